@@ -1,0 +1,2 @@
+// Small routines several parts of the program share.
+#include "diverse/Diverse.h"

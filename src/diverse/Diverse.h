@@ -1,0 +1,2 @@
+#pragma once
+// Small routines several parts of the program share.

@@ -1,0 +1,44 @@
+#pragma once
+// One candidate file of a search, and the list a search works on.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Checksum key values that are not a checksum.
+inline constexpr int64_t kChecksumNotComputed = -2;
+inline constexpr int64_t kChecksumUnreadable = -1;
+
+// What identifies a file on disk, so a later command can tell whether it
+// is still the file the search saw.
+struct TFileIdentity {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  int64_t Size = 0;
+  int64_t MTimeNs = 0;  // modification time, nanoseconds since the epoch
+
+  bool operator==(const TFileIdentity&) const = default;
+};
+
+struct TFileItem {
+  // Folder of the file, ending with '/'; shared by every item of that folder.
+  std::shared_ptr<const std::string> Path;
+  std::string Name;        // raw bytes as the kernel gave them
+  int64_t Size = 0;
+  int64_t Checksum = kChecksumNotComputed;
+  TFileIdentity Identity;
+  uint32_t Group = 0;      // set by the grouping: items of one group share it
+
+  std::string FullName() const { return *Path + Name; }
+};
+
+using TFileList = std::vector<TFileItem>;
+
+// Raised by a pump to unwind a stopped long operation.
+class EMyStop : public std::runtime_error {
+ public:
+  EMyStop() : std::runtime_error("Stop") {}
+};

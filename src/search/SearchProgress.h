@@ -1,0 +1,39 @@
+#pragma once
+// How a long operation reports progress and lets its caller breathe.
+//
+// A step sets the bar's range when it begins and the position after each
+// unit of work, then calls Pump(). Pump() may throw EMyStop (a confirmed
+// stop) or never return (the program ends).
+
+#include "search/FileItem.h"
+
+class TSearchProgress {
+ public:
+  virtual ~TSearchProgress() = default;
+
+  // Step 1 to 4 of a search is starting (the caller shows its label).
+  virtual void BeginStep(int step) {}
+  // Minimum is always 0; setting the range puts the position at 0.
+  virtual void SetRange(int maximum) = 0;
+  virtual void SetPosition(int position) = 0;
+  virtual int Position() const = 0;
+  virtual int Maximum() const = 0;
+  virtual void Pump() = 0;
+};
+
+// The bar's state kept in memory, for front ends that draw it themselves.
+class TPlainProgress : public TSearchProgress {
+ public:
+  void SetRange(int maximum) override { Max_ = maximum; Pos_ = 0; }
+  void SetPosition(int position) override { Pos_ = position; }
+  int Position() const override { return Pos_; }
+  int Maximum() const override { return Max_; }
+  void Pump() override {}
+
+  // Whole percent done, as the percentage label shows it.
+  int Percent() const { return Max_ ? int(int64_t(Pos_) * 100 / Max_) : 0; }
+
+ private:
+  int Max_ = 0;
+  int Pos_ = 0;
+};
