@@ -1,0 +1,89 @@
+#pragma once
+// The result of a search: groups of identical files, largest first, each
+// file with its mark (a queued command exists for it). Widget-free; a view
+// adapter follows it through TResultObserver.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "search/FileItem.h"
+
+struct TResultGroup;
+
+struct TResultFile {
+  std::string Path;  // full path, raw bytes
+  TFileIdentity Identity;
+  bool Marked = false;
+  TResultGroup* Group = nullptr;
+};
+
+struct TResultGroup {
+  int64_t Size = 0;
+  std::vector<std::unique_ptr<TResultFile>> Files;
+};
+
+struct TResultTotals {
+  int64_t All = 0;     // every listed file, at its group's size
+  int64_t Marked = 0;  // every marked file
+  int64_t Groups = 0;  // one file per group
+};
+
+// Change notifications, shaped like a Qt item model's begin/end pairs.
+class TResultObserver {
+ public:
+  virtual ~TResultObserver() = default;
+  virtual void BeginInsertGroup(int row) = 0;
+  virtual void EndInsertGroup() = 0;
+  virtual void BeginInsertFile(const TResultGroup& group, int row) = 0;
+  virtual void EndInsertFile() = 0;
+  virtual void BeginRemoveFile(const TResultGroup& group, int row) = 0;
+  virtual void EndRemoveFile() = 0;
+  virtual void BeginRemoveGroup(int row) = 0;
+  virtual void EndRemoveGroup() = 0;
+  virtual void MarkChanged(const TResultFile& file) = 0;
+  virtual void BeginReset() = 0;
+  virtual void EndReset() = 0;
+};
+
+class TResultModel {
+ public:
+  TResultModel() = default;
+  TResultModel(const TResultModel&) = delete;
+  TResultModel& operator=(const TResultModel&) = delete;
+
+  void SetObserver(TResultObserver* observer) { Observer_ = observer; }
+
+  // A new group goes after every group of larger or equal size, so the
+  // top level stays largest first without re-sorting.
+  TResultGroup* AddGroup(int64_t size);
+  // Appends a file to a group; a path already in the result is refused
+  // (nullptr), since a path occurs at most once.
+  TResultFile* AddFile(TResultGroup* group, std::string path, const TFileIdentity& identity);
+
+  int GroupCount() const { return int(Groups_.size()); }
+  TResultGroup* GroupAt(int row) const { return Groups_[size_t(row)].get(); }
+  int GroupRow(const TResultGroup* group) const;  // -1 when not in the model
+  static int FileRow(const TResultFile* file);    // row inside its group
+  int FileCount() const { return int(Index_.size()); }
+
+  // The file whose path equals path byte for byte, or nullptr.
+  TResultFile* FindResultNode(std::string_view path) const;
+
+  void SetMark(TResultFile* file, bool marked);
+  // Removes a file; its group stays, even when it becomes empty.
+  void RemoveFile(TResultFile* file);
+  void PruneEmptyGroups();
+  void Clear();
+
+  TResultTotals Totals() const { return Totals_; }
+
+ private:
+  std::vector<std::unique_ptr<TResultGroup>> Groups_;
+  std::unordered_map<std::string_view, TResultFile*> Index_;  // views into TResultFile::Path
+  TResultTotals Totals_;
+  TResultObserver* Observer_ = nullptr;
+};
