@@ -3,7 +3,16 @@
 // lookup of a text by key in the current language.
 //
 // Keys and values are kept as the bytes of the file; texts are shown
-// decoded as UTF-8.
+// decoded as UTF-8 (invalid sequences show as replacement characters).
+//
+// File rules: a line ends at LF, with or without a CR before it; any other
+// CR is dropped; byte 26 ends the file. Each line is trimmed of bytes up to
+// 32 at both ends; empty lines and lines starting with ';' are skipped; the
+// rest is split at the first '='. Duplicate keys are kept, the first wins.
+//
+// A folder's language files are the entries whose name ends in ".qln" in
+// any case (".QLN", ".Qln"), folders excepted, loaded in bytewise order of
+// their names so the order does not depend on the file system.
 
 #include <QString>
 #include <memory>
@@ -11,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr std::string_view kKeyMissing = "-????????-";
+inline constexpr std::string_view kKeyMissing = "-\?\?\?\?\?\?\?\?-";  // "-" 8x"?" "-"
 inline constexpr std::string_view kNoLanguage = "+????????+";
 
 struct TLangItem {
@@ -19,14 +28,18 @@ struct TLangItem {
   std::string Value;
 };
 
-// Splits one trimmed line at its first '='.
+// Splits one trimmed line at its first '='. A line without '=' is all key.
 TLangItem SplitLangLine(std::string_view line);
 
 class TLang {
  public:
   // Throws std::runtime_error naming the file when it cannot be read.
   explicit TLang(const std::string& fileName);
+  // Appends the file's lines to Items. Only regular files (or symlinks to
+  // them) are read; anything else is refused without blocking.
   void LoadFromFile(const std::string& fileName);
+  // Appends the lines of an already read file.
+  void LoadFromBytes(std::string_view content);
   // Value of the first item named key, or "-????????-".
   std::string GetValue(std::string_view key) const;
 
@@ -50,14 +63,24 @@ class TLangList {
   // folder ends with '/'. Reads the setting "Language" (default "English"),
   // loads the folder and fills the combo box (when given). A file that
   // cannot be read is skipped and listed in SkippedFiles; a setting of the
-  // wrong kind leaves the default and is listed in Problems.
+  // wrong kind leaves the default. Each such problem adds a message to
+  // Problems. Never throws for bad files or settings.
   TLangList(const std::string& folder, TLanguageCombo* combo);
 
+  // Appends the folder's language files to Langs. A missing or empty folder
+  // adds nothing and is no problem.
   void LoadDir(const std::string& folder);
   // Text of key in the current language, or one of the two sentinels.
   QString GetText(std::string_view key) const;
   std::string GetTextBytes(std::string_view key) const;
+  // Lists every file's language name (in Langs order, one item per file)
+  // and selects the first equal to CurrentLanguage, if any.
   void FillCombo(TLanguageCombo& combo) const;
+  // The exact bytes of the language name shown as combo item index (the
+  // items are Langs in order); "" when out of range. The combo box's change
+  // handler should set CurrentLanguage from this rather than from the
+  // decoded item text, so a name that is not valid UTF-8 still matches.
+  std::string LanguageNameAt(int index) const;
 
   std::string CurrentLanguage;  // UTF-8 bytes, compared byte for byte
   std::vector<std::unique_ptr<TLang>> Langs;
@@ -66,5 +89,6 @@ class TLangList {
 };
 
 // The "Language" folder (ending with '/'): beside the executable, else the
-// installed data folder ../share/quillmere/Language relative to it.
+// installed data folder ../share/quillmere/Language relative to it. When
+// neither exists, the one beside the executable.
 std::string LanguageFolder();

@@ -1,0 +1,37 @@
+#pragma once
+// Every key a complete language file defines, and the format placeholders
+// ("%s") each text must hold.
+
+#include <array>
+#include <string_view>
+
+inline constexpr std::array<std::string_view, 61> kCatalogueKeys = {
+    // The language's own name.
+    "Language",
+    // Main window captions.
+    "Find", "Pause", "Stop", "Help", "About", "ResultDelete", "ResultCopy", "ResultMove",
+    "ResultRun", "ResultCancel", "ResultUndoAll", "ResultSaveAll", "Path for find", "LabelLang",
+    "Translator", "LabelResult", "LabelResultEdit", "FileMinSize", "Param", "Result", "Option",
+    "Step0", "ParamClear", "ParamLoad", "ParamSaveAs", "ResultAutoSelect", "LoadLastUseParams",
+    "DeleteReadOnlyWhat", "ResultStep0", "LabelTotalSize",
+    // Status texts of running operations.
+    "Step1", "Step2", "Step3", "Step4", "Return", "ResultStep1",
+    // The automatic marking dialog and the About box.
+    "AutomaticMarkerFormCaption", "ButtonOK", "ButtonCancel", "AutomaticMarkerAllWithoutOne",
+    "AutomaticMarkerAllDir", "AutomaticMarkerSubDir",
+    // Messages.
+    "mesInformation", "mesNotSelectedPathsForFind", "mesCopyFileNotFind", "mesFindCanceld",
+    "mesNotFinishFinding", "mesNotResult", "mesNotSelectedPath", "mesPathIsUsed",
+    "mesPathDuplicate", "mesNoCommandsCancled", "mesWantResultCancledAll",
+    "mesNoCommandsCancledAll", "mesFileExistSave", "mesWantClearParams", "mesFileNotExist",
+    "mesNoCommands", "mesFileReadOnly", "mesCancelRunCommands",
+};
+
+// How many "%s" the text of key is filled with: the total, marked and
+// one-per-group sizes for "LabelTotalSize", the file's path for
+// "mesFileReadOnly". Every other text is shown as it is.
+constexpr int CataloguePlaceholders(std::string_view key) {
+  if (key == "LabelTotalSize") return 3;
+  if (key == "mesFileReadOnly") return 1;
+  return 0;
+}

@@ -1,0 +1,232 @@
+#include "language/Language.h"
+
+#include "settings/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string_view Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+[[noreturn]] void ReadFailed(const std::string& fileName, const char* why) {
+  throw std::runtime_error("Cannot read the language file '" + fileName + "': " + why);
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The whole file in one string. O_NONBLOCK so that a FIFO or device named
+// like a language file cannot hang the open; such files are refused.
+std::string ReadWholeFile(const std::string& fileName) {
+  Fd fd(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) ReadFailed(fileName, std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) ReadFailed(fileName, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) ReadFailed(fileName, "not a regular file");
+
+  std::string content;
+  if (st.st_size > 0) content.reserve(static_cast<size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ReadFailed(fileName, std::strerror(errno));
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<size_t>(n));
+  }
+  return content;
+}
+
+bool HasLanguageExtension(std::string_view name) {
+  constexpr std::string_view ext = ".qln";
+  if (name.size() < ext.size()) return false;
+  const std::string_view tail = name.substr(name.size() - ext.size());
+  for (size_t i = 0; i < ext.size(); ++i) {
+    char c = tail[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != ext[i]) return false;
+  }
+  return true;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ExecutableFolder() {
+  char buffer[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n > 0 && static_cast<size_t>(n) < sizeof buffer) {
+    std::string exe(buffer, static_cast<size_t>(n));
+    const size_t slash = exe.rfind('/');
+    if (slash != std::string::npos) return slash == 0 ? std::string("/") : exe.substr(0, slash);
+  }
+  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+}
+
+std::string WithSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+}  // namespace
+
+TLangItem SplitLangLine(std::string_view line) {
+  const size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return {std::string(line), std::string()};
+  return {std::string(line.substr(0, eq)), std::string(line.substr(eq + 1))};
+}
+
+TLang::TLang(const std::string& fileName) { LoadFromFile(fileName); }
+
+void TLang::LoadFromFile(const std::string& fileName) { LoadFromBytes(ReadWholeFile(fileName)); }
+
+void TLang::LoadFromBytes(std::string_view content) {
+  content = content.substr(0, content.find(kCtrlZ));
+  std::string line;
+  size_t pos = 0;
+  while (pos < content.size()) {
+    size_t nl = content.find('\n', pos);
+    if (nl == std::string_view::npos) nl = content.size();
+    const std::string_view raw = content.substr(pos, nl - pos);
+    pos = nl + 1;
+
+    std::string_view text = raw;
+    if (raw.find('\r') != std::string_view::npos) {
+      line.clear();
+      std::copy_if(raw.begin(), raw.end(), std::back_inserter(line), [](char c) { return c != '\r'; });
+      text = line;
+    }
+    text = Trim(text);
+    if (text.empty() || text.front() == ';') continue;
+    Items.push_back(SplitLangLine(text));
+  }
+}
+
+std::string TLang::GetValue(std::string_view key) const {
+  for (const TLangItem& item : Items)
+    if (item.Name == key) return item.Value;
+  return std::string(kKeyMissing);
+}
+
+TLangList::TLangList(const std::string& folder, TLanguageCombo* combo) {
+  try {
+    CurrentLanguage = RegReadString("Language", "English").toUtf8().toStdString();
+  } catch (const ESettingsError& e) {
+    CurrentLanguage = "English";
+    Problems.push_back(QString::fromUtf8(e.what()));
+  }
+  LoadDir(folder);
+  if (combo) FillCombo(*combo);
+}
+
+void TLangList::LoadDir(const std::string& folder) {
+  const std::string dir = WithSlash(folder);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) {
+    if (errno != ENOENT && errno != ENOTDIR)
+      Problems.push_back(QString::fromUtf8("Cannot list the language folder '" + dir +
+                                           "': " + std::strerror(errno)));
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (HasLanguageExtension(name)) names.emplace_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+
+  for (const std::string& name : names) {
+    const std::string path = dir + name;
+    if (IsDirectory(path)) continue;
+    try {
+      Langs.push_back(std::make_unique<TLang>(path));
+    } catch (const std::exception& e) {
+      SkippedFiles.push_back(path);
+      Problems.push_back(QString::fromUtf8(e.what()));
+    }
+  }
+}
+
+std::string TLangList::GetTextBytes(std::string_view key) const {
+  for (const auto& lang : Langs)
+    if (lang->GetValue("Language") == CurrentLanguage) return lang->GetValue(key);
+  return std::string(kNoLanguage);
+}
+
+QString TLangList::GetText(std::string_view key) const {
+  const std::string bytes = GetTextBytes(key);
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+void TLangList::FillCombo(TLanguageCombo& combo) const {
+  combo.Clear();
+  for (const auto& lang : Langs) {
+    const std::string name = lang->GetValue("Language");
+    combo.AddItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  }
+  // Items are Langs in order; compare the bytes, not the decoded text.
+  const int count = std::min(combo.Count(), static_cast<int>(Langs.size()));
+  for (int i = 0; i < count; ++i) {
+    if (Langs[static_cast<size_t>(i)]->GetValue("Language") == CurrentLanguage) {
+      combo.SelectIndex(i);
+      return;
+    }
+  }
+}
+
+std::string TLangList::LanguageNameAt(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= Langs.size()) return {};
+  return Langs[static_cast<size_t>(index)]->GetValue("Language");
+}
+
+std::string LanguageFolder() {
+  const std::string exeDir = ExecutableFolder();
+  const std::string beside = WithSlash(exeDir) + "Language/";
+  if (IsDirectory(beside)) return beside;
+
+  std::string data = QUILLMERE_DATADIR;
+  if (data.empty() || data.front() != '/') {
+    std::string prefix = exeDir;
+    const size_t slash = prefix.rfind('/');
+    prefix = (slash == std::string::npos || slash == 0) ? std::string("/") : prefix.substr(0, slash);
+    data = WithSlash(prefix) + data;
+  }
+  const std::string installed = WithSlash(data) + "quillmere/Language/";
+  if (IsDirectory(installed)) return installed;
+  return beside;
+}
