@@ -21,9 +21,14 @@ struct TResultFile {
   TResultGroup* Group = nullptr;
 };
 
+class TResultModel;
+
 struct TResultGroup {
   int64_t Size = 0;
   std::vector<std::unique_ptr<TResultFile>> Files;
+  // Set by the model: groups of equal size keep the order they were added in.
+  uint64_t Seq = 0;
+  const TResultModel* Model = nullptr;
 };
 
 struct TResultTotals {
@@ -52,6 +57,7 @@ class TResultObserver {
 class TResultModel {
  public:
   TResultModel() = default;
+  ~TResultModel();
   TResultModel(const TResultModel&) = delete;
   TResultModel& operator=(const TResultModel&) = delete;
 
@@ -61,7 +67,8 @@ class TResultModel {
   // top level stays largest first without re-sorting.
   TResultGroup* AddGroup(int64_t size);
   // Appends a file to a group; a path already in the result is refused
-  // (nullptr), since a path occurs at most once.
+  // (nullptr), since a path occurs at most once. So is a group that is not
+  // in this model.
   TResultFile* AddFile(TResultGroup* group, std::string path, const TFileIdentity& identity);
 
   int GroupCount() const { return int(Groups_.size()); }
@@ -73,12 +80,20 @@ class TResultModel {
   // The file whose path equals path byte for byte, or nullptr.
   TResultFile* FindResultNode(std::string_view path) const;
 
+  // Setting the mark a file already has notifies nothing. Files that are
+  // not in this model are ignored here and by RemoveFile.
   void SetMark(TResultFile* file, bool marked);
   // Removes a file; its group stays, even when it becomes empty.
   void RemoveFile(TResultFile* file);
+  // Removes every group without files. Many at once are announced as one
+  // reset rather than group by group.
   void PruneEmptyGroups();
   void Clear();
+  // Whether file is one of this model's files.
+  bool Owns(const TResultFile* file) const;
 
+  // All and Marked count each file at its group's size; Groups counts
+  // every group, also one left empty until it is pruned.
   TResultTotals Totals() const { return Totals_; }
 
  private:
@@ -86,4 +101,5 @@ class TResultModel {
   std::unordered_map<std::string_view, TResultFile*> Index_;  // views into TResultFile::Path
   TResultTotals Totals_;
   TResultObserver* Observer_ = nullptr;
+  uint64_t NextSeq_ = 0;
 };

@@ -1,0 +1,139 @@
+#include "results/ResultModel.h"
+
+#include <algorithm>
+
+namespace {
+
+// Empty groups left after a command run are normally few; past this many a
+// prune announces itself as one reset instead of one removal per group, so
+// it stays linear (each single removal shifts the rows below it).
+constexpr size_t kMaxSingleGroupRemovals = 64;
+
+}  // namespace
+
+TResultModel::~TResultModel() {
+  Index_.clear();  // views into paths of files destroyed below
+}
+
+TResultGroup* TResultModel::AddGroup(int64_t size) {
+  // First group smaller than the new one: everything before it is larger or equal.
+  auto pos = std::partition_point(Groups_.begin(), Groups_.end(),
+                                  [size](const std::unique_ptr<TResultGroup>& g) { return g->Size >= size; });
+  const int row = int(pos - Groups_.begin());
+  auto group = std::make_unique<TResultGroup>();
+  group->Size = size;
+  group->Seq = NextSeq_++;
+  group->Model = this;
+  TResultGroup* raw = group.get();
+  if (Observer_) Observer_->BeginInsertGroup(row);
+  Groups_.insert(pos, std::move(group));
+  Totals_.Groups += size;
+  if (Observer_) Observer_->EndInsertGroup();
+  return raw;
+}
+
+TResultFile* TResultModel::AddFile(TResultGroup* group, std::string path, const TFileIdentity& identity) {
+  if (!group || group->Model != this) return nullptr;
+  if (Index_.count(std::string_view(path))) return nullptr;
+  auto file = std::make_unique<TResultFile>();
+  file->Path = std::move(path);
+  file->Identity = identity;
+  file->Group = group;
+  TResultFile* raw = file.get();
+  const int row = int(group->Files.size());
+  if (Observer_) Observer_->BeginInsertFile(*group, row);
+  group->Files.push_back(std::move(file));
+  Index_.emplace(std::string_view(raw->Path), raw);
+  Totals_.All += group->Size;
+  if (Observer_) Observer_->EndInsertFile();
+  return raw;
+}
+
+int TResultModel::GroupRow(const TResultGroup* group) const {
+  if (!group || group->Model != this) return -1;
+  // Rows are ordered by size, largest first, then by the order of adding.
+  auto before = [group](const std::unique_ptr<TResultGroup>& g) {
+    return g->Size > group->Size || (g->Size == group->Size && g->Seq < group->Seq);
+  };
+  auto it = std::partition_point(Groups_.begin(), Groups_.end(), before);
+  return it != Groups_.end() && it->get() == group ? int(it - Groups_.begin()) : -1;
+}
+
+int TResultModel::FileRow(const TResultFile* file) {
+  if (!file || !file->Group) return -1;
+  const auto& files = file->Group->Files;
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i].get() == file) return int(i);
+  return -1;
+}
+
+TResultFile* TResultModel::FindResultNode(std::string_view path) const {
+  auto it = Index_.find(path);
+  return it == Index_.end() ? nullptr : it->second;
+}
+
+bool TResultModel::Owns(const TResultFile* file) const {
+  if (!file) return false;
+  auto it = Index_.find(std::string_view(file->Path));
+  return it != Index_.end() && it->second == file;
+}
+
+void TResultModel::SetMark(TResultFile* file, bool marked) {
+  if (!Owns(file) || file->Marked == marked) return;
+  file->Marked = marked;
+  Totals_.Marked += marked ? file->Group->Size : -file->Group->Size;
+  if (Observer_) Observer_->MarkChanged(*file);
+}
+
+void TResultModel::RemoveFile(TResultFile* file) {
+  if (!Owns(file)) return;
+  TResultGroup* group = file->Group;
+  const int row = FileRow(file);
+  if (Observer_) Observer_->BeginRemoveFile(*group, row);
+  Totals_.All -= group->Size;
+  if (file->Marked) Totals_.Marked -= group->Size;
+  Index_.erase(std::string_view(file->Path));  // before the path goes away
+  group->Files.erase(group->Files.begin() + row);
+  if (Observer_) Observer_->EndRemoveFile();
+}
+
+void TResultModel::PruneEmptyGroups() {
+  size_t empty = 0;
+  for (const auto& g : Groups_)
+    if (g->Files.empty()) ++empty;
+  if (empty == 0) return;
+
+  auto dropEmpty = [this] {
+    auto keep = std::stable_partition(Groups_.begin(), Groups_.end(),
+                                      [](const std::unique_ptr<TResultGroup>& g) { return !g->Files.empty(); });
+    for (auto it = keep; it != Groups_.end(); ++it) Totals_.Groups -= (*it)->Size;
+    Groups_.erase(keep, Groups_.end());
+  };
+
+  if (!Observer_) {
+    dropEmpty();
+    return;
+  }
+  if (empty > kMaxSingleGroupRemovals) {
+    Observer_->BeginReset();
+    dropEmpty();
+    Observer_->EndReset();
+    return;
+  }
+  // Bottom up, so the rows still to be announced keep their numbers.
+  for (size_t i = Groups_.size(); i-- > 0;) {
+    if (!Groups_[i]->Files.empty()) continue;
+    Observer_->BeginRemoveGroup(int(i));
+    Totals_.Groups -= Groups_[i]->Size;
+    Groups_.erase(Groups_.begin() + long(i));
+    Observer_->EndRemoveGroup();
+  }
+}
+
+void TResultModel::Clear() {
+  if (Observer_) Observer_->BeginReset();
+  Index_.clear();
+  Groups_.clear();
+  Totals_ = {};
+  if (Observer_) Observer_->EndReset();
+}
