@@ -1,0 +1,281 @@
+// The command list and the run that carries it out.
+#include "results/Commands.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "search/SearchProgress.h"
+
+namespace {
+
+constexpr std::string_view kCanNot = "can not ";
+
+std::string_view KindWord(TCommandKind kind) {
+  switch (kind) {
+    case TCommandKind::Delete: return "Delete: ";
+    case TCommandKind::Move: return "Move: ";
+    case TCommandKind::Copy: return "Copy: ";
+  }
+  return "Delete: ";
+}
+
+TFileOpResult Execute(const TCommand& command, const TRunOptions& options) {
+  switch (command.Kind) {
+    case TCommandKind::Delete: {
+      std::function<bool()> confirm;
+      if (options.ConfirmReadOnly) {
+        confirm = [&] {
+          return options.ConfirmDeleteReadOnly ? options.ConfirmDeleteReadOnly(command.Source) : false;
+        };
+      }
+      return DeleteResultFile(command.Source, command.Identity, confirm);
+    }
+    case TCommandKind::Move: return MoveResultFile(command.Source, command.Identity, command.Target);
+    case TCommandKind::Copy: return CopyResultFile(command.Source, command.Identity, command.Target);
+  }
+  return {TFileOpStatus::Failed, 0};
+}
+
+}  // namespace
+
+std::string CommandLine(const TCommand& command) {
+  std::string line;
+  line.reserve(kCanNot.size() + 8 + command.Source.size() + 2 + command.Target.size());
+  if (command.Failed) line += kCanNot;
+  line += KindWord(command.Kind);
+  line += command.Source;
+  if (command.Kind != TCommandKind::Delete) {
+    line += "->";
+    line += command.Target;
+  }
+  return line;
+}
+
+QString DisplayText(std::string_view bytes) {
+  QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+  for (QChar& ch : text) {
+    char16_t u = ch.unicode();
+    if (u < 0x20)
+      ch = QChar(char16_t(0x2400 + u));  // control pictures: a newline shows as one mark
+    else if (u == 0x7f)
+      ch = QChar(char16_t(0x2421));
+  }
+  return text;
+}
+
+void ParseCommand(std::string_view line, RCommand& r) {
+  r = {};
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) colon = line.size();
+  r.Command = std::string(line.substr(0, colon));
+  size_t start = std::min(colon + 2, line.size());
+  size_t arrow = line.find("->", start);
+  if (arrow == std::string_view::npos) {
+    r.Source = std::string(line.substr(start));
+  } else {
+    r.Source = std::string(line.substr(start, arrow - start));
+    r.Target = std::string(line.substr(arrow + 2));
+  }
+  for (char& c : r.Command) c = char(std::tolower(static_cast<unsigned char>(c)));
+}
+
+std::string CommandPath(std::string_view line) {
+  if (line.substr(0, kCanNot.size()) == kCanNot) line.remove_prefix(kCanNot.size());
+  size_t sep = line.find(": ");
+  if (sep == std::string_view::npos) return {};
+  size_t start = sep + 2;
+  size_t arrow = line.find("->", start);
+  return std::string(line.substr(start, arrow == std::string_view::npos ? std::string_view::npos : arrow - start));
+}
+
+const char* RefusalKey(TAddRefusal refusal) {
+  switch (refusal) {
+    case TAddRefusal::None: return "";
+    case TAddRefusal::NotResult: return "mesNotResult";
+    case TAddRefusal::NotSelectedPath: return "mesNotSelectedPath";
+    case TAddRefusal::PathIsUsed: return "mesPathIsUsed";
+  }
+  return "";
+}
+
+TAddRefusal CanAddCommand(const TResultModel& model, const TResultFile* selected) {
+  if (model.GroupCount() == 0) return TAddRefusal::NotResult;
+  if (!selected) return TAddRefusal::NotSelectedPath;
+  if (selected->Marked) return TAddRefusal::PathIsUsed;
+  return TAddRefusal::None;
+}
+
+// ---- TCommandList
+
+int TCommandList::Find(const TResultFile* file) const {
+  auto it = Index_.find(file);
+  if (it == Index_.end()) return -1;
+  for (int row = 0, n = Count(); row < n; ++row)
+    if (Items_[Physical(row)].get() == it->second) return row;
+  return -1;
+}
+
+int TCommandList::FindPath(std::string_view path) const {
+  if (path.empty()) return -1;
+  if (const TResultFile* file = Model_.FindResultNode(path)) return Find(file);
+  // A command whose file has left the result: compare the paths themselves.
+  for (int row = 0, n = Count(); row < n; ++row)
+    if (At(row).Source == path) return row;
+  return -1;
+}
+
+int TCommandList::Add(TResultFile* file, TCommandKind kind, std::string target) {
+  if (!file || Index_.count(file)) return -1;
+  if (kind != TCommandKind::Delete && target.empty()) return -1;
+  auto command = std::make_unique<TCommand>();
+  command->Kind = kind;
+  command->Source = file->Path;
+  if (kind != TCommandKind::Delete) command->Target = std::move(target);
+  command->Identity = file->Identity;
+  command->File = file;
+  int row = Count();
+  if (Observer_) Observer_->BeginInsertRows(row, row);
+  Index_.emplace(file, command.get());
+  Items_.push_back(std::move(command));
+  if (Observer_) Observer_->EndInsertRows();
+  Model_.SetMark(file, true);
+  return row;
+}
+
+int TCommandList::AddDeletes(const std::vector<TResultFile*>& files) {
+  std::vector<std::unique_ptr<TCommand>> added;
+  for (TResultFile* file : files) {
+    if (!file || Index_.count(file)) continue;
+    auto command = std::make_unique<TCommand>();
+    command->Source = file->Path;
+    command->Identity = file->Identity;
+    command->File = file;
+    Index_.emplace(file, command.get());
+    added.push_back(std::move(command));
+  }
+  if (added.empty()) return 0;
+  int first = Count();
+  if (Observer_) Observer_->BeginInsertRows(first, first + int(added.size()) - 1);
+  Items_.reserve(Items_.size() + added.size());
+  for (auto& command : added) Items_.push_back(std::move(command));
+  if (Observer_) Observer_->EndInsertRows();
+  for (int row = first, n = Count(); row < n; ++row) Model_.SetMark(Items_[Physical(row)]->File, true);
+  return int(added.size());
+}
+
+void TCommandList::MoveGap(size_t row) {
+  if (GapLength_ != 0) {
+    if (row < GapStart_) {
+      for (size_t i = GapStart_; i-- > row;) Items_[i + GapLength_] = std::move(Items_[i]);
+    } else {
+      for (size_t i = GapStart_; i < row; ++i) Items_[i] = std::move(Items_[i + GapLength_]);
+    }
+  }
+  GapStart_ = row;
+}
+
+void TCommandList::Unmark(TCommand& command) {
+  if (command.File && command.File->Marked) Model_.SetMark(command.File, false);
+}
+
+void TCommandList::Remove(int row) {
+  if (row < 0 || row >= Count()) return;
+  if (Observer_) Observer_->BeginRemoveRows(row, row);
+  MoveGap(size_t(row));
+  std::unique_ptr<TCommand> command = std::move(Items_[GapStart_ + GapLength_]);
+  ++GapLength_;
+  Index_.erase(command->File);
+  if (Count() == 0) {
+    Items_.clear();
+    GapStart_ = GapLength_ = 0;
+  } else if (GapLength_ > 1024 && GapLength_ > size_t(Count())) {
+    MoveGap(size_t(Count()));  // the gap to the end, then drop it
+    Items_.resize(size_t(Count()));
+    GapLength_ = 0;
+  }
+  if (Observer_) Observer_->EndRemoveRows();
+  Unmark(*command);
+}
+
+void TCommandList::Clear() {
+  if (Count() == 0) return;
+  for (auto& command : Items_)
+    if (command) Unmark(*command);
+  if (Observer_) Observer_->BeginReset();
+  Items_.clear();
+  Index_.clear();
+  GapStart_ = GapLength_ = 0;
+  if (Observer_) Observer_->EndReset();
+}
+
+void TCommandList::ClearFailMarks() {
+  int first = -1, last = -1;
+  for (int row = 0, n = Count(); row < n; ++row) {
+    TCommand& command = *Items_[Physical(row)];
+    if (!command.Failed) continue;
+    command.Failed = false;
+    command.LastResult = {};
+    if (first < 0) first = row;
+    last = row;
+  }
+  if (first >= 0 && Observer_) Observer_->RowsChanged(first, last);
+}
+
+void TCommandList::SetFailed(int row, const TFileOpResult& result) {
+  if (row < 0 || row >= Count()) return;
+  TCommand& command = *Items_[Physical(row)];
+  command.Failed = true;
+  command.LastResult = result;
+  if (Observer_) Observer_->RowsChanged(row, row);
+}
+
+bool TCommandList::FinishCommand(int row) {
+  if (row < 0 || row >= Count() || At(row).Failed) return false;
+  TResultFile* file = At(row).File;
+  Remove(row);  // unmarks the file
+  if (file) Model_.RemoveFile(file);
+  return true;
+}
+
+void ClearResult(TResultModel& model, TCommandList& commands) {
+  commands.Clear();
+  model.Clear();
+}
+
+// ---- the run
+
+TRunSummary RunCommands(TCommandList& commands, TSearchProgress& progress, const TRunOptions& options) {
+  TRunSummary summary;
+  if (commands.Count() == 0) return summary;
+  TResultModel& model = commands.Model();
+  try {
+    commands.ClearFailMarks();
+    progress.SetRange(commands.Count() - 1);
+    int processed = 0;
+    int row = 0;
+    while (row < commands.Count()) {
+      if (options.CommandStarting) options.CommandStarting(row);
+      TFileOpResult result = Execute(commands.At(row), options);
+      if (result.Ok()) {
+        ++summary.Done;
+      } else {
+        ++summary.Failed;
+        commands.SetFailed(row, result);
+      }
+      bool removed = commands.FinishCommand(row);
+      progress.SetPosition(processed);
+      progress.Pump();
+      ++processed;
+      if (!removed) ++row;
+    }
+  } catch (const EMyStop&) {
+    summary.Stopped = true;
+  } catch (...) {
+    progress.SetPosition(0);
+    model.PruneEmptyGroups();
+    throw;
+  }
+  progress.SetPosition(0);
+  model.PruneEmptyGroups();
+  return summary;
+}

@@ -1,0 +1,153 @@
+#pragma once
+// The command list: what the user wants done to the files of a result,
+// kept as records in the order they were given, each shown as one line
+// ("Delete: /a/b", "Move: /a/b->/c", "can not " in front after a failed
+// run). A file has at most one command, and a file is marked in the result
+// exactly while it has one. Nothing touches the disk until RunCommands.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "results/FileOperations.h"
+#include "results/ResultModel.h"
+
+class TSearchProgress;
+
+enum class TCommandKind { Delete, Move, Copy };
+
+struct TCommand {
+  TCommandKind Kind = TCommandKind::Delete;
+  std::string Source;  // the file's full path, raw bytes
+  std::string Target;  // destination folder for Move and Copy, raw bytes
+  TFileIdentity Identity;  // the file as the search saw it
+  bool Failed = false;     // the last run could not carry it out
+  TFileOpResult LastResult;  // why, when Failed
+  TResultFile* File = nullptr;  // its file in the result, while that exists
+};
+
+// The line of a command, as bytes: "Delete: " + path, "Move: " or "Copy: "
+// + path + "->" + folder, with "can not " in front when it failed.
+std::string CommandLine(const TCommand& command);
+// Bytes decoded for display: UTF-8, with bytes that are not UTF-8 and
+// control characters (a newline in a file name) shown as visible marks.
+QString DisplayText(std::string_view bytes);
+
+// A command line split up; Command is the word in lower case.
+struct RCommand {
+  std::string Command;
+  std::string Source;
+  std::string Target;
+};
+// Splits a line without the "can not " prefix at its first ": " and its
+// first "->". A path holding "->" cannot be told apart here; the records
+// of TCommandList never need this.
+void ParseCommand(std::string_view line, RCommand& r);
+// The path inside a line, with or without the "can not " prefix.
+std::string CommandPath(std::string_view line);
+
+// Why a command cannot be added for the selected file; Key() gives the
+// message's language key.
+enum class TAddRefusal { None, NotResult, NotSelectedPath, PathIsUsed };
+const char* RefusalKey(TAddRefusal refusal);
+// selected is the selected file, nullptr when nothing or a group is selected.
+TAddRefusal CanAddCommand(const TResultModel& model, const TResultFile* selected);
+
+// Change notifications, shaped like a Qt list model's begin/end pairs.
+class TCommandListObserver {
+ public:
+  virtual ~TCommandListObserver() = default;
+  virtual void BeginInsertRows(int first, int last) {}
+  virtual void EndInsertRows() {}
+  virtual void BeginRemoveRows(int first, int last) {}
+  virtual void EndRemoveRows() {}
+  virtual void RowsChanged(int first, int last) {}
+  virtual void BeginReset() {}
+  virtual void EndReset() {}
+};
+
+class TCommandList {
+ public:
+  explicit TCommandList(TResultModel& model) : Model_(model) {}
+  TCommandList(const TCommandList&) = delete;
+  TCommandList& operator=(const TCommandList&) = delete;
+
+  void SetObserver(TCommandListObserver* observer) { Observer_ = observer; }
+  TResultModel& Model() const { return Model_; }
+
+  int Count() const { return int(Items_.size() - GapLength_); }
+  const TCommand& At(int row) const { return *Items_[Physical(row)]; }
+  std::string Line(int row) const { return CommandLine(At(row)); }
+  QString DisplayLine(int row) const { return DisplayText(Line(row)); }
+
+  // Row of the command of file, or -1.
+  int Find(const TResultFile* file) const;
+  // Row of the command whose path equals path byte for byte, or -1.
+  int FindPath(std::string_view path) const;
+  bool HasCommand(const TResultFile* file) const { return Index_.count(file) != 0; }
+
+  // Appends a command for file and marks it. Returns its row, or -1 when
+  // the file already has a command, is null, or a move or copy has no
+  // folder.
+  int Add(TResultFile* file, TCommandKind kind, std::string target = {});
+  // Appends delete commands for files (one notification); files that
+  // already have a command are skipped. Returns how many were added.
+  int AddDeletes(const std::vector<TResultFile*>& files);
+  // Cancels one command: removes its line and unmarks its file.
+  void Remove(int row);
+  // Cancels every command (one notification), linear in the count.
+  void Clear();
+
+  // Removes the "can not " of every line.
+  void ClearFailMarks();
+  void SetFailed(int row, const TFileOpResult& result);
+  // After row was carried out: a failed line stays (false); otherwise the
+  // line and its file leave the list and the result (true). The emptied
+  // group stays until PruneEmptyGroups.
+  bool FinishCommand(int row);
+
+ private:
+  size_t Physical(int row) const { return size_t(row) < GapStart_ ? size_t(row) : size_t(row) + GapLength_; }
+  void MoveGap(size_t row);
+  void Unmark(TCommand& command);
+
+  TResultModel& Model_;
+  TCommandListObserver* Observer_ = nullptr;
+  // Rows with a gap of empty slots at GapStart_, so that a run removing
+  // lines one after another from the same place stays linear.
+  std::vector<std::unique_ptr<TCommand>> Items_;
+  size_t GapStart_ = 0;
+  size_t GapLength_ = 0;
+  std::unordered_map<const TResultFile*, TCommand*> Index_;
+};
+
+// Cancels all commands, then empties the result (in that order, since the
+// commands point into the result).
+void ClearResult(TResultModel& model, TCommandList& commands);
+
+struct TRunOptions {
+  // The setting "DeleteReadOnlyWhat": ask before deleting a read-only file.
+  bool ConfirmReadOnly = true;
+  // The question "mesFileReadOnly" with the path; without it the answer is No.
+  std::function<bool(const std::string& path)> ConfirmDeleteReadOnly;
+  // Called before each command with its row (the window selects it).
+  std::function<void(int row)> CommandStarting;
+};
+
+struct TRunSummary {
+  int Done = 0;
+  int Failed = 0;
+  bool Stopped = false;  // EMyStop from the pump ended the run
+};
+
+// Carries out the list from the top: a command that succeeds leaves the
+// list with its file, one that fails stays with "can not " in front. Calls
+// progress.Pump() after each command; EMyStop ends the run after the
+// current command. Emptied groups are pruned however the run ends; any
+// other exception is passed on after that.
+TRunSummary RunCommands(TCommandList& commands, TSearchProgress& progress, const TRunOptions& options);

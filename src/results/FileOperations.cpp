@@ -1,0 +1,329 @@
+// Safe delete, move and copy of one result file. Every step works through
+// the descriptor of the file's folder, never following a symlink at the
+// file's own name.
+#include "results/FileOperations.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+TFileOpFaultHook& Hook() {
+  static TFileOpFaultHook hook;
+  return hook;
+}
+
+int Fault(TFileOpStep step) {
+  const TFileOpFaultHook& hook = Hook();
+  return hook ? hook(step) : 0;
+}
+
+class TFd {
+ public:
+  TFd() = default;
+  explicit TFd(int fd) : Fd_(fd) {}
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  ~TFd() { Reset(); }
+  int Get() const { return Fd_; }
+  bool Valid() const { return Fd_ >= 0; }
+  void Reset(int fd = -1) {
+    if (Fd_ >= 0) ::close(Fd_);
+    Fd_ = fd;
+  }
+  // Closes and reports the error of close itself (a late write failure).
+  int Close() {
+    int fd = Fd_;
+    Fd_ = -1;
+    return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+  }
+
+ private:
+  int Fd_ = -1;
+};
+
+TFileOpResult Result(TFileOpStatus status, int error = 0) { return {status, error}; }
+TFileOpResult Failure(int error) { return {TFileOpStatus::Failed, error}; }
+
+int64_t MTimeNs(const struct stat& st) {
+  return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+bool Matches(const struct stat& st, const TFileIdentity& identity) {
+  return S_ISREG(st.st_mode) && st.st_dev == identity.Device && st.st_ino == identity.Inode &&
+         st.st_size == identity.Size && MTimeNs(st) == identity.MTimeNs;
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         MTimeNs(a) == MTimeNs(b);
+}
+
+int OpenFolder(std::string_view folder) {
+  std::string name(folder.empty() ? std::string_view(".") : folder);
+  return ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The source as checked: its folder's descriptor, its name, what it was.
+struct TSource {
+  TFd Dir;
+  std::string Name;
+  struct stat St {};
+};
+
+TFileOpResult CheckSource(const std::string& path, const TFileIdentity& identity, TSource& src) {
+  src.Name = std::string(NamePart(path));
+  if (src.Name.empty()) return Result(TFileOpStatus::SourceMissing, EISDIR);
+  src.Dir.Reset(OpenFolder(FolderPart(path)));
+  if (!src.Dir.Valid()) {
+    int e = errno;
+    return e == ENOENT || e == ENOTDIR ? Result(TFileOpStatus::SourceMissing, e) : Failure(e);
+  }
+  if (::fstatat(src.Dir.Get(), src.Name.c_str(), &src.St, AT_SYMLINK_NOFOLLOW) != 0) {
+    int e = errno;
+    return e == ENOENT ? Result(TFileOpStatus::SourceMissing, e) : Failure(e);
+  }
+  if (!Matches(src.St, identity)) return Result(TFileOpStatus::SourceChanged);
+  return {};
+}
+
+// Checks the name once more right before acting on it.
+TFileOpResult Recheck(const TSource& src) {
+  struct stat st {};
+  if (::fstatat(src.Dir.Get(), src.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    int e = errno;
+    return e == ENOENT ? Result(TFileOpStatus::SourceMissing, e) : Failure(e);
+  }
+  if (!S_ISREG(st.st_mode) || !SameInode(st, src.St)) return Result(TFileOpStatus::SourceChanged);
+  return {};
+}
+
+TFileOpResult OpenTargetFolder(const std::string& folder, TFd& dir) {
+  if (folder.empty()) return Result(TFileOpStatus::TargetFolderMissing, ENOENT);
+  dir.Reset(OpenFolder(folder));
+  if (dir.Valid()) return {};
+  int e = errno;
+  return e == ENOENT || e == ENOTDIR ? Result(TFileOpStatus::TargetFolderMissing, e) : Failure(e);
+}
+
+// Anything at name in dir, a dangling symlink included, counts as existing.
+TFileOpResult CheckFree(int dir, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    return Result(TFileOpStatus::TargetExists, EEXIST);
+  return errno == ENOENT ? TFileOpResult{} : Failure(errno);
+}
+
+bool NoReplaceUnsupported(int e) { return e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == ENOTSUP; }
+
+// Gives from (in fromDir) the name to (in toDir) without ever replacing
+// what is there: renameat2 RENAME_NOREPLACE, or link and unlink where the
+// file system does not support that flag.
+int RenameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to) {
+  int e = Fault(TFileOpStep::Place);
+  if (e == 0) {
+    if (::renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    e = errno;
+  }
+  if (!NoReplaceUnsupported(e)) return e;
+  if (::linkat(fromDir, from.c_str(), toDir, to.c_str(), 0) != 0) return errno;
+  if (::unlinkat(fromDir, from.c_str(), 0) != 0) {
+    e = errno;
+    ::unlinkat(toDir, to.c_str(), 0);  // the new name only; the file keeps its old one
+    return e;
+  }
+  return 0;
+}
+
+int WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    if (int e = Fault(TFileOpStep::Write)) return e;
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= size_t(n);
+  }
+  return 0;
+}
+
+std::string TempName() {
+  static std::atomic<unsigned> counter{0};
+  return ".quillmere-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
+}
+
+// Copies the open source (as st describes it) into dir under name: first
+// to a temporary name in dir, which is removed on any failure, then put
+// in place without replacing anything. On success placed holds the copy.
+TFileOpResult CopyIntoFolder(int in, const struct stat& st, int dir, const std::string& name,
+                             struct stat& placed) {
+  TFd out;
+  std::string temp;
+  for (int attempt = 0; attempt < 100 && !out.Valid(); ++attempt) {
+    temp = TempName();
+    out.Reset(::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out.Valid() && errno != EEXIST) return Failure(errno);
+  }
+  if (!out.Valid()) return Failure(EEXIST);
+
+  auto fail = [&](TFileOpResult r) {
+    out.Reset();
+    ::unlinkat(dir, temp.c_str(), 0);
+    return r;
+  };
+
+  std::vector<char> buffer(1 << 20);
+  int64_t copied = 0;
+  for (;;) {
+    ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(Failure(errno));
+    }
+    if (n == 0) break;
+    if (int e = WriteAll(out.Get(), buffer.data(), size_t(n))) return fail(Failure(e));
+    copied += n;
+  }
+  // The file grew or shrank while it was read: not the file that was checked.
+  if (copied != st.st_size) return fail(Result(TFileOpStatus::SourceChanged));
+
+  if (::fchown(out.Get(), st.st_uid, st.st_gid) != 0) {
+    // Only root may give a file away; the copy then belongs to the user.
+  }
+  if (::fchmod(out.Get(), st.st_mode & 07777) != 0) return fail(Failure(errno));
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (::futimens(out.Get(), times) != 0) return fail(Failure(errno));
+  if (::fsync(out.Get()) != 0) return fail(Failure(errno));
+  if (::fstat(out.Get(), &placed) != 0) return fail(Failure(errno));
+  if (int e = out.Close()) return fail(Failure(e));
+
+  if (int e = RenameNoReplace(dir, temp, dir, name)) {
+    ::unlinkat(dir, temp.c_str(), 0);
+    return e == EEXIST ? Result(TFileOpStatus::TargetExists, e) : Failure(e);
+  }
+  return {};
+}
+
+TFileOpResult OpenVerified(const TSource& src, const TFileIdentity& identity, TFd& in) {
+  in.Reset(::openat(src.Dir.Get(), src.Name.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!in.Valid()) {
+    int e = errno;
+    if (e == ENOENT) return Result(TFileOpStatus::SourceMissing, e);
+    return e == ELOOP ? Result(TFileOpStatus::SourceChanged, e) : Failure(e);
+  }
+  struct stat st {};
+  if (::fstat(in.Get(), &st) != 0) return Failure(errno);
+  if (!Matches(st, identity)) return Result(TFileOpStatus::SourceChanged);
+  return {};
+}
+
+// Removes a copy this program has just placed, if it is still that file.
+void RemovePlaced(int dir, const std::string& name, const struct stat& placed) {
+  struct stat st {};
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == placed.st_dev &&
+      st.st_ino == placed.st_ino)
+    ::unlinkat(dir, name.c_str(), 0);
+}
+
+TFileOpResult MoveAcross(const TSource& src, const TFileIdentity& identity, int dir) {
+  TFd in;
+  if (TFileOpResult r = OpenVerified(src, identity, in); !r.Ok()) return r;
+  struct stat placed {};
+  if (TFileOpResult r = CopyIntoFolder(in.Get(), src.St, dir, src.Name, placed); !r.Ok()) return r;
+  in.Reset();
+
+  TFileOpResult r = Recheck(src);
+  if (r.Ok()) {
+    if (int e = Fault(TFileOpStep::RemoveSource))
+      r = Failure(e);
+    else if (::unlinkat(src.Dir.Get(), src.Name.c_str(), 0) != 0)
+      r = Failure(errno);
+  }
+  // The source stays: take the copy back so the move did nothing at all.
+  if (!r.Ok()) RemovePlaced(dir, src.Name, placed);
+  return r;
+}
+
+}  // namespace
+
+std::string_view FolderPart(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+std::string_view NamePart(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string DestinationPath(std::string_view source, std::string_view folder) {
+  std::string result(folder);
+  if (result.empty() || result.back() != '/') result += '/';
+  result += NamePart(source);
+  return result;
+}
+
+TFileOpResult DeleteResultFile(const std::string& path, const TFileIdentity& identity,
+                               const std::function<bool()>& confirmReadOnly) {
+  TSource src;
+  if (TFileOpResult r = CheckSource(path, identity, src); !r.Ok()) return r;
+  // Unlinking needs no write permission on the file itself, so its
+  // permissions are never touched; read-only only asks the question.
+  if ((src.St.st_mode & S_IWUSR) == 0 && confirmReadOnly) {
+    if (!confirmReadOnly()) return Result(TFileOpStatus::ReadOnlyDeclined);
+  }
+  if (TFileOpResult r = Recheck(src); !r.Ok()) return r;
+  if (int e = Fault(TFileOpStep::Unlink)) return Failure(e);
+  if (::unlinkat(src.Dir.Get(), src.Name.c_str(), 0) != 0) {
+    int e = errno;
+    return e == ENOENT ? Result(TFileOpStatus::SourceMissing, e) : Failure(e);
+  }
+  return {};
+}
+
+TFileOpResult MoveResultFile(const std::string& path, const TFileIdentity& identity,
+                             const std::string& folder) {
+  TSource src;
+  if (TFileOpResult r = CheckSource(path, identity, src); !r.Ok()) return r;
+  TFd dir;
+  if (TFileOpResult r = OpenTargetFolder(folder, dir); !r.Ok()) return r;
+  if (TFileOpResult r = CheckFree(dir.Get(), src.Name); !r.Ok()) return r;
+  if (TFileOpResult r = Recheck(src); !r.Ok()) return r;
+
+  int e = RenameNoReplace(src.Dir.Get(), src.Name, dir.Get(), src.Name);
+  if (e == 0) return {};
+  if (e == EEXIST) return Result(TFileOpStatus::TargetExists, e);
+  if (e == ENOENT) return Result(TFileOpStatus::SourceMissing, e);
+  if (e != EXDEV) return Failure(e);
+  return MoveAcross(src, identity, dir.Get());
+}
+
+TFileOpResult CopyResultFile(const std::string& path, const TFileIdentity& identity,
+                             const std::string& folder) {
+  TSource src;
+  if (TFileOpResult r = CheckSource(path, identity, src); !r.Ok()) return r;
+  TFd dir;
+  if (TFileOpResult r = OpenTargetFolder(folder, dir); !r.Ok()) return r;
+  if (TFileOpResult r = CheckFree(dir.Get(), src.Name); !r.Ok()) return r;
+  TFd in;
+  if (TFileOpResult r = OpenVerified(src, identity, in); !r.Ok()) return r;
+  struct stat placed {};
+  return CopyIntoFolder(in.Get(), src.St, dir.Get(), src.Name, placed);
+}
+
+bool ReadFileIdentity(const std::string& path, TFileIdentity& identity) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  identity = {st.st_dev, st.st_ino, int64_t(st.st_size), MTimeNs(st)};
+  return true;
+}
+
+void SetFileOpFaultHook(TFileOpFaultHook hook) { Hook() = std::move(hook); }

@@ -1,0 +1,31 @@
+#pragma once
+// The result report: a plain text file listing every group's size and the
+// paths of its files, for the user to read or keep.
+//
+// Format, one line per group and per file in result order, every line
+// ending in CR LF: the group's size as FormatSize writes it, then each file
+// as two blanks and its path, bytes as they are. No header, no marks.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "results/ResultModel.h"
+
+// A report that could not be written; the message names the file and why.
+class EReportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The report's content.
+std::string ResultReportText(const TResultModel& model);
+
+// Writes the report to fileName, replacing the file. The text goes to a
+// temporary file beside it that takes the name only when complete, so a
+// failed save leaves an existing file as it was. Throws EReportError.
+void SaveResultReport(const TResultModel& model, const std::string& fileName);
+
+// The name a report is saved under: ".txt" appended when the name part has
+// no extension (no "." in it); "result" -> "result.txt", "result.log" stays.
+std::string ReportFileName(std::string_view name);
