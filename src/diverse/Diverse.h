@@ -1,2 +1,41 @@
 #pragma once
 // Small routines several parts of the program share.
+
+#include <QString>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TResultTotals;
+
+inline constexpr const char* kProgramCaption = "Quillmere 1.2";
+
+// The main window's caption: "Quillmere 1.2", and when fileName holds more
+// than blanks, " - " and the part of fileName after its last "/".
+QString MakeCaption(const QString& fileName);
+
+// A text from a language file that does not fit its arguments.
+class EFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Fills a text's placeholders in order: each "%s" takes the next argument,
+// "%%" gives "%". Unused arguments are left out. More "%s" than arguments,
+// any other "%" directive or a lone "%" at the end throw EFormatError.
+QString FormatArgs(const QString& format, const std::vector<QString>& args);
+
+// "LabelTotalSize": up to three "%s" for All, Marked and Groups, each as
+// FormatSize gives it. Throws EFormatError; the caller keeps the old text.
+QString FormatTotalSize(const QString& format, const TResultTotals& totals);
+
+// A text with at most one "%s", such as "mesFileReadOnly". Throws EFormatError.
+QString FormatMessage1(const QString& format, const QString& arg);
+
+// A path (or any file-system bytes) as text for the user. Valid UTF-8 shows
+// as it is, except that control characters (C0, DEL, C1), bidirectional
+// controls and bytes that are not valid UTF-8 show as "\xNN", one per byte
+// (upper-case hex). A backslash is doubled when the next shown character
+// is "x" or "\", so two different byte strings never look the same.
+QString DisplayPath(std::string_view bytes);
