@@ -1,0 +1,75 @@
+#pragma once
+// The search folders and the size limit, without their widgets.
+//
+// Folders are raw path bytes. Those added by the user end with "/"; the
+// parameter readers may bring in anything, an empty entry included.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Why AddPath refused a folder.
+enum class TAddPathResult {
+  Added,
+  Overlaps,       // equals, contains or lies inside a listed folder ("mesPathDuplicate")
+  NotStorable,    // holds ";", ">", CR or LF, which the parameter forms cannot keep
+  Empty,          // no folder chosen
+};
+
+// English text for NotStorable, for want of a language key.
+inline constexpr const char* kPathNotStorableText =
+    "This folder cannot be added: its path holds one of the characters ; > or a line break, "
+    "which the saved search parameters cannot keep.";
+
+// Whether a folder path can be kept in both parameter forms.
+bool PathIsStorable(std::string_view path);
+
+// A folder as chosen in a folder picker, ending with "/".
+std::string NormaliseFolder(std::string path);
+
+// The sorted list of search folders (byte order, so the same on every
+// locale). Entries are kept exactly as given.
+class TSearchPathList {
+ public:
+  // Adds a folder picked by the user: normalised to end with "/", refused
+  // when it is not storable or overlaps a listed folder. row receives the
+  // new entry's position (to select it), or -1.
+  TAddPathResult AddPath(std::string folder, int* row = nullptr);
+  // The overlap rule: false when path equals, contains or lies inside a
+  // listed entry, compared on whole path components and case-sensitively.
+  // An empty entry blocks nothing.
+  bool PathIsFree(std::string_view path) const;
+  // Adds an entry as stored (the parameter readers): no rule applies.
+  // Returns its position.
+  int Insert(std::string entry);
+  // Removes the entry at row; false when there is none.
+  bool RemoveAt(int row);
+  void Clear() { Items_.clear(); }
+
+  int Count() const { return int(Items_.size()); }
+  const std::string& At(int row) const { return Items_[size_t(row)]; }
+  const std::vector<std::string>& Items() const { return Items_; }
+  // Replaces the whole list (sorted here).
+  void Assign(std::vector<std::string> entries);
+
+ private:
+  std::vector<std::string> Items_;
+};
+
+// The size field: 0 to 2147483647.
+inline constexpr int kMinSizeMaximum = 2147483647;
+// Unit indexes of the unit box; -1 when no unit is chosen.
+inline constexpr int kUnitBytes = 0, kUnitKB = 1, kUnitMB = 2, kUnitNone = -1;
+
+// A value set by the program, brought into the field's range.
+int ClampMinSize(int64_t value);
+// A stored unit index: 0..2 as it is, anything else means no unit.
+int UnitIndexOrNone(int64_t index);
+// A signed 32-bit decimal integer: optional sign, digits, nothing else.
+bool TryParseInt32(std::string_view text, int& value);
+// The field's value from its text: the text's number when it is a 32-bit
+// decimal integer (clamped into the range), else 0.
+int MinSizeFromText(std::string_view text);
+// The size limit in bytes: KB counts 1024, MB 1048576, any other unit bytes.
+int64_t MinSizeToBytes(int value, int unitIndex);
