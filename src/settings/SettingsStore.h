@@ -3,7 +3,9 @@
 // "Quillmere 1.2", in the user's configuration folder
 // (~/.config/Harlowick Soft/Quillmere 1.2.conf). Every call reads or
 // writes the store afresh, so a value written by another running copy is
-// seen by the next read.
+// seen by the next read. (The store notices such a change by the file's
+// size and modification time to the millisecond; an edit of the same size
+// within the same millisecond as the last access can go unseen.)
 //
 // Kinds of value:
 //  - string: any text; a value the store reads back as something else
