@@ -240,16 +240,17 @@ TFileOpResult MoveAcross(const TSource& src, const TFileIdentity& identity, int 
   if (TFileOpResult r = CopyIntoFolder(in.Get(), src.St, dir, src.Name, placed); !r.Ok()) return r;
   in.Reset();
 
+  // Someone else removed or replaced the source meanwhile: the complete
+  // copy may be all that is left of the file, so it stays.
   TFileOpResult r = Recheck(src);
-  if (r.Ok()) {
-    if (int e = Fault(TFileOpStep::RemoveSource))
-      r = Failure(e);
-    else if (::unlinkat(src.Dir.Get(), src.Name.c_str(), 0) != 0)
-      r = Failure(errno);
-  }
+  if (r.Status == TFileOpStatus::SourceMissing) return {};
+  if (!r.Ok()) return r;
+  int e = Fault(TFileOpStep::RemoveSource);
+  if (e == 0 && ::unlinkat(src.Dir.Get(), src.Name.c_str(), 0) != 0) e = errno;
+  if (e == 0) return {};
   // The source stays: take the copy back so the move did nothing at all.
-  if (!r.Ok()) RemovePlaced(dir, src.Name, placed);
-  return r;
+  RemovePlaced(dir, src.Name, placed);
+  return Failure(e);
 }
 
 }  // namespace
