@@ -1,0 +1,273 @@
+#include "settings/Params.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "diverse/Diverse.h"
+
+namespace {
+
+bool IsUtf8(const std::string& s) { return QString::fromUtf8(s).toUtf8() == QByteArray::fromStdString(s); }
+
+// Each ";" ends an entry, empty ones included; what follows the last is dropped.
+void SplitEntries(std::string_view text, std::vector<std::string>& out) {
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == ';') {
+      out.emplace_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+}
+
+// Converts text, or adds the conversion message to update.Errors.
+std::optional<int> Convert(std::string_view text, TParamUpdate& update) {
+  int value = 0;
+  if (TryParseInt32(text, value)) return value;
+  update.Errors.push_back(NotAnIntegerMessage(text));
+  return std::nullopt;
+}
+
+QString SysError(const char* what, const std::string& fileName, int err) {
+  return QString::fromUtf8(what) + " \"" + DisplayPath(fileName) + "\": " + QString::fromLocal8Bit(std::strerror(err));
+}
+
+}  // namespace
+
+std::string_view GetParamName(std::string_view line) { return line.substr(0, line.find('=')); }
+
+QString NotAnIntegerMessage(std::string_view text) {
+  constexpr size_t kShown = 200;
+  QString shown = DisplayPath(text.substr(0, kShown));
+  if (text.size() > kShown) shown += QChar(0x2026);
+  return "'" + shown + "' is not a valid integer value";
+}
+
+std::string MakeLastParam(const TSearchParams& params, TLeftOut* leftOut) {
+  std::string text;
+  for (const std::string& folder : params.Folders.Items()) {
+    if (folder.find_first_of(";>") != std::string::npos || !IsUtf8(folder)) {
+      if (leftOut) leftOut->push_back(folder);
+      continue;
+    }
+    text += folder;
+    text += ';';
+  }
+  text += '>';
+  if (params.MinSize > 0) text += std::to_string(params.MinSize) + '>' + std::to_string(params.Unit) + '>';
+  return text;
+}
+
+TParamUpdate ParseLastParam(std::string_view text) {
+  TParamUpdate update;
+  if (text.empty()) return update;
+  const size_t folderEnd = text.find('>');
+  SplitEntries(text.substr(0, folderEnd), update.AddFolders);
+  if (folderEnd == std::string_view::npos) return update;
+
+  std::string_view rest = text.substr(folderEnd + 1);
+  const size_t sizeEnd = rest.find('>');
+  const std::string_view sizeText = rest.substr(0, sizeEnd);
+  if (sizeText.empty()) return update;
+  const std::optional<int> size = Convert(sizeText, update);
+  if (!size) return update;  // size and unit stay as they were
+  update.MinSize = ClampMinSize(*size);
+
+  const std::string_view unitText =
+      sizeEnd == std::string_view::npos ? std::string_view() : rest.substr(sizeEnd + 1, rest.find('>', sizeEnd + 1) - sizeEnd - 1);
+  if (const std::optional<int> unit = Convert(unitText, update)) update.Unit = UnitIndexOrNone(*unit);
+  return update;
+}
+
+std::string MakeParamFile(const TSearchParams& params, TLeftOut* leftOut) {
+  std::string bytes = "MinSize=" + std::to_string(params.MinSize) + ':' + std::to_string(params.Unit) + "\r\nPaths=";
+  for (const std::string& folder : params.Folders.Items()) {
+    if (folder.find_first_of(";\r\n") != std::string::npos) {
+      if (leftOut) leftOut->push_back(folder);
+      continue;
+    }
+    bytes += folder;
+    bytes += ';';
+  }
+  bytes += "\r\n";
+  return bytes;
+}
+
+TParamUpdate ParseParamFile(std::string_view bytes) {
+  TParamUpdate update;
+  size_t pos = 0;
+  auto readLine = [&] {
+    std::string line;
+    while (pos < bytes.size() && bytes[pos] != '\n') {
+      if (bytes[pos] != '\r') line += bytes[pos];
+      ++pos;
+    }
+    if (pos < bytes.size()) ++pos;  // the LF
+    return line;
+  };
+
+  if (pos < bytes.size()) {
+    const std::string line = readLine();
+    if (GetParamName(line) == "MinSize") {
+      constexpr size_t kPrefix = 8;  // "MinSize="
+      update.MinSize = 0;
+      if (line.size() > kPrefix) {
+        const size_t colon = line.find(':');
+        const std::string_view view(line);
+        const std::string_view sizeText = colon == std::string::npos ? std::string_view() : view.substr(kPrefix, colon - kPrefix);
+        if (const std::optional<int> size = Convert(sizeText, update)) {
+          update.MinSize = ClampMinSize(*size);
+          if (const std::optional<int> unit = Convert(view.substr(colon + 1), update)) update.Unit = UnitIndexOrNone(*unit);
+        }
+      }
+    }
+  }
+  if (pos < bytes.size()) {
+    const std::string line = readLine();
+    if (GetParamName(line) == "Paths") {
+      constexpr size_t kPrefix = 6;  // "Paths="
+      update.ClearFolders = true;
+      if (line.size() > kPrefix) SplitEntries(std::string_view(line).substr(kPrefix), update.AddFolders);
+    }
+  }
+  return update;
+}
+
+void ApplyParamUpdate(const TParamUpdate& update, TSearchParams& params) {
+  if (update.ClearFolders) params.Folders.Clear();
+  for (const std::string& folder : update.AddFolders) params.Folders.Insert(folder);
+  if (update.MinSize) params.MinSize = ClampMinSize(*update.MinSize);
+  if (update.Unit) params.Unit = UnitIndexOrNone(*update.Unit);
+}
+
+std::string WithDefaultExtension(std::string name, std::string_view extension) {
+  const size_t dot = name.rfind('.');
+  const size_t slash = name.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) name += extension;
+  return name;
+}
+
+bool ReadParamFileBytes(const std::string& fileName, std::string& bytes, QString& error) {
+  bytes.clear();
+  // Non-blocking, so that a named pipe cannot hang the open.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    error = SysError("Cannot open the file", fileName, errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = "\"" + DisplayPath(fileName) + "\" is not a regular file.";
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+  int lineEnds = 0;
+  char buffer[65536];
+  while (lineEnds < 2) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = SysError("Cannot read the file", fileName, errno);
+      ::close(fd);
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) break;
+    for (ssize_t i = 0; i < n; ++i)
+      if (buffer[i] == '\n' && ++lineEnds == 2) {
+        bytes.append(buffer, size_t(i + 1));
+        break;
+      }
+    if (lineEnds < 2) bytes.append(buffer, size_t(n));
+    if (bytes.size() > kParamFileReadLimit) {
+      ::close(fd);
+      bytes.clear();
+      error = "\"" + DisplayPath(fileName) + "\" is not a search parameter file: its first lines are longer than " +
+              QString::number(kParamFileReadLimit >> 20) + " MB.";
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+namespace {
+
+mode_t NewFileMode() {
+  mode_t mask = 022;
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, "Umask:", 6) == 0) {
+        mask = mode_t(std::strtol(line + 6, nullptr, 8));
+        break;
+      }
+    std::fclose(f);
+  }
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& fileName, std::string_view bytes, QString& error) {
+  std::string target = fileName;
+  struct stat st {};
+  if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(fileName.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  mode_t mode = NewFileMode();
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      error = "Cannot write \"" + DisplayPath(fileName) + "\": it is a folder.";
+      return false;
+    }
+    mode = st.st_mode & 07777;
+  }
+
+  const size_t slash = target.rfind('/');
+  std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".quillmere-save-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = SysError("Cannot create a file beside", fileName, errno);
+    return false;
+  }
+  auto fail = [&](const char* what, int err) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    error = SysError(what, fileName, err);
+    return false;
+  };
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("Cannot write", errno);
+    }
+    done += size_t(n);
+  }
+  if (::fchmod(fd, mode) != 0) return fail("Cannot set the permissions of", errno);
+  if (::fsync(fd) != 0) return fail("Cannot write", errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    error = SysError("Cannot write", fileName, err);
+    return false;
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    error = SysError("Cannot replace", fileName, err);
+    return false;
+  }
+  return true;
+}

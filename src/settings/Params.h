@@ -1,0 +1,80 @@
+#pragma once
+// The search parameters in their two saved forms: the "LastParam" setting
+// and ".qsp" parameter files.
+//
+// LastParam: each folder followed by ";", then ">", then, only when the size
+// is above 0, the size, ">", the unit index, ">". Example: "/a/;/b/;>100>1>".
+// File: "MinSize=<size>:<unit>" CR LF "Paths=" each folder followed by ";"
+// CR LF. Nothing is escaped, so a folder holding ";" (or ">" for LastParam,
+// or a line break for the file) cannot be kept; the writers leave such
+// folders out and say which.
+//
+// Reading never replaces the parameters wholesale: a reader returns the
+// changes it found, which the caller applies in order (folders, size,
+// unit), and the errors to show. Folders come in as stored, without the
+// overlap rule.
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/SearchPaths.h"
+
+struct TSearchParams {
+  TSearchPathList Folders;
+  int MinSize = 0;       // 0..2147483647
+  int Unit = kUnitKB;    // 0 B, 1 KB, 2 MB, -1 none
+};
+
+struct TParamUpdate {
+  bool ClearFolders = false;             // the file's "Paths" line replaces the list
+  std::vector<std::string> AddFolders;   // in the order read, empty entries included
+  std::optional<int> MinSize;            // already brought into 0..2147483647
+  std::optional<int> Unit;               // 0..2, or -1 for an index out of range
+  // Messages for the user, such as "'abc' is not a valid integer value".
+  // LastParam: at most one, and reading stopped there. File: shown one by
+  // one; the rest of the file was still read.
+  std::vector<QString> Errors;
+
+  bool ChangesSomething() const { return ClearFolders || !AddFolders.empty() || MinSize || Unit; }
+};
+
+// Folders that a writer left out because the form cannot keep them.
+using TLeftOut = std::vector<std::string>;
+
+// LastParam as UTF-8 bytes (store with QString::fromUtf8). Also leaves out
+// folders that are not valid UTF-8, which the setting could not keep.
+std::string MakeLastParam(const TSearchParams& params, TLeftOut* leftOut = nullptr);
+TParamUpdate ParseLastParam(std::string_view text);
+
+// The bytes of a parameter file.
+std::string MakeParamFile(const TSearchParams& params, TLeftOut* leftOut = nullptr);
+// Only the first two lines count; a line ends at LF or CR LF, other CRs are
+// dropped. Line 1 is read when named "MinSize", line 2 when named "Paths".
+TParamUpdate ParseParamFile(std::string_view bytes);
+
+// Text before the first "=", or the whole line.
+std::string_view GetParamName(std::string_view line);
+// "'<text>' is not a valid integer value" (long texts shortened).
+QString NotAnIntegerMessage(std::string_view text);
+
+// Applies an update: clears the folders when asked, inserts the new ones
+// into their sorted places, then sets size and unit.
+void ApplyParamUpdate(const TParamUpdate& update, TSearchParams& params);
+
+// name with ".qsp" appended when it has no extension (no "." after its
+// last "/").
+std::string WithDefaultExtension(std::string name, std::string_view extension = ".qsp");
+
+// Files are named by raw bytes. Both return false with a message for the user.
+inline constexpr size_t kParamFileReadLimit = 16u << 20;
+// Reads a parameter file up to the end of its second line. Refuses what is
+// not a regular file, and a file whose first two lines run past
+// kParamFileReadLimit bytes.
+bool ReadParamFileBytes(const std::string& fileName, std::string& bytes, QString& error);
+// Writes through a temporary file in the same folder renamed over the
+// target, so a failed save leaves any old file as it was. A symbolic link
+// is followed; an existing file keeps its permissions.
+bool WriteFileAtomic(const std::string& fileName, std::string_view bytes, QString& error);
