@@ -1,0 +1,403 @@
+// The command list (lines, marks, cancelling) and the run that carries it
+// out against files in a temporary folder.
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <fstream>
+#include <ftw.h>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "results/Commands.h"
+#include "search/SearchProgress.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Records what the run reports; its Pump throws EMyStop at call StopAt.
+class TFakeProgress : public TSearchProgress {
+ public:
+  void SetRange(int maximum) override { Ranges.push_back(maximum); Pos_ = 0; Max_ = maximum; }
+  void SetPosition(int position) override { Pos_ = position; }
+  int Position() const override { return Pos_; }
+  int Maximum() const override { return Max_; }
+  void Pump() override {
+    PumpedAt.push_back(Pos_);
+    if (int(PumpedAt.size()) == StopAt) throw EMyStop();
+  }
+  int StopAt = -1;
+  std::vector<int> Ranges;
+  std::vector<int> PumpedAt;
+
+ private:
+  int Pos_ = 0, Max_ = 0;
+};
+
+class TRecorder : public TCommandListObserver {
+ public:
+  void BeginInsertRows(int first, int last) override { Log += "+" + std::to_string(first) + "-" + std::to_string(last) + " "; }
+  void BeginRemoveRows(int first, int last) override { Log += "-" + std::to_string(first) + " "; }
+  void RowsChanged(int first, int last) override { Log += "~" + std::to_string(first) + "-" + std::to_string(last) + " "; }
+  void BeginReset() override { Log += "reset "; }
+  std::string Log;
+};
+
+// A result of real files: group g holds the files named in groups[g].
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Temp.isValid());
+    Root = Temp.path().toStdString() + "/";
+    Target = Root + "target";
+    ASSERT_EQ(::mkdir(Target.c_str(), 0755), 0);
+  }
+  // QTemporaryDir cannot remove names that are not UTF-8.
+  void TearDown() override {
+    ::nftw(Root.c_str(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p), 0; }, 16,
+           FTW_DEPTH | FTW_PHYS);
+  }
+
+  void Build(const std::vector<std::vector<std::string>>& groups) {
+    int64_t size = 1000;
+    for (const auto& names : groups) {
+      TResultGroup* group = Model.AddGroup(size--);
+      for (const std::string& name : names) {
+        std::string path = Root + name;
+        std::ofstream(path, std::ios::binary) << "content of " << name;
+        TFileIdentity id;
+        ASSERT_TRUE(ReadFileIdentity(path, id));
+        ASSERT_NE(Model.AddFile(group, path, id), nullptr);
+      }
+    }
+  }
+  TResultFile* File(const std::string& name) { return Model.FindResultNode(Root + name); }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < List.Count(); ++i) lines.push_back(List.Line(i));
+    return lines;
+  }
+
+  QTemporaryDir Temp;
+  std::string Root, Target;
+  TResultModel Model;
+  TCommandList List{Model};
+  TFakeProgress Progress;
+};
+
+TEST(CommandLines, LinesParsingAndPaths) {
+  struct Case {
+    TCommandKind kind;
+    const char* source;
+    const char* target;
+    bool failed;
+    const char* line;
+    const char* word;
+  } cases[] = {
+      {TCommandKind::Delete, "/data/a.txt", "", false, "Delete: /data/a.txt", "delete"},
+      {TCommandKind::Move, "/data/a.txt", "/backup", false, "Move: /data/a.txt->/backup", "move"},
+      {TCommandKind::Copy, "/data/a.txt", "/", false, "Copy: /data/a.txt->/", "copy"},
+      {TCommandKind::Delete, "/data/a b:c.txt", "", true, "can not Delete: /data/a b:c.txt", "delete"},
+      {TCommandKind::Move, "/d/x", "/t", true, "can not Move: /d/x->/t", "move"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TCommand command;
+    command.Kind = c.kind;
+    command.Source = c.source;
+    command.Target = c.target;
+    command.Failed = c.failed;
+    EXPECT_EQ(CommandLine(command), c.line);
+    EXPECT_EQ(CommandPath(c.line), c.source);
+    std::string line = c.line;
+    if (c.failed) line.erase(0, 8);
+    RCommand r;
+    r.Target = "stale";
+    ParseCommand(line, r);
+    EXPECT_EQ(r.Command, c.word);
+    EXPECT_EQ(r.Source, c.source);
+    EXPECT_EQ(r.Target, c.target);
+  }
+  EXPECT_EQ(CommandPath("no separator"), "");
+}
+
+TEST(CommandLines, DisplayShowsEveryByteVisibly) {
+  EXPECT_EQ(DisplayText("Delete: /a/\xc3\xa4.txt"), QString::fromUtf8("Delete: /a/ä.txt"));
+  QString shown = DisplayText("Delete: /a/x\ny\xff");
+  EXPECT_FALSE(shown.contains(QChar('\n')));
+  EXPECT_EQ(shown, QString::fromUtf8("Delete: /a/x\xe2\x90\x8ay\xef\xbf\xbd"));
+}
+
+TEST_F(Commands, CanAddCommandRefusals) {
+  EXPECT_EQ(CanAddCommand(Model, nullptr), TAddRefusal::NotResult);
+  Build({{"a", "b"}});
+  EXPECT_EQ(CanAddCommand(Model, nullptr), TAddRefusal::NotSelectedPath);
+  EXPECT_EQ(CanAddCommand(Model, File("a")), TAddRefusal::None);
+  List.Add(File("a"), TCommandKind::Delete);
+  EXPECT_EQ(CanAddCommand(Model, File("a")), TAddRefusal::PathIsUsed);
+  EXPECT_STREQ(RefusalKey(TAddRefusal::NotResult), "mesNotResult");
+  EXPECT_STREQ(RefusalKey(TAddRefusal::NotSelectedPath), "mesNotSelectedPath");
+  EXPECT_STREQ(RefusalKey(TAddRefusal::PathIsUsed), "mesPathIsUsed");
+}
+
+TEST_F(Commands, MarksFollowTheList) {
+  Build({{"a.txt", "a.txt.bak", "c"}});
+  TRecorder rec;
+  List.SetObserver(&rec);
+  EXPECT_EQ(List.Add(File("a.txt.bak"), TCommandKind::Delete), 0);
+  EXPECT_EQ(List.Add(File("a.txt"), TCommandKind::Move, Target), 1);
+  EXPECT_EQ(List.Add(File("a.txt"), TCommandKind::Delete), -1);  // one command per file
+  EXPECT_EQ(List.Add(File("c"), TCommandKind::Copy, ""), -1);    // no folder chosen
+  EXPECT_FALSE(File("c")->Marked);
+  EXPECT_TRUE(File("a.txt")->Marked);
+  EXPECT_EQ(Model.Totals().Marked, 2000);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Delete: " + Root + "a.txt.bak",
+                                               "Move: " + Root + "a.txt->" + Target}));
+
+  // Finding by path is exact: a.txt is not a.txt.bak.
+  EXPECT_EQ(List.FindPath(Root + "a.txt"), 1);
+  EXPECT_EQ(List.FindPath(Root + "A.TXT"), -1);
+  EXPECT_EQ(List.FindPath(""), -1);
+  EXPECT_EQ(List.Find(File("c")), -1);
+
+  List.Remove(0);
+  EXPECT_FALSE(File("a.txt.bak")->Marked);
+  EXPECT_EQ(List.Find(File("a.txt")), 0);
+  List.Add(File("c"), TCommandKind::Delete);
+  List.Clear();
+  EXPECT_EQ(List.Count(), 0);
+  EXPECT_EQ(Model.Totals().Marked, 0);
+  for (const char* n : {"a.txt", "a.txt.bak", "c"}) EXPECT_FALSE(File(n)->Marked) << n;
+  EXPECT_EQ(rec.Log, "+0-0 +1-1 -0 +1-1 reset ");
+  List.SetObserver(nullptr);
+}
+
+// Rows removed anywhere, many at a time, keep the list's order and its
+// lookups right (the list keeps a gap where the last row left).
+TEST_F(Commands, RemovalsKeepOrderAndIndex) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) names.push_back("f" + std::to_string(i));
+  std::vector<std::vector<std::string>> groups;
+  for (size_t i = 0; i < names.size(); i += 2) groups.push_back({names[i], names[i + 1]});
+  Build(groups);
+  std::vector<TResultFile*> all;
+  for (const auto& n : names) all.push_back(File(n));
+  ASSERT_EQ(List.AddDeletes(all), 3000);
+  EXPECT_EQ(List.AddDeletes(all), 0);
+
+  std::vector<std::string> expected = Lines();
+  auto check = [&] {
+    ASSERT_EQ(Lines(), expected);
+    for (int row : {0, List.Count() / 2, List.Count() - 1})
+      if (row >= 0) {
+        EXPECT_EQ(List.FindPath(List.At(row).Source), row);
+      }
+  };
+  // Runs of removals at one place, jumps back and forth, the end.
+  for (int row : {0, 0, 0, 10, 10, 5, 2000, 1999, 7, 2900}) {
+    SCOPED_TRACE(row);
+    List.Remove(row);
+    expected.erase(expected.begin() + row);
+    check();
+  }
+  while (List.Count() > 40) {
+    int row = List.Count() / 3;
+    List.Remove(row);
+    expected.erase(expected.begin() + row);
+  }
+  check();
+  List.Add(File("f0"), TCommandKind::Delete);  // f0 was removed above
+  expected.push_back("Delete: " + Root + "f0");
+  check();
+  List.Remove(-1);
+  List.Remove(List.Count());
+  check();
+  int64_t marked = 0;
+  for (int row = 0; row < List.Count(); ++row) marked += List.At(row).File->Group->Size;
+  EXPECT_EQ(Model.Totals().Marked, marked);
+}
+
+TEST_F(Commands, RunCarriesOutEachKind) {
+  Build({{"del", "mov", "cop"}, {"keep1", "keep2"}});
+  List.Add(File("del"), TCommandKind::Delete);
+  List.Add(File("mov"), TCommandKind::Move, Target);
+  List.Add(File("cop"), TCommandKind::Copy, Target + "/");
+  std::vector<int> started;
+  TRunOptions options;
+  options.CommandStarting = [&](int row) { started.push_back(row); };
+
+  TRunSummary s = RunCommands(List, Progress, options);
+  EXPECT_EQ(s.Done, 3);
+  EXPECT_EQ(s.Failed, 0);
+  EXPECT_FALSE(s.Stopped);
+  EXPECT_EQ(List.Count(), 0);
+  EXPECT_EQ(started, (std::vector<int>{0, 0, 0}));
+  EXPECT_FALSE(Exists(Root + "del"));
+  EXPECT_FALSE(Exists(Root + "mov"));
+  EXPECT_EQ(ReadAll(Target + "/mov"), "content of mov");
+  EXPECT_EQ(ReadAll(Root + "cop"), "content of cop");
+  EXPECT_EQ(ReadAll(Target + "/cop"), "content of cop");
+  // The emptied group is pruned; the untouched one stays.
+  ASSERT_EQ(Model.GroupCount(), 1);
+  EXPECT_EQ(Model.GroupAt(0)->Size, 999);
+  EXPECT_EQ(Model.Totals().All, 2 * 999);
+  EXPECT_EQ(Model.Totals().Groups, 999);
+  EXPECT_EQ(Model.Totals().Marked, 0);
+  EXPECT_EQ(Progress.Ranges, std::vector<int>{2});
+  EXPECT_EQ(Progress.PumpedAt, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(Progress.Position(), 0);
+}
+
+TEST_F(Commands, FailedLinesStayInOrderAndAreRetried) {
+  Build({{"A", "B", "C", "D"}});
+  ASSERT_EQ(::unlink((Root + "A").c_str()), 0);                  // gone since the search
+  std::ofstream(Target + "/C", std::ios::binary) << "occupied";  // destination taken
+  List.Add(File("A"), TCommandKind::Delete);
+  List.Add(File("B"), TCommandKind::Delete);
+  List.Add(File("C"), TCommandKind::Move, Target);
+
+  TRunSummary s = RunCommands(List, Progress, {});
+  EXPECT_EQ(s.Done, 1);
+  EXPECT_EQ(s.Failed, 2);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"can not Delete: " + Root + "A",
+                                               "can not Move: " + Root + "C->" + Target}));
+  EXPECT_EQ(List.At(0).LastResult.Status, TFileOpStatus::SourceMissing);
+  EXPECT_EQ(List.At(1).LastResult.Status, TFileOpStatus::TargetExists);
+  EXPECT_TRUE(File("A")->Marked);
+  EXPECT_EQ(File("B"), nullptr);
+  EXPECT_EQ(ReadAll(Root + "C"), "content of C");
+  EXPECT_EQ(ReadAll(Target + "/C"), "occupied");
+
+  // The next run clears the prefixes first; C now succeeds, A fails again.
+  ASSERT_EQ(::unlink((Target + "/C").c_str()), 0);
+  TRecorder rec;
+  List.SetObserver(&rec);
+  s = RunCommands(List, Progress, {});
+  List.SetObserver(nullptr);
+  EXPECT_EQ(rec.Log.substr(0, 5), "~0-1 ");
+  EXPECT_EQ(Lines(), std::vector<std::string>{"can not Delete: " + Root + "A"});
+  EXPECT_EQ(ReadAll(Target + "/C"), "content of C");
+  EXPECT_EQ(Model.Totals().Marked, 1000);
+  EXPECT_EQ(Progress.Ranges, (std::vector<int>{2, 1}));
+}
+
+TEST_F(Commands, StopEndsTheRunAfterTheCurrentCommand) {
+  Build({{"a", "b"}, {"c", "d"}, {"e", "f"}});
+  for (const char* n : {"a", "c", "d", "e"}) List.Add(File(n), TCommandKind::Delete);
+  Progress.StopAt = 3;
+  TRunSummary s = RunCommands(List, Progress, {});
+  EXPECT_TRUE(s.Stopped);
+  EXPECT_EQ(s.Done, 3);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Delete: " + Root + "e"});
+  EXPECT_TRUE(Exists(Root + "e"));
+  EXPECT_FALSE(Exists(Root + "d"));
+  EXPECT_EQ(Model.GroupCount(), 2);  // c and d's group went at the clean-up
+  EXPECT_EQ(Progress.Position(), 0);
+}
+
+TEST_F(Commands, ReadOnlyQuestion) {
+  struct Case {
+    const char* what;
+    bool confirm;           // the setting
+    bool haveQuestion;      // the window supplies the question
+    bool answer;
+    int asked;
+    bool deleted;
+  } cases[] = {
+      {"answered Yes", true, true, true, 1, true},
+      {"answered No", true, true, false, 1, false},
+      {"no question supplied counts as No", true, false, false, 0, false},
+      {"setting off", false, true, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearResult(Model, List);
+    std::string name = std::string("ro-") + c.what;
+    Build({{name, "other"}});
+    ::chmod((Root + name).c_str(), 0444);
+    TFileIdentity id;
+    ASSERT_TRUE(ReadFileIdentity(Root + name, id));  // chmod changes no identity field
+    List.Add(File(name), TCommandKind::Delete);
+    std::vector<std::string> asked;
+    TRunOptions options;
+    options.ConfirmReadOnly = c.confirm;
+    if (c.haveQuestion) options.ConfirmDeleteReadOnly = [&](const std::string& p) { asked.push_back(p); return c.answer; };
+    RunCommands(List, Progress, options);
+    EXPECT_EQ(int(asked.size()), c.asked);
+    if (!asked.empty()) {
+      EXPECT_EQ(asked[0], Root + name);
+    }
+    EXPECT_EQ(!Exists(Root + name), c.deleted);
+    EXPECT_EQ(List.Count(), c.deleted ? 0 : 1);
+    if (!c.deleted) {
+      EXPECT_EQ(List.At(0).LastResult.Status, TFileOpStatus::ReadOnlyDeclined);
+      struct stat st {};
+      ::stat((Root + name).c_str(), &st);
+      EXPECT_EQ(st.st_mode & 07777, 0444u);
+    }
+    ::unlink((Root + name).c_str());
+    ::unlink((Root + "other").c_str());
+  }
+}
+
+TEST_F(Commands, OtherFailureStillPrunesAndPassesOn) {
+  Build({{"a", "b"}, {"c", "d"}});
+  ::chmod((Root + "c").c_str(), 0444);
+  for (const char* n : {"a", "b", "c"}) List.Add(File(n), TCommandKind::Delete);
+  TRunOptions options;
+  options.ConfirmDeleteReadOnly = [](const std::string&) -> bool { throw std::runtime_error("bad format"); };
+  EXPECT_THROW(RunCommands(List, Progress, options), std::runtime_error);
+  EXPECT_EQ(Model.GroupCount(), 1);  // a and b's group pruned
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Delete: " + Root + "c"});
+  EXPECT_TRUE(Exists(Root + "c"));
+}
+
+TEST_F(Commands, EmptyListRunsNothing) {
+  TRunSummary s = RunCommands(List, Progress, {});
+  EXPECT_EQ(s.Done + s.Failed, 0);
+  EXPECT_TRUE(Progress.Ranges.empty());
+  EXPECT_TRUE(Progress.PumpedAt.empty());
+}
+
+// Names with "->", ":", ";", a newline or bytes that are not UTF-8 are
+// shown, found and acted on like any other, and only that file is touched.
+TEST_F(Commands, OddNamesEndToEnd) {
+  const std::string odd[] = {"x->y", "a: b;c", "new\nline", "raw\xff\xfe", "x"};
+  Build({{odd[0], odd[1], odd[4]}, {odd[2], odd[3]}});
+  std::string target = Root + "t->u\xff";
+  ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+  List.Add(File(odd[0]), TCommandKind::Move, target);  // x->y into t->u
+  List.Add(File(odd[1]), TCommandKind::Delete);
+  List.Add(File(odd[2]), TCommandKind::Copy, target);
+  List.Add(File(odd[3]), TCommandKind::Delete);
+  EXPECT_EQ(List.Line(0), "Move: " + Root + "x->y->" + target);
+  EXPECT_EQ(List.FindPath(Root + "x->y"), 0);
+  EXPECT_EQ(List.FindPath(Root + "x"), -1);
+  EXPECT_EQ(List.FindPath(Root + "new\nline"), 2);
+  EXPECT_FALSE(List.DisplayLine(2).contains(QChar('\n')));
+
+  TRunSummary s = RunCommands(List, Progress, {});
+  EXPECT_EQ(s.Done, 4);
+  EXPECT_EQ(ReadAll(target + "/x->y"), "content of x->y");
+  EXPECT_FALSE(Exists(Root + "x->y"));
+  EXPECT_FALSE(Exists(Root + "a: b;c"));
+  EXPECT_EQ(ReadAll(target + "/new\nline"), "content of new\nline");
+  EXPECT_TRUE(Exists(Root + "new\nline"));
+  EXPECT_FALSE(Exists(Root + "raw\xff\xfe"));
+  EXPECT_EQ(ReadAll(Root + "x"), "content of x");  // never confused with x->y
+  EXPECT_FALSE(Exists(target + "/x"));
+  EXPECT_FALSE(Exists(target + "/y"));
+}
+
+}  // namespace
