@@ -82,11 +82,3 @@ int MinSizeFromText(std::string_view text) {
   int value = 0;
   return TryParseInt32(text, value) ? ClampMinSize(value) : 0;
 }
-
-int64_t MinSizeToBytes(int value, int unitIndex) {
-  switch (unitIndex) {
-    case kUnitKB: return int64_t(value) * 1024;
-    case kUnitMB: return int64_t(value) * 1048576;
-    default: return value;
-  }
-}

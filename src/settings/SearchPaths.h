@@ -71,5 +71,4 @@ bool TryParseInt32(std::string_view text, int& value);
 // The field's value from its text: the text's number when it is a 32-bit
 // decimal integer (clamped into the range), else 0.
 int MinSizeFromText(std::string_view text);
-// The size limit in bytes: KB counts 1024, MB 1048576, any other unit bytes.
-int64_t MinSizeToBytes(int value, int unitIndex);
+// The limit in bytes is MinSizeInBytes (search/Search.h).

@@ -90,7 +90,7 @@ TEST(SearchPaths, InsertKeepsEntriesAsStoredAndRemoveAtChecksTheRow) {
   EXPECT_EQ(list.Count(), 0);
 }
 
-TEST(SizeLimit, FieldValueAndBytes) {
+TEST(SizeLimit, FieldValueAndUnit) {
   const std::pair<std::string, int> texts[] = {
       {"0", 0},          {"100", 100},  {"+7", 7},   {"-5", 0},  {"2147483647", 2147483647},
       {"2147483648", 0}, {"1.5", 0},    {"", 0},     {" 5", 0},  {"5 ", 0},
@@ -103,11 +103,6 @@ TEST(SizeLimit, FieldValueAndBytes) {
   for (int unit : {-1, 0, 1, 2, 3}) EXPECT_EQ(UnitIndexOrNone(unit), unit == 3 ? -1 : unit);
   EXPECT_EQ(UnitIndexOrNone(7), kUnitNone);
 
-  EXPECT_EQ(MinSizeToBytes(100, kUnitBytes), 100);
-  EXPECT_EQ(MinSizeToBytes(100, kUnitKB), 102400);
-  EXPECT_EQ(MinSizeToBytes(3, kUnitMB), 3145728);
-  EXPECT_EQ(MinSizeToBytes(100, kUnitNone), 100);
-  EXPECT_EQ(MinSizeToBytes(kMinSizeMaximum, kUnitMB), int64_t(2251799812636672));
 }
 
 TEST(SizeLimit, Int32ParsingEdges) {
