@@ -1,0 +1,132 @@
+// The result report: its exact bytes, the file name, and saving that
+// never loses an existing file.
+#include <QTemporaryDir>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "results/Report.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int EntryCount(const std::string& folder) {
+  int n = 0;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d)) n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
+    ::closedir(d);
+  }
+  return n;
+}
+
+class Report : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Temp.isValid());
+    Root = Temp.path().toStdString() + "/";
+    TResultGroup* big = Model.AddGroup(12345);
+    Model.AddFile(big, "/x.txt", {});
+    Model.AddFile(big, "/y\n\xff.txt", {1, 2, 3, 4});
+    TResultGroup* first = Model.AddGroup(1048576);  // sorts before the smaller group
+    Model.AddFile(first, "/data/a.bin", {1, 5, 0, 0});
+    Model.AddFile(first, "/copy/a->b.bin", {1, 6, 0, 0});
+    Model.SetMark(Model.FindResultNode("/x.txt"), true);  // marks are not written
+  }
+  void TearDown() override {
+    for (const std::string& m : Mounts) ::umount2(m.c_str(), MNT_DETACH);
+  }
+
+  QTemporaryDir Temp;
+  std::string Root;
+  TResultModel Model;
+  std::vector<std::string> Mounts;
+  const std::string Expected =
+      "1 048 576\r\n  /data/a.bin\r\n  /copy/a->b.bin\r\n12 345\r\n  /x.txt\r\n  /y\n\xff.txt\r\n";
+};
+
+TEST_F(Report, TwoGroupsByteForByte) {
+  EXPECT_EQ(ResultReportText(Model), Expected);
+  std::string name = Root + "report.txt";
+  SaveResultReport(Model, name);
+  EXPECT_EQ(ReadAll(name), Expected);
+  EXPECT_EQ(EntryCount(Root), 1);  // no temporary file left
+
+  // An emptied group still has its line; an empty result writes nothing.
+  Model.RemoveFile(Model.FindResultNode("/x.txt"));
+  Model.RemoveFile(Model.FindResultNode("/y\n\xff.txt"));
+  EXPECT_EQ(ResultReportText(Model), "1 048 576\r\n  /data/a.bin\r\n  /copy/a->b.bin\r\n12 345\r\n");
+  Model.Clear();
+  SaveResultReport(Model, name);
+  EXPECT_EQ(ReadAll(name), "");
+}
+
+TEST_F(Report, ReplacesExistingContentWhole) {
+  std::string name = Root + "report.txt";
+  std::ofstream(name) << std::string(10000, '#');
+  ::chmod(name.c_str(), 0600);
+  SaveResultReport(Model, name);
+  EXPECT_EQ(ReadAll(name), Expected);
+  struct stat st {};
+  ASSERT_EQ(::stat(name.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(Report, UnwritableTargetIsAClearErrorAndLosesNothing) {
+  std::string folder = Root + "dir";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  std::ofstream(folder + "/inside") << "kept";
+  for (const std::string& name : {Root + "missing/report.txt", folder, folder + "/", std::string()}) {
+    SCOPED_TRACE(name);
+    try {
+      SaveResultReport(Model, name);
+      ADD_FAILURE() << "no error";
+    } catch (const EReportError& e) {
+      EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(ReadAll(folder + "/inside"), "kept");
+  EXPECT_EQ(EntryCount(Root), 1);
+  EXPECT_EQ(EntryCount(folder), 1);
+}
+
+TEST_F(Report, FullDiskKeepsTheOldReport) {
+  std::string small = Root + "small";
+  ASSERT_EQ(::mkdir(small.c_str(), 0755), 0);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  Mounts.push_back(small);
+  std::string name = small + "/report.txt";
+  std::ofstream(name) << "old report";
+  // Fill the result so its report no longer fits.
+  TResultGroup* group = Model.AddGroup(1);
+  for (int i = 0; i < 2000; ++i) Model.AddFile(group, "/padding/" + std::string(60, 'p') + std::to_string(i), {});
+  EXPECT_THROW(SaveResultReport(Model, name), EReportError);
+  EXPECT_EQ(ReadAll(name), "old report");
+  EXPECT_EQ(EntryCount(small), 1);
+}
+
+TEST(ReportName, TxtAppendedWithoutExtension) {
+  struct Case {
+    const char* given;
+    const char* saved;
+  } cases[] = {
+      {"/r/result", "/r/result.txt"},
+      {"/r/result.log", "/r/result.log"},
+      {"/r/result.txt", "/r/result.txt"},
+      {"/r.d/result", "/r.d/result.txt"},  // a dot in the folder is no extension
+      {"/r/.hidden", "/r/.hidden"},
+      {"result", "result.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReportFileName(c.given), c.saved) << c.given;
+}
+
+}  // namespace
