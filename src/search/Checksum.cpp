@@ -1,0 +1,235 @@
+#include "search/Checksum.h"
+
+#include <algorithm>
+#include <climits>
+#include <fcntl.h>
+#include <isa-l/crc.h>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+#include <vector>
+
+#include "search/FileAccess.h"
+
+namespace {
+
+struct TCrcTable {
+  uint32_t Entry[256];
+  TCrcTable() {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+      Entry[i] = c;
+    }
+  }
+};
+
+const TCrcTable& Table() {
+  static const TCrcTable table;
+  return table;
+}
+
+int ClampToInt(size_t n) { return n > size_t(INT_MAX) ? INT_MAX : int(n); }
+
+// Reads of large files go through a buffer of this size.
+constexpr size_t kReadSliceSize = 1048576;
+static_assert(kReadBlockSize % kReadSliceSize == 0);
+
+}  // namespace
+
+void MakeCRCTable() { (void)Table(); }
+
+const uint32_t* CRCTable() { return Table().Entry; }
+
+uint32_t UpdateCRC32(uint32_t r, const void* buf, size_t len) {
+  if (!buf || len == 0) return r;
+  const uint32_t* entry = Table().Entry;
+  const unsigned char* p = static_cast<const unsigned char*>(buf);
+  for (size_t i = 0; i < len; ++i) r = (r >> 8) ^ entry[(r ^ p[i]) & 0xFF];
+  return r;
+}
+
+uint32_t UpdateCRC32Fast(uint32_t r, const void* buf, size_t len) {
+  if (!buf || len == 0) return r;
+  // ISA-L inverts on entry and exit; our register is kept uninverted.
+  const unsigned char* p = static_cast<const unsigned char*>(buf);
+  while (len > 0) {
+    uint64_t part = std::min<size_t>(len, size_t(1) << 30);
+    r = ~crc32_gzip_refl(~r, p, part);
+    p += part;
+    len -= size_t(part);
+  }
+  return r;
+}
+
+int64_t FileCRC(const std::string& fullName, TSearchProgress& progress) {
+  struct stat st;
+  if (::lstat(fullName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kChecksumUnreadable;
+  TFileIdentity expected = IdentityOf(st);
+  TFd fd = OpenRegularFile(AT_FDCWD, fullName.c_str(), &expected, st);
+  if (!fd.Valid()) return kChecksumUnreadable;
+  std::unique_ptr<char[]> buf(new (std::nothrow) char[kReadBlockSize]);
+  if (!buf) return kChecksumUnreadable;
+  uint32_t r = kCrcStart;
+  off_t offset = 0;
+  for (;;) {
+    ssize_t got = ReadAt(fd.Get(), buf.get(), kReadBlockSize, offset);
+    if (got < 0) return kChecksumUnreadable;
+    if (got == 0) break;
+    r = UpdateCRC32Fast(r, buf.get(), size_t(got));
+    offset += got;
+    progress.Pump();
+  }
+  return int64_t(r);
+}
+
+void ComputeChecksums(TFileList& list, TSearchProgress& progress) {
+  const size_t n = list.size();
+  progress.SetRange(ClampToInt(n));
+
+  enum : uint8_t { kFinal, kPartial, kDropped };
+  std::vector<uint8_t> state(n, kFinal);
+  std::vector<uint32_t> prefixCrc(n, 0);
+  bool anyDropped = false;
+  auto drop = [&](size_t i) {
+    state[i] = kDropped;
+    anyDropped = true;
+  };
+  // Removes the dropped items in one pass; also run when a stop unwinds.
+  auto compact = [&] {
+    if (!anyDropped) return;
+    size_t w = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (state[i] == kDropped) continue;
+      if (w != i) list[w] = std::move(list[i]);
+      ++w;
+    }
+    list.resize(w);
+    anyDropped = false;
+  };
+
+  size_t done = 0;
+  auto finished = [&] { progress.SetPosition(ClampToInt(++done)); };
+  std::unique_ptr<char[]> buf(new char[kPrefixSize + 1]);
+  TFolderCache folders;
+
+  // Opens item i for reading when it is still the file the scan saw.
+  auto open = [&](size_t i, struct stat& st) -> TFd {
+    TFileItem& item = list[i];
+    int dirFd = folders.FolderFd(item.Path);
+    if (dirFd < 0) return TFd();
+    TFd fd = OpenRegularFile(dirFd, item.Name.c_str(), &item.Identity, st);
+    if (fd.Valid() && int64_t(st.st_size) != item.Size) fd.Reset();
+    if (fd.Valid()) item.Identity = IdentityOf(st);
+    return fd;
+  };
+
+  try {
+    // Every file once: a file that fits in the first read gets its key;
+    // a larger one the register of its prefix.
+    for (size_t i = 0; i < n; ++i) {
+      TFileItem& item = list[i];
+      if (item.Size == 0) {
+        item.Checksum = kCrcStart;
+        finished();
+        continue;
+      }
+      struct stat st;
+      TFd fd = open(i, st);
+      if (!fd.Valid()) {
+        drop(i);
+        continue;
+      }
+      if (item.Size <= int64_t(kPrefixSize)) {
+        // One byte more than expected tells a file that has grown.
+        ssize_t got = ReadAtLeast(fd.Get(), buf.get(), size_t(item.Size) + 1, size_t(item.Size), 0);
+        fd.Reset();
+        if (got != item.Size) {
+          drop(i);
+          continue;
+        }
+        item.Checksum = int64_t(UpdateCRC32Fast(kCrcStart, buf.get(), size_t(got)));
+        progress.Pump();
+        finished();
+      } else {
+        ssize_t got = ReadAt(fd.Get(), buf.get(), kPrefixSize, 0);
+        fd.Reset();
+        if (got != ssize_t(kPrefixSize)) {
+          drop(i);
+          continue;
+        }
+        prefixCrc[i] = UpdateCRC32Fast(kCrcStart, buf.get(), kPrefixSize);
+        state[i] = kPartial;
+        progress.Pump();
+      }
+    }
+
+    // Large files whose (size, prefix) no other file shares are unique.
+    struct TPrefixKey {
+      int64_t Size;
+      uint32_t Crc;
+      uint32_t Index;
+    };
+    std::vector<TPrefixKey> keys;
+    for (size_t i = 0; i < n; ++i)
+      if (state[i] == kPartial) keys.push_back({list[i].Size, prefixCrc[i], uint32_t(i)});
+    std::sort(keys.begin(), keys.end(), [](const TPrefixKey& a, const TPrefixKey& b) {
+      return a.Size != b.Size ? a.Size < b.Size : a.Crc < b.Crc;
+    });
+    for (size_t a = 0; a < keys.size();) {
+      size_t b = a + 1;
+      while (b < keys.size() && keys[b].Size == keys[a].Size && keys[b].Crc == keys[a].Crc) ++b;
+      if (b - a == 1) drop(keys[a].Index);
+      a = b;
+    }
+    keys = {};
+
+    // The rest of each remaining large file. Read in slices through a small
+    // buffer, with one pump call per kReadBlockSize bytes (and at the end).
+    std::unique_ptr<char[]> slice;
+    for (size_t i = 0; i < n; ++i) {
+      if (state[i] != kPartial) continue;
+      TFileItem& item = list[i];
+      struct stat st;
+      TFd fd = open(i, st);
+      if (!fd.Valid()) {
+        drop(i);
+        continue;
+      }
+      if (!slice) slice.reset(new char[kReadSliceSize]);
+      ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+      uint32_t r = prefixCrc[i];
+      off_t offset = off_t(kPrefixSize);
+      size_t unpumped = 0;
+      bool failed = false;
+      for (;;) {
+        ssize_t got = ReadAt(fd.Get(), slice.get(), kReadSliceSize, offset);
+        if (got < 0) {
+          failed = true;
+          break;
+        }
+        r = UpdateCRC32Fast(r, slice.get(), size_t(got));
+        offset += got;
+        unpumped += size_t(got);
+        const bool end = size_t(got) < kReadSliceSize;
+        if (unpumped > 0 && (unpumped >= kReadBlockSize || end)) {
+          unpumped = 0;
+          progress.Pump();
+        }
+        if (end) break;
+      }
+      fd.Reset();
+      if (failed || offset != item.Size) {
+        drop(i);
+        continue;
+      }
+      item.Checksum = int64_t(r);
+      state[i] = kFinal;
+      finished();
+    }
+  } catch (...) {
+    compact();
+    throw;
+  }
+  compact();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// CRC-32 keys of file contents (step 2 of a search).
+//
+// The key of a file is the reflected CRC-32 register (polynomial 0xEDB88320,
+// start value 0xFFFFFFFF) after its last byte, with no final complement:
+// empty file 0xFFFFFFFF, "123456789" 0x340BC6D9.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+#include "search/FileItem.h"
+#include "search/SearchProgress.h"
+
+inline constexpr uint32_t kCrcStart = 0xFFFFFFFFu;
+// Files are read in blocks of this size, with one pump call per block.
+inline constexpr size_t kReadBlockSize = 10485760;
+// The first read of every file; a file no longer than this is done with it.
+inline constexpr size_t kPrefixSize = 65536;
+
+// Fills the byte table used by UpdateCRC32. Cheap; called again it does
+// nothing. UpdateCRC32 calls it itself when needed.
+void MakeCRCTable();
+const uint32_t* CRCTable();
+
+// Register r updated over len bytes, one byte at a time through the table.
+// A null buffer or a length of 0 returns r unchanged.
+uint32_t UpdateCRC32(uint32_t r, const void* buf, size_t len);
+
+// The same result as UpdateCRC32, hardware accelerated.
+uint32_t UpdateCRC32Fast(uint32_t r, const void* buf, size_t len);
+
+// Key of the whole file, read in kReadBlockSize blocks with one pump call
+// per block read; -1 when the file is not a regular file, cannot be opened
+// or a read fails. Symbolic links are not followed. EMyStop from the pump
+// passes through (the file is closed).
+int64_t FileCRC(const std::string& fullName, TSearchProgress& progress);
+
+// Gives every item its key. The bar's maximum is the number of items on
+// entry; its position counts the items whose key is final. Items that are
+// no longer what the scan saw (gone, replaced, not a regular file, size
+// changed) or whose read fails leave the list. Files larger than
+// kPrefixSize are first checksummed over their prefix only; those whose
+// (size, prefix) no other file shares leave the list unread past it.
+// One pump call per block read; empty files need no read and no pump.
+// On EMyStop the list holds whole items (some with kChecksumNotComputed).
+void ComputeChecksums(TFileList& list, TSearchProgress& progress);
+
+// Test seam: every content read of the engine goes through this function
+// (pread semantics). nullptr restores pread.
+using TPreadFunction = ssize_t (*)(int fd, void* buf, size_t count, off_t offset);
+void SetPreadForTesting(TPreadFunction fn);

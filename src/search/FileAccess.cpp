@@ -1,0 +1,78 @@
+#include "search/FileAccess.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "search/Checksum.h"
+
+namespace {
+TPreadFunction gPread = nullptr;
+}
+
+void SetPreadForTesting(TPreadFunction fn) { gPread = fn; }
+
+TFd& TFd::operator=(TFd&& other) noexcept {
+  if (this != &other) Reset(other.Release());
+  return *this;
+}
+
+void TFd::Reset(int fd) {
+  if (Fd_ >= 0) ::close(Fd_);
+  Fd_ = fd;
+}
+
+TFileIdentity IdentityOf(const struct stat& st) {
+  TFileIdentity id;
+  id.Device = st.st_dev;
+  id.Inode = st.st_ino;
+  id.Size = int64_t(st.st_size);
+  id.MTimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return id;
+}
+
+TFd OpenRegularFile(int dirFd, const char* name, const TFileIdentity* expected, struct stat& st) {
+  int fd;
+  do {
+    fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  TFd file(fd);
+  if (!file.Valid()) return file;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return TFd();
+  if (expected && expected->Inode != 0 &&
+      (st.st_dev != expected->Device || st.st_ino != expected->Inode))
+    return TFd();
+  return file;
+}
+
+ssize_t ReadAt(int fd, void* buf, size_t count, off_t offset) {
+  return ReadAtLeast(fd, buf, count, count, offset);
+}
+
+ssize_t ReadAtLeast(int fd, void* buf, size_t count, size_t minimum, off_t offset) {
+  char* p = static_cast<char*>(buf);
+  size_t done = 0;
+  while (done < minimum) {
+    ssize_t got = gPread ? gPread(fd, p + done, count - done, offset + off_t(done))
+                         : ::pread(fd, p + done, count - done, offset + off_t(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += size_t(got);
+  }
+  return ssize_t(done);
+}
+
+int TFolderCache::FolderFd(const std::shared_ptr<const std::string>& folder) {
+  if (Folder_ && (Folder_ == folder || *Folder_ == *folder)) return Failed_ ? -1 : Fd_.Get();
+  Folder_ = folder;
+  int fd;
+  do {
+    fd = ::open(folder->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  Fd_.Reset(fd);
+  Failed_ = fd < 0;
+  return fd;
+}

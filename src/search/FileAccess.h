@@ -1,0 +1,65 @@
+#pragma once
+// Thin POSIX layer of the search engine: owned descriptors, opening a file
+// only when it is still the regular file the scan saw, full reads.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include "search/FileItem.h"
+
+class TFd {
+ public:
+  TFd() = default;
+  explicit TFd(int fd) : Fd_(fd) {}
+  TFd(TFd&& other) noexcept : Fd_(other.Release()) {}
+  TFd& operator=(TFd&& other) noexcept;
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  ~TFd() { Reset(); }
+
+  int Get() const { return Fd_; }
+  bool Valid() const { return Fd_ >= 0; }
+  int Release() { int fd = Fd_; Fd_ = -1; return fd; }
+  void Reset(int fd = -1);
+
+ private:
+  int Fd_ = -1;
+};
+
+// Opens name relative to dirFd (AT_FDCWD for a full path) for reading,
+// never following a link in the last component and never blocking on a
+// FIFO. Fails (invalid TFd) unless it is a regular file; when expected is
+// given (its Inode not 0) the device and inode must match too. st receives
+// the file's status.
+TFd OpenRegularFile(int dirFd, const char* name, const TFileIdentity* expected, struct stat& st);
+
+// Reads count bytes at offset through the engine's read function, looping
+// over short reads. Returns the bytes read (less than count only at end of
+// file) or -1 on a failed read.
+ssize_t ReadAt(int fd, void* buf, size_t count, off_t offset);
+
+// Like ReadAt, but content with minimum bytes: reads up to count bytes and
+// stops at the first read that brings the total to minimum or more. Asking
+// for one byte more than a file should hold tells, in a single read, both
+// its content and whether it has grown.
+ssize_t ReadAtLeast(int fd, void* buf, size_t count, size_t minimum, off_t offset);
+
+// The folder of the last file opened, kept open so that files of one folder
+// are opened relative to it.
+class TFolderCache {
+ public:
+  // Descriptor of folder (a path ending with '/'), or -1 when it cannot be
+  // opened.
+  int FolderFd(const std::shared_ptr<const std::string>& folder);
+
+ private:
+  std::shared_ptr<const std::string> Folder_;
+  TFd Fd_;
+  bool Failed_ = false;
+};
+
+TFileIdentity IdentityOf(const struct stat& st);

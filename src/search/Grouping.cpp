@@ -1,0 +1,276 @@
+#include "search/Grouping.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+#include "search/FileAccess.h"
+
+namespace {
+
+int ClampToInt(size_t n) { return n > size_t(INT_MAX) ? INT_MAX : int(n); }
+
+// Keeps the items whose flag is set, in order, in one pass.
+void KeepFlagged(TFileList& list, const std::vector<char>& keep) {
+  size_t w = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!keep[i]) continue;
+    if (w != i) list[w] = std::move(list[i]);
+    ++w;
+  }
+  list.resize(w);
+}
+
+// Moves the items from index from on down to index to, after a pass that
+// compacted the front of the list and was interrupted.
+void CloseGap(TFileList& list, size_t to, size_t from) {
+  if (to == from) return;
+  for (size_t i = from; i < list.size(); ++i) list[to++] = std::move(list[i]);
+  list.resize(to);
+}
+
+constexpr size_t kCompareChunk = 65536;
+// Groups up to this many files keep their files open between chunks.
+constexpr size_t kMaxOpenMembers = 64;
+
+// Splits files of one size into classes of identical content, compared
+// chunk by chunk. Returns the classes of two or more files (indices into
+// files, in their order); unreadable files are left out.
+std::vector<std::vector<size_t>> PartitionByContent(const std::vector<TFileItem*>& files,
+                                                    int64_t size, TSearchProgress& progress) {
+  const size_t m = files.size();
+  std::vector<std::vector<size_t>> classes(1);
+  for (size_t i = 0; i < m; ++i) classes[0].push_back(i);
+  if (size == 0) return classes;
+
+  const bool keepOpen = m <= kMaxOpenMembers;
+  std::vector<TFd> fds(m);
+  std::vector<std::unique_ptr<char[]>> buffers;
+  std::string name;
+
+  for (int64_t offset = 0; offset < size && !classes.empty();) {
+    const size_t len = size_t(std::min<int64_t>(int64_t(kCompareChunk), size - offset));
+    const bool last = offset + int64_t(len) >= size;
+    std::vector<std::vector<size_t>> refined;
+    for (const auto& members : classes) {
+      std::vector<std::vector<size_t>> parts;  // parts[k] compared to buffers[k]
+      for (size_t f : members) {
+        if (buffers.size() <= parts.size()) buffers.emplace_back(new char[kCompareChunk]);
+        char* buf = buffers[parts.size()].get();
+        TFd& fd = fds[f];
+        if (!fd.Valid()) {
+          name = *files[f]->Path;
+          name += files[f]->Name;
+          struct stat st;
+          fd = OpenRegularFile(AT_FDCWD, name.c_str(), &files[f]->Identity, st);
+          if (fd.Valid() && int64_t(st.st_size) != size) fd.Reset();
+          if (!fd.Valid()) continue;
+        }
+        ssize_t got = ReadAt(fd.Get(), buf, len, offset);
+        if (!keepOpen || last || got != ssize_t(len)) fd.Reset();
+        if (got != ssize_t(len)) continue;
+        progress.Pump();
+        size_t k = 0;
+        while (k < parts.size() && std::memcmp(buffers[k].get(), buf, len) != 0) ++k;
+        if (k == parts.size()) parts.emplace_back();
+        parts[k].push_back(f);
+      }
+      for (auto& part : parts) {
+        if (part.size() >= 2) {
+          refined.push_back(std::move(part));
+        } else {
+          for (size_t f : part) fds[f].Reset();
+        }
+      }
+    }
+    classes = std::move(refined);
+    offset += int64_t(len);
+  }
+  return classes;
+}
+
+}  // namespace
+
+void DropSameFiles(TFileList& list) {
+  struct TKey {
+    uint64_t Device, Inode;
+    uint32_t Index;
+  };
+  std::vector<TKey> keys;
+  keys.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i)
+    keys.push_back({uint64_t(list[i].Identity.Device), uint64_t(list[i].Identity.Inode), uint32_t(i)});
+  std::sort(keys.begin(), keys.end(), [](const TKey& a, const TKey& b) {
+    if (a.Device != b.Device) return a.Device < b.Device;
+    if (a.Inode != b.Inode) return a.Inode < b.Inode;
+    return a.Index < b.Index;
+  });
+  std::vector<char> keep(list.size(), 1);
+  bool any = false;
+  for (size_t k = 1; k < keys.size(); ++k) {
+    // Items without an identity (inode 0) are never taken for the same file.
+    if (keys[k].Inode != 0 && keys[k].Device == keys[k - 1].Device && keys[k].Inode == keys[k - 1].Inode) {
+      keep[keys[k].Index] = 0;
+      any = true;
+    }
+  }
+  if (any) KeepFlagged(list, keep);
+}
+
+void DropUniqueSizes(TFileList& list) {
+  std::vector<std::pair<int64_t, uint32_t>> keys;
+  keys.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(list[i].Size, uint32_t(i));
+  std::sort(keys.begin(), keys.end());
+  std::vector<char> keep(list.size(), 1);
+  bool any = false;
+  for (size_t a = 0; a < keys.size();) {
+    size_t b = a + 1;
+    while (b < keys.size() && keys[b].first == keys[a].first) ++b;
+    if (b - a == 1) {
+      keep[keys[a].second] = 0;
+      any = true;
+    }
+    a = b;
+  }
+  if (any) KeepFlagged(list, keep);
+}
+
+void SortByChecksum(TFileList& list, TSearchProgress& progress) {
+  const size_t n = list.size();
+  progress.SetRange(n < 2 ? 0 : ClampToInt(n - 1));
+  if (n < 2) return;
+
+  std::vector<int64_t> key(n);
+  for (size_t i = 0; i < n; ++i) key[i] = list[i].Checksum;
+
+  // Tournament tree over the places; each node holds the place of the
+  // greatest key below it, the leftmost among equals; -1 for none.
+  size_t leaves = 1;
+  while (leaves < n) leaves <<= 1;
+  std::vector<int32_t> tree(2 * leaves, -1);
+  auto winner = [&](int32_t left, int32_t right) {
+    if (left < 0) return right;
+    if (right < 0) return left;
+    return key[size_t(right)] > key[size_t(left)] ? right : left;
+  };
+  for (size_t p = 0; p < n; ++p) tree[leaves + p] = int32_t(p);
+  for (size_t v = leaves - 1; v >= 1; --v) tree[v] = winner(tree[2 * v], tree[2 * v + 1]);
+  auto refresh = [&](size_t p) {
+    for (size_t v = (leaves + p) >> 1; v >= 1; v >>= 1) tree[v] = winner(tree[2 * v], tree[2 * v + 1]);
+  };
+
+  for (size_t i = 0; i + 1 < n; ++i) {
+    // Place i is settled from here on: the rest compete without it.
+    tree[leaves + i] = -1;
+    refresh(i);
+    int32_t best = tree[1];
+    if (best >= 0 && key[size_t(best)] > key[i]) {
+      size_t j = size_t(best);
+      std::swap(list[i], list[j]);
+      std::swap(key[i], key[j]);
+      refresh(j);
+    }
+    progress.SetPosition(ClampToInt(i));
+    progress.Pump();
+  }
+}
+
+void DropUniqueFiles(TFileList& list, TSearchProgress& progress) {
+  const size_t n = list.size();
+  size_t w = 0, r = 0;
+  try {
+    int64_t previous = 0;
+    for (; r < n; ++r) {
+      const int64_t key = list[r].Checksum;
+      bool keep = (r > 0 && previous == key) || (r + 1 < n && list[r + 1].Checksum == key);
+      previous = key;
+      if (keep) {
+        if (w != r) list[w] = std::move(list[r]);
+        ++w;
+      }
+      progress.Pump();
+    }
+  } catch (...) {
+    CloseGap(list, w, r + 1);
+    throw;
+  }
+  list.resize(w);
+}
+
+void VerifyGroups(TFileList& list, TSearchProgress& progress) {
+  const size_t n = list.size();
+  size_t w = 0, a = 0;
+  uint32_t nextGroup = 1;
+  try {
+    while (a < n) {
+      size_t b = a + 1;
+      while (b < n && list[b].Checksum == list[a].Checksum) ++b;
+
+      // Files of one key, by size (stable), then by content.
+      std::vector<size_t> order(b - a);
+      for (size_t k = 0; k < order.size(); ++k) order[k] = a + k;
+      std::stable_sort(order.begin(), order.end(),
+                       [&](size_t x, size_t y) { return list[x].Size < list[y].Size; });
+      std::vector<std::vector<size_t>> groups;  // places in the list
+      for (size_t s = 0; s < order.size();) {
+        size_t e = s + 1;
+        while (e < order.size() && list[order[e]].Size == list[order[s]].Size) ++e;
+        if (e - s >= 2) {
+          std::vector<TFileItem*> files;
+          for (size_t k = s; k < e; ++k) files.push_back(&list[order[k]]);
+          for (auto& cls : PartitionByContent(files, list[order[s]].Size, progress)) {
+            std::vector<size_t> places;
+            for (size_t f : cls) places.push_back(order[s + f]);
+            groups.push_back(std::move(places));
+          }
+        }
+        s = e;
+      }
+      std::sort(groups.begin(), groups.end(),
+                [](const auto& x, const auto& y) { return x.front() < y.front(); });
+
+      // No pump from here to the next run: the list is rewritten in place.
+      TFileList run;
+      run.reserve(b - a);
+      for (const auto& group : groups) {
+        for (size_t p : group) {
+          run.push_back(std::move(list[p]));
+          run.back().Group = nextGroup;
+        }
+        ++nextGroup;
+      }
+      for (auto& item : run) list[w++] = std::move(item);
+      a = b;
+    }
+  } catch (...) {
+    CloseGap(list, w, a);
+    throw;
+  }
+  list.resize(w);
+}
+
+void OrderGroupsLargestFirst(TFileList& list) {
+  struct TSpan {
+    size_t Begin, End;
+    int64_t Size;
+  };
+  std::vector<TSpan> spans;
+  for (size_t a = 0; a < list.size();) {
+    size_t b = a + 1;
+    while (b < list.size() && list[b].Group == list[a].Group) ++b;
+    spans.push_back({a, b, list[a].Size});
+    a = b;
+  }
+  std::stable_sort(spans.begin(), spans.end(),
+                   [](const TSpan& x, const TSpan& y) { return x.Size > y.Size; });
+  TFileList ordered;
+  ordered.reserve(list.size());
+  for (const auto& span : spans)
+    for (size_t i = span.Begin; i < span.End; ++i) ordered.push_back(std::move(list[i]));
+  list = std::move(ordered);
+}

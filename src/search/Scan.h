@@ -1,0 +1,50 @@
+#pragma once
+// Step 1 of a search: the folder walk that lists the candidate files.
+//
+// Only regular files are taken; symbolic links inside the walk (to files or
+// folders), FIFOs, sockets and devices are passed over. A search folder that
+// is itself a link to a folder is followed, since the user named it. No
+// folder is walked twice (same device and inode), so overlapping search
+// folders, bind mounts and loops add nothing twice.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "search/FileItem.h"
+#include "search/SearchProgress.h"
+
+class TFolderScan {
+ public:
+  TFolderScan(int64_t minSize, TFileList& list, TSearchProgress& progress);
+  ~TFolderScan();
+  TFolderScan(const TFolderScan&) = delete;
+  TFolderScan& operator=(const TFolderScan&) = delete;
+
+  // Walks folder (ending with '/') and everything below it, appending a
+  // TFileItem for every regular file of at least minSize bytes (0: any),
+  // with one pump call per file taken. On entering each folder the bar's
+  // position becomes 6 * round(ln(n + 1)) for n items in the list, when
+  // that is at most the maximum less 5. A folder that cannot be read adds
+  // nothing, silently. On EMyStop the items taken so far are in the list.
+  void ScanFolder(const std::string& folder);
+
+  // The same walk, leaving the items taken in the scan's own store until
+  // Finish() appends them to the list (one growth of the list for many
+  // folders). On EMyStop the items taken are appended before it passes.
+  void Add(const std::string& folder);
+  void Finish();
+
+ private:
+  struct TImpl;
+  TImpl* Impl_;
+};
+
+// One folder on its own.
+void ScanFolder(const std::string& folder, int64_t minSize, TFileList& list,
+                TSearchProgress& progress);
+
+// Bar 0..100; every folder in order (each ending with '/'); bar at its
+// maximum at the end.
+void ScanPaths(const std::vector<std::string>& folders, int64_t minSize, TFileList& list,
+               TSearchProgress& progress);
