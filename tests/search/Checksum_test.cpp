@@ -1,0 +1,269 @@
+// CRC-32 keys: the table, the register update, whole-file keys and the
+// checksum step over a scanned list.
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include "search/Checksum.h"
+#include "search/Scan.h"
+#include "SearchTestSupport.h"
+
+namespace {
+
+TEST(CrcTable, StandardReflectedTable) {
+  MakeCRCTable();
+  const uint32_t* t = CRCTable();
+  EXPECT_EQ(t[0], 0u);
+  EXPECT_EQ(t[1], 0x77073096u);
+  EXPECT_EQ(t[128], 0xEDB88320u);
+  EXPECT_EQ(t[255], 0x2D02EF8Du);
+}
+
+TEST(UpdateCrc32, KnownKeys) {
+  struct Case { std::string data; uint32_t key; };
+  const Case cases[] = {
+      {"", 0xFFFFFFFFu},
+      {"123456789", 0x340BC6D9u},
+      {"abc", 0xCADBBE3Du},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UpdateCRC32(kCrcStart, c.data.data(), c.data.size()), c.key) << c.data;
+    EXPECT_EQ(UpdateCRC32Fast(kCrcStart, c.data.data(), c.data.size()), c.key) << c.data;
+  }
+}
+
+TEST(UpdateCrc32, NullOrEmptyBufferKeepsRegister) {
+  EXPECT_EQ(UpdateCRC32(0x12345678u, nullptr, 10), 0x12345678u);
+  EXPECT_EQ(UpdateCRC32(0x12345678u, "x", 0), 0x12345678u);
+  EXPECT_EQ(UpdateCRC32Fast(0x12345678u, nullptr, 10), 0x12345678u);
+  EXPECT_EQ(UpdateCRC32Fast(0x12345678u, "x", 0), 0x12345678u);
+}
+
+TEST(UpdateCrc32, FastAgreesWithTableOverSplitsAndLengths) {
+  std::mt19937 gen(7);
+  for (size_t len : {1u, 3u, 15u, 16u, 17u, 63u, 64u, 65u, 255u, 4096u, 100003u}) {
+    std::string data = Bytes(len, uint32_t(len));
+    uint32_t start = gen();
+    size_t split = gen() % (len + 1);
+    uint32_t table = UpdateCRC32(UpdateCRC32(start, data.data(), split), data.data() + split, len - split);
+    uint32_t fast = UpdateCRC32Fast(UpdateCRC32Fast(start, data.data(), split), data.data() + split, len - split);
+    EXPECT_EQ(table, fast) << len;
+    EXPECT_EQ(table, UpdateCRC32Fast(start, data.data(), len)) << len;
+  }
+}
+
+TEST(ForgeCrc, HelperForgesTheRegister) {
+  std::string a = Bytes(1000, 1), b = Bytes(1000, 2);
+  std::string tail = ForgeCrc(Crc(b), Crc(a));
+  EXPECT_EQ(Crc(b + tail), Crc(a));
+}
+
+TEST(FileCRC, KeysOfFiles) {
+  TTree tree;
+  tree.File("empty", "");
+  tree.File("digits", "123456789");
+  tree.File("abc", "abc");
+  TRecordingProgress progress;
+  EXPECT_EQ(FileCRC(tree.Path("empty"), progress), 0xFFFFFFFFll);
+  EXPECT_EQ(progress.Pumps, 0);
+  EXPECT_EQ(FileCRC(tree.Path("digits"), progress), 0x340BC6D9ll);
+  EXPECT_EQ(FileCRC(tree.Path("abc"), progress), 0xCADBBE3Dll);
+  EXPECT_EQ(progress.Pumps, 2);
+}
+
+TEST(FileCRC, OnePumpPerBlock) {
+  TTree tree;
+  struct Case { int64_t size; int pumps; };
+  for (Case c : {Case{int64_t(kReadBlockSize), 1}, Case{int64_t(kReadBlockSize) + 1, 2}}) {
+    tree.Sparse("f", c.size);
+    TRecordingProgress progress;
+    std::string zeros(size_t(c.size), '\0');
+    EXPECT_EQ(FileCRC(tree.Path("f"), progress), int64_t(Crc(zeros)));
+    EXPECT_EQ(progress.Pumps, c.pumps) << c.size;
+  }
+}
+
+TEST(FileCRC, NotARegularFileOrMissingGivesMinusOne) {
+  TTree tree;
+  tree.File("target", "data");
+  ASSERT_EQ(::symlink("target", tree.Path("link").c_str()), 0);
+  ASSERT_EQ(::mkfifo(tree.Path("fifo").c_str(), 0644), 0);
+  tree.Folder("dir");
+  TRecordingProgress progress;
+  for (const char* name : {"missing", "link", "fifo", "dir"})
+    EXPECT_EQ(FileCRC(tree.Path(name), progress), -1) << name;
+  EXPECT_EQ(progress.Pumps, 0);
+}
+
+TEST(FileCRC, StopPassesThrough) {
+  TTree tree;
+  tree.Sparse("big", 3 * int64_t(kReadBlockSize));
+  TRecordingProgress progress;
+  progress.StopAt = 2;
+  EXPECT_THROW(FileCRC(tree.Path("big"), progress), EMyStop);
+  EXPECT_EQ(progress.Pumps, 2);
+}
+
+// Reads at or beyond gFailFrom fail, in files of size gFailSize.
+off_t gFailFrom = 0;
+off_t gFailSize = -1;
+ssize_t FailingPread(int fd, void* buf, size_t count, off_t offset) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size == gFailSize && offset + off_t(count) > gFailFrom) {
+    errno = EIO;
+    return -1;
+  }
+  return ::pread(fd, buf, count, offset);
+}
+
+class ReadFault : public ::testing::Test {
+ protected:
+  void TearDown() override { SetPreadForTesting(nullptr); }
+  void FailReads(off_t size, off_t from) {
+    gFailSize = size;
+    gFailFrom = from;
+    SetPreadForTesting(&FailingPread);
+  }
+};
+
+TEST_F(ReadFault, FileCRCFailingInTheMiddleGivesMinusOne) {
+  TTree tree;
+  tree.Sparse("f", int64_t(kReadBlockSize) + 100);
+  FailReads(off_t(kReadBlockSize) + 100, off_t(kReadBlockSize));
+  TRecordingProgress progress;
+  EXPECT_EQ(FileCRC(tree.Path("f"), progress), -1);
+}
+
+TFileList Scan(const TTree& tree) {
+  TFileList list;
+  TRecordingProgress progress;
+  ScanFolder(tree.Root(), 0, list, progress);
+  std::sort(list.begin(), list.end(), [](const TFileItem& a, const TFileItem& b) { return a.Name < b.Name; });
+  return list;
+}
+
+TEST_F(ReadFault, ComputeChecksumsDropsFileWhoseReadFails) {
+  TTree tree;
+  const std::string big = Bytes(3 * kPrefixSize, 5);
+  tree.File("a_big", big);
+  tree.File("b_big", big);
+  tree.File("c_small", Bytes(777, 1));
+  tree.File("d_small", Bytes(777, 1));
+  TFileList list = Scan(tree);
+  // Both large copies share their prefix; the read past it fails for both,
+  // the small ones fail at once.
+  FailReads(off_t(big.size()), off_t(kPrefixSize));
+  TRecordingProgress progress;
+  ComputeChecksums(list, progress);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].Name, "c_small");
+  EXPECT_EQ(list[1].Name, "d_small");
+  FailReads(777, 0);
+  list = Scan(tree);
+  ComputeChecksums(list, progress);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].Name, "a_big");
+  EXPECT_EQ(list[0].Checksum, int64_t(Crc(big)));
+}
+
+TEST(ComputeChecksums, KeysRangeAndPumps) {
+  TTree tree;
+  const std::string large = Bytes(kPrefixSize + 5000, 3);
+  std::string largeOther = large;
+  largeOther[10] ^= 1;  // differs inside the prefix: unique, dropped unread
+  std::string largeLate = large;
+  largeLate.back() ^= 1;  // same prefix, differs at the end
+  tree.File("a_empty", "");
+  tree.File("b_abc", "abc");
+  tree.File("c_exact", Bytes(kPrefixSize, 4));
+  tree.File("d_large", large);
+  tree.File("e_large_other", largeOther);
+  tree.File("f_large_late", largeLate);
+  TFileList list = Scan(tree);
+  TRecordingProgress progress;
+  ComputeChecksums(list, progress);
+
+  ASSERT_EQ(progress.Ranges, std::vector<int>{6});
+  ASSERT_EQ(list.size(), 5u);
+  EXPECT_EQ(list[0].Checksum, 0xFFFFFFFFll);
+  EXPECT_EQ(list[1].Checksum, 0xCADBBE3Dll);
+  EXPECT_EQ(list[2].Checksum, int64_t(Crc(Bytes(kPrefixSize, 4))));
+  EXPECT_EQ(list[3].Checksum, int64_t(Crc(large)));
+  EXPECT_EQ(list[4].Name, "f_large_late");
+  EXPECT_EQ(list[4].Checksum, int64_t(Crc(largeLate)));
+  // The dropped file never gets a final key: the bar stops at 5 of 6.
+  EXPECT_EQ(progress.Pos, 5);
+  // No pump for the empty file; one per small file; prefix and rest of the
+  // large ones; the prefix only of the dropped one.
+  EXPECT_EQ(progress.Pumps, 2 + 3 * 1 + 2 * 1);
+}
+
+TEST(ComputeChecksums, DropsFilesThatChangedSinceTheScan) {
+  TTree tree;
+  for (const char* name : {"grown", "shrunk", "replaced", "gone", "kept", "to_dir"})
+    tree.File(name, "same content");
+  tree.File("other", "another content");
+  TFileList list = Scan(tree);
+  tree.File("grown", "same content plus");
+  tree.File("shrunk", "same");
+  tree.File("other", "same content");  // rewritten in place: same inode, same size
+  ASSERT_EQ(::rename(tree.Path("other").c_str(), tree.Path("replaced").c_str()), 0);
+  ASSERT_EQ(::unlink(tree.Path("gone").c_str()), 0);
+  ASSERT_EQ(::unlink(tree.Path("to_dir").c_str()), 0);
+  tree.Folder("to_dir");
+  TRecordingProgress progress;
+  ComputeChecksums(list, progress);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].Name, "kept");
+}
+
+TEST(ComputeChecksums, SpecialFilesInTheListAreNotRead) {
+  TTree tree;
+  tree.File("plain", "x");
+  ASSERT_EQ(::mkfifo(tree.Path("fifo").c_str(), 0644), 0);
+  TFileList list = Scan(tree);
+  ASSERT_EQ(list.size(), 1u);
+  TFileItem fifo = list[0];
+  fifo.Name = "fifo";
+  fifo.Identity = {};  // as if the scan had seen a regular file there
+  list.push_back(fifo);
+  TRecordingProgress progress;
+  ComputeChecksums(list, progress);  // must not block on the FIFO
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].Name, "plain");
+}
+
+TEST(ComputeChecksums, LargeFileReadInBlocksWithOnePumpEach) {
+  TTree tree;
+  const int64_t size = 2 * int64_t(kReadBlockSize) + int64_t(kPrefixSize) + 1;
+  tree.Sparse("a", size);
+  tree.Sparse("b", size);
+  TFileList list = Scan(tree);
+  TRecordingProgress progress;
+  ComputeChecksums(list, progress);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].Checksum, int64_t(Crc(std::string(size_t(size), '\0'))));
+  // Per file: the prefix, two full blocks and the last byte.
+  EXPECT_EQ(progress.Pumps, 2 * 4);
+}
+
+TEST(ComputeChecksums, StopLeavesWholeItems) {
+  TTree tree;
+  for (int i = 0; i < 6; ++i) tree.File("f" + std::to_string(i), i == 3 ? "" : "content");
+  tree.File("g_gone", "content");
+  TFileList scanned = Scan(tree);
+  ASSERT_EQ(::unlink(tree.Path("g_gone").c_str()), 0);
+  for (int stopAt = 1; stopAt <= 5; ++stopAt) {
+    TFileList list = scanned;
+    TRecordingProgress progress;
+    progress.StopAt = stopAt;
+    EXPECT_THROW(ComputeChecksums(list, progress), EMyStop);
+    for (const auto& item : list) {
+      ASSERT_TRUE(item.Path);
+      EXPECT_TRUE(item.Checksum == kChecksumNotComputed || item.Checksum >= 0);
+    }
+    EXPECT_LE(list.size(), scanned.size());
+  }
+}
+
+}  // namespace

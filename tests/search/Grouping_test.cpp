@@ -1,0 +1,268 @@
+// Sorting by key, dropping unique keys, the thinning passes and the
+// byte-for-byte confirmation of groups.
+#include <map>
+
+#include "search/Grouping.h"
+#include "search/Scan.h"
+#include "SearchTestSupport.h"
+
+namespace {
+
+TFileList Items(const std::vector<int64_t>& keys) {
+  TFileList list;
+  auto folder = std::make_shared<const std::string>("/f/");
+  for (size_t i = 0; i < keys.size(); ++i) {
+    TFileItem item;
+    item.Path = folder;
+    item.Name = std::string(1, char('a' + i % 26)) + (i >= 26 ? std::to_string(i) : "");
+    item.Checksum = keys[i];
+    list.push_back(item);
+  }
+  return list;
+}
+
+std::string NamesOf(const TFileList& list) {
+  std::string s;
+  for (const auto& item : list) s += item.Name + (item.Name.size() > 1 ? " " : "");
+  return s;
+}
+
+// The selection sort exactly as the original program runs it.
+void LiteralSelectionSort(TFileList& list) {
+  for (size_t i = 0; i + 1 < list.size(); ++i) {
+    int64_t best = list[i].Checksum;
+    size_t chosen = SIZE_MAX;
+    for (size_t j = i + 1; j < list.size(); ++j)
+      if (list[j].Checksum > best) { best = list[j].Checksum; chosen = j; }
+    if (chosen != SIZE_MAX) std::swap(list[i], list[chosen]);
+  }
+}
+
+TEST(SortByChecksum, OrderOfTheSelectionSort) {
+  struct Case { std::vector<int64_t> keys; std::string order; };
+  const Case cases[] = {
+      {{5, 7, 5, 7}, "bdca"},
+      {{1, 2, 2, 2}, "bcda"},
+      {{4, 9, 4, 1, 4}, "baced"},
+      {{3, 3, 3}, "abc"},
+      {{7}, "a"},
+      {{}, ""},
+      {{0, 4294967295ll, 2147483648ll, 2147483647ll}, "bcda"},
+  };
+  for (const auto& c : cases) {
+    TFileList list = Items(c.keys);
+    TRecordingProgress progress;
+    SortByChecksum(list, progress);
+    EXPECT_EQ(NamesOf(list), c.order);
+    const int passes = c.keys.size() < 2 ? 0 : int(c.keys.size()) - 1;
+    EXPECT_EQ(progress.Ranges, std::vector<int>{passes});
+    EXPECT_EQ(progress.Pumps, passes);
+    std::vector<int> positions;
+    for (int i = 0; i < passes; ++i) positions.push_back(i);
+    EXPECT_EQ(progress.Positions, positions);
+  }
+}
+
+TEST(SortByChecksum, SamePermutationAsTheLiteralSortOnRandomLists) {
+  std::mt19937 gen(11);
+  for (int round = 0; round < 300; ++round) {
+    const size_t n = gen() % 60;
+    const int distinct = 1 + int(gen() % 6);  // many equal keys
+    std::vector<int64_t> keys;
+    for (size_t i = 0; i < n; ++i) keys.push_back(int64_t(gen() % distinct) * 1000);
+    TFileList expected = Items(keys), actual = Items(keys);
+    LiteralSelectionSort(expected);
+    TRecordingProgress progress;
+    SortByChecksum(actual, progress);
+    ASSERT_EQ(NamesOf(actual), NamesOf(expected)) << "round " << round;
+  }
+}
+
+TEST(SortByChecksum, StopLeavesAPermutation) {
+  TFileList list = Items({1, 5, 3, 5, 2, 9});
+  TRecordingProgress progress;
+  progress.StopAt = 3;
+  EXPECT_THROW(SortByChecksum(list, progress), EMyStop);
+  std::string names = NamesOf(list);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, "abcdef");
+}
+
+TEST(DropUniqueFiles, KeepsExactlyTheSharedKeys) {
+  struct Case { std::vector<int64_t> sortedKeys; std::string kept; };
+  const Case cases[] = {
+      {{7, 7, 5, 5}, "abcd"},
+      {{2, 2, 2, 1}, "abc"},
+      {{9, 4, 4, 4, 1}, "bcd"},
+      {{8}, ""},
+      {{}, ""},
+      {{9, 8, 7}, ""},
+      {{9, 9, 8, 7, 7, 6}, "abde"},
+  };
+  for (const auto& c : cases) {
+    TFileList list = Items(c.sortedKeys);
+    TRecordingProgress progress;
+    DropUniqueFiles(list, progress);
+    EXPECT_EQ(NamesOf(list), c.kept);
+    EXPECT_EQ(progress.Pumps, int(c.sortedKeys.size()));
+    EXPECT_TRUE(progress.Ranges.empty());
+  }
+}
+
+TEST(DropUniqueFiles, StopKeepsDecidedAndUndecidedItems) {
+  TFileList list = Items({9, 8, 8, 7, 6, 6});
+  TRecordingProgress progress;
+  progress.StopAt = 2;  // after a (dropped) and b (kept)
+  EXPECT_THROW(DropUniqueFiles(list, progress), EMyStop);
+  EXPECT_EQ(NamesOf(list), "bcdef");
+}
+
+TEST(DropSameFiles, KeepsTheFirstNameOfEachFile) {
+  TFileList list = Items({0, 0, 0, 0, 0});
+  const std::pair<dev_t, ino_t> ids[] = {{1, 10}, {1, 11}, {2, 10}, {1, 10}, {1, 11}};
+  for (size_t i = 0; i < list.size(); ++i) {
+    list[i].Identity.Device = ids[i].first;
+    list[i].Identity.Inode = ids[i].second;
+  }
+  DropSameFiles(list);
+  EXPECT_EQ(NamesOf(list), "abc");
+}
+
+TEST(DropUniqueSizes, KeepsSharedSizesInOrder) {
+  TFileList list = Items({0, 0, 0, 0, 0, 0});
+  const int64_t sizes[] = {5, 3, 5, 0, 7, 0};
+  for (size_t i = 0; i < list.size(); ++i) list[i].Size = sizes[i];
+  DropUniqueSizes(list);
+  EXPECT_EQ(NamesOf(list), "acdf");
+}
+
+TEST(OrderGroupsLargestFirst, StableBySize) {
+  TFileList list = Items({0, 0, 0, 0, 0, 0, 0});
+  const int64_t sizes[] = {10, 10, 5000, 5000, 700, 5000, 5000};
+  const uint32_t groups[] = {1, 1, 2, 2, 3, 4, 4};
+  for (size_t i = 0; i < list.size(); ++i) {
+    list[i].Size = sizes[i];
+    list[i].Group = groups[i];
+  }
+  OrderGroupsLargestFirst(list);
+  EXPECT_EQ(NamesOf(list), "cdfgeab");
+}
+
+// Files on disk for VerifyGroups: the list as the earlier steps leave it.
+class Verify : public ::testing::Test {
+ protected:
+  TFileList ListOf(const std::vector<std::pair<std::string, std::string>>& files) {
+    for (const auto& [name, content] : files) Tree.File(name, content);
+    TFileList scanned;
+    TRecordingProgress progress;
+    ScanFolder(Tree.Root(), 0, scanned, progress);
+    std::map<std::string, TFileItem> byName;
+    for (auto& item : scanned) byName[item.Name] = item;
+    TFileList list;
+    for (const auto& [name, content] : files) {
+      TFileItem item = byName.at(name);
+      item.Checksum = Crc(content);
+      list.push_back(item);
+    }
+    return list;
+  }
+  static std::string Groups(const TFileList& list) {
+    std::string s;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i > 0) s += list[i].Group == list[i - 1].Group ? " " : " | ";
+      s += list[i].Name;
+    }
+    return s;
+  }
+  TTree Tree;
+};
+
+TEST_F(Verify, ForgedCollisionOfEqualSizeIsSplit) {
+  const std::string a = Bytes(1004, 1);
+  const std::string b = Bytes(1000, 2) + ForgeCrc(Crc(Bytes(1000, 2)), Crc(a));
+  ASSERT_EQ(Crc(a), Crc(b));
+  ASSERT_NE(a, b);
+  TFileList list = ListOf({{"a1", a}, {"b1", b}, {"a2", a}, {"b2", b}, {"b3", b}});
+  TRecordingProgress progress;
+  VerifyGroups(list, progress);
+  EXPECT_EQ(Groups(list), "a1 a2 | b1 b2 b3");
+  EXPECT_EQ(list[0].Group, 1u);
+  EXPECT_EQ(list[2].Group, 2u);
+  EXPECT_EQ(progress.Pumps, 5);
+}
+
+TEST_F(Verify, CollisionWithoutPartnerLeaves) {
+  const std::string a = Bytes(1004, 1);
+  const std::string b = Bytes(1000, 2) + ForgeCrc(Crc(Bytes(1000, 2)), Crc(a));
+  TFileList list = ListOf({{"a", a}, {"b", b}});
+  TRecordingProgress progress;
+  VerifyGroups(list, progress);
+  EXPECT_TRUE(list.empty());
+}
+
+TEST_F(Verify, EqualKeysOfDifferentSizesNeverGroup) {
+  const std::string a = Bytes(1000, 1);
+  const std::string b = Bytes(2000, 2) + ForgeCrc(Crc(Bytes(2000, 2)), Crc(a));
+  ASSERT_EQ(Crc(a), Crc(b));
+  TFileList list = ListOf({{"a", a}, {"b", b}, {"b2", b}});
+  TRecordingProgress progress;
+  VerifyGroups(list, progress);
+  EXPECT_EQ(Groups(list), "b b2");
+}
+
+TEST_F(Verify, LargeFilesDifferingPastTheFirstChunks) {
+  // Same prefix, a forged difference in the middle, same tail: equal size
+  // and key, different content, over several compare chunks.
+  const std::string head = Bytes(200000, 3), tail = Bytes(150000, 4);
+  const std::string midA = Bytes(20, 5), midB0 = Bytes(16, 6);
+  const std::string midB = midB0 + ForgeCrc(Crc(midB0, Crc(head)), Crc(midA, Crc(head)));
+  const std::string a = head + midA + tail, b = head + midB + tail;
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_EQ(Crc(a), Crc(b));
+  TFileList list = ListOf({{"a", a}, {"b", b}, {"c", a}, {"d", b}});
+  TRecordingProgress progress;
+  VerifyGroups(list, progress);
+  EXPECT_EQ(Groups(list), "a c | b d");
+}
+
+TEST_F(Verify, RunsOfKeysAndEmptyFiles) {
+  TFileList list = ListOf({{"x1", "same"}, {"x2", "same"}, {"e1", ""}, {"e2", ""}, {"u", "solo"}});
+  TRecordingProgress progress;
+  VerifyGroups(list, progress);
+  EXPECT_EQ(Groups(list), "x1 x2 | e1 e2");
+  EXPECT_EQ(list[0].Group, 1u);
+  EXPECT_EQ(list[2].Group, 2u);
+  EXPECT_EQ(progress.Pumps, 2);  // empty files need no read
+}
+
+TEST_F(Verify, FileChangedSinceTheScanLeaves) {
+  TFileList list = ListOf({{"a", "content"}, {"b", "content"}, {"c", "content"}, {"d", "content"}});
+  Tree.File("b", "contend");       // same size, other content: not identical
+  Tree.File("c", "content+");      // other size: not the scanned file
+  ASSERT_EQ(::unlink(Tree.Path("d").c_str()), 0);
+  TRecordingProgress progress;
+  VerifyGroups(list, progress);
+  EXPECT_TRUE(list.empty());
+}
+
+TEST_F(Verify, ManyFilesInOneGroup) {
+  std::vector<std::pair<std::string, std::string>> files;
+  const std::string big = Bytes(70000, 9);
+  for (int i = 0; i < 100; ++i) files.push_back({"f" + std::to_string(i), big});
+  TFileList list = ListOf(files);
+  TRecordingProgress progress;
+  VerifyGroups(list, progress);
+  ASSERT_EQ(list.size(), 100u);
+  for (const auto& item : list) EXPECT_EQ(item.Group, 1u);
+}
+
+TEST_F(Verify, StopLeavesWholeItems) {
+  TFileList list = ListOf({{"a", "1"}, {"b", "1"}, {"c", "22"}, {"d", "22"}});
+  TRecordingProgress progress;
+  progress.StopAt = 3;
+  EXPECT_THROW(VerifyGroups(list, progress), EMyStop);
+  EXPECT_EQ(Groups(list), "a b | c d");
+  EXPECT_EQ(list[2].Group, 0u);
+}
+
+}  // namespace

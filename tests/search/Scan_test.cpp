@@ -1,0 +1,237 @@
+// The folder walk: which files are taken, their paths, the pseudo-progress
+// and the pump calls.
+#include <cmath>
+#include <map>
+#include <set>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+
+#include "search/Scan.h"
+#include "SearchTestSupport.h"
+
+namespace {
+
+std::set<std::string> Names(const TFileList& list) {
+  std::set<std::string> names;
+  for (const auto& item : list) names.insert(item.FullName());
+  return names;
+}
+
+TEST(ScanFolder, SizeLimit) {
+  TTree tree;
+  tree.File("below", std::string(1023, 'x'));
+  tree.File("at", std::string(1024, 'x'));
+  tree.File("empty", "");
+  tree.File(".hidden", std::string(2000, 'x'));
+  tree.Sparse("huge", 5 * 1073741824ll);
+  struct Case { int64_t minSize; std::set<std::string> names; };
+  const Case cases[] = {
+      {0, {"below", "at", "empty", ".hidden", "huge"}},
+      {1024, {"at", ".hidden", "huge"}},
+      {1048576, {"huge"}},
+  };
+  for (const auto& c : cases) {
+    TFileList list;
+    TRecordingProgress progress;
+    ScanFolder(tree.Root(), c.minSize, list, progress);
+    std::set<std::string> expected;
+    for (const auto& n : c.names) expected.insert(tree.Path(n));
+    EXPECT_EQ(Names(list), expected) << c.minSize;
+    // One pump per file taken, none for those below the limit.
+    EXPECT_EQ(progress.Pumps, int(c.names.size())) << c.minSize;
+  }
+}
+
+TEST(ScanFolder, ItemFields) {
+  TTree tree;
+  tree.File("sub/deeper/f", "12345");
+  tree.Sparse("big", 3 * 1073741824ll);
+  TFileList list;
+  TRecordingProgress progress;
+  ScanFolder(tree.Root(), 0, list, progress);
+  ASSERT_EQ(list.size(), 2u);
+  std::map<std::string, const TFileItem*> byName;
+  for (const auto& item : list) byName[item.Name] = &item;
+  const TFileItem& f = *byName.at("f");
+  EXPECT_EQ(*f.Path, tree.Root() + "sub/deeper/");
+  EXPECT_EQ(f.Size, 5);
+  EXPECT_EQ(f.Checksum, kChecksumNotComputed);
+  struct stat st;
+  ASSERT_EQ(::stat(tree.Path("sub/deeper/f").c_str(), &st), 0);
+  EXPECT_EQ(f.Identity.Device, st.st_dev);
+  EXPECT_EQ(f.Identity.Inode, st.st_ino);
+  EXPECT_EQ(f.Identity.Size, 5);
+  EXPECT_EQ(f.Identity.MTimeNs, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+  EXPECT_EQ(byName.at("big")->Size, 3 * 1073741824ll);
+}
+
+TEST(ScanFolder, DepthFirstWithSharedFolderStrings) {
+  TTree tree;
+  for (const char* f : {"a/1", "a/2", "a/x/1", "a/x/2", "b/1", "b/2", "b/y/z/1", "top"}) tree.File(f, "x");
+  TFileList list;
+  TRecordingProgress progress;
+  ScanFolder(tree.Root(), 0, list, progress);
+  ASSERT_EQ(list.size(), 8u);
+  // Depth first: the files under any folder form one stretch of the list.
+  for (const char* folder : {"a/", "a/x/", "b/", "b/y/", "b/y/z/"}) {
+    const std::string prefix = tree.Path(folder);
+    std::vector<size_t> at;
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].Path->rfind(prefix, 0) == 0) at.push_back(i);
+    ASSERT_FALSE(at.empty()) << folder;
+    EXPECT_EQ(at.back() - at.front() + 1, at.size()) << folder;
+  }
+  // Files of one folder share one folder string.
+  for (size_t i = 1; i < list.size(); ++i) {
+    if (*list[i].Path == *list[i - 1].Path) {
+      EXPECT_EQ(list[i].Path.get(), list[i - 1].Path.get());
+    }
+  }
+}
+
+TEST(ScanFolder, OnlyRegularFilesNoLinksFollowed) {
+  TTree tree;
+  tree.File("real/file", "data");
+  ASSERT_EQ(::symlink("real/file", tree.Path("link_to_file").c_str()), 0);
+  ASSERT_EQ(::symlink("real", tree.Path("link_to_folder").c_str()), 0);
+  ASSERT_EQ(::symlink(".", tree.Path("real/loop").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", tree.Path("dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo(tree.Path("fifo").c_str(), 0644), 0);
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string sockPath = tree.Path("sock");
+  if (sockPath.size() < sizeof addr.sun_path) {
+    std::strcpy(addr.sun_path, sockPath.c_str());
+    EXPECT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  }
+  if (::geteuid() == 0) {
+    EXPECT_EQ(::mknod(tree.Path("null").c_str(), S_IFCHR | 0644, makedev(1, 3)), 0);
+  }
+  TFileList list;
+  TRecordingProgress progress;
+  ScanFolder(tree.Root(), 0, list, progress);
+  ::close(sock);
+  EXPECT_EQ(Names(list), std::set<std::string>{tree.Path("real/file")});
+}
+
+TEST(ScanFolder, SearchFolderThatIsALinkIsFollowed) {
+  TTree tree;
+  tree.File("real/file", "data");
+  ASSERT_EQ(::symlink("real", tree.Path("link").c_str()), 0);
+  TFileList list;
+  TRecordingProgress progress;
+  ScanFolder(tree.Path("link/"), 0, list, progress);
+  EXPECT_EQ(Names(list), std::set<std::string>{tree.Path("link/file")});
+}
+
+TEST(ScanFolder, OddNamesAreTakenAsBytes) {
+  TTree tree;
+  const std::vector<std::string> names = {"new\nline", "bad\xff\xfe utf8", "a->b", "semi;colon",
+                                          "gt>", "per%cent", " lead", "trail "};
+  for (const auto& n : names) tree.File("odd\x80/" + n, n);
+  TFileList list;
+  TRecordingProgress progress;
+  ScanFolder(tree.Root(), 0, list, progress);
+  std::set<std::string> expected;
+  for (const auto& n : names) expected.insert(tree.Path("odd\x80/" + n));
+  EXPECT_EQ(Names(list), expected);
+}
+
+TEST(ScanPaths, MissingFolderAddsNothingAndNoPump) {
+  TTree tree;
+  tree.File("small", "x");
+  TFileList list;
+  TRecordingProgress progress;
+  ScanPaths({tree.Path("missing/"), tree.Path("small/"), tree.Root()}, 10, list, progress);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(progress.Pumps, 0);
+  EXPECT_EQ(progress.Ranges, std::vector<int>{100});
+  EXPECT_EQ(progress.Pos, 100);
+}
+
+TEST(ScanPaths, FoldersInOrderOverlapsWalkedOnce) {
+  TTree tree;
+  tree.File("one/a", "1");
+  tree.File("one/inner/b", "2");
+  tree.File("two/c", "3");
+  TFileList list;
+  TRecordingProgress progress;
+  ScanPaths({tree.Path("two/"), tree.Path("one/"), tree.Path("one/inner/"), tree.Path("two/")}, 0, list,
+            progress);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].FullName(), tree.Path("two/c"));
+  EXPECT_EQ(Names(list), (std::set<std::string>{tree.Path("one/a"), tree.Path("one/inner/b"), tree.Path("two/c")}));
+}
+
+TEST(ScanPaths, HardLinksAreBothListed) {
+  // The scan lists names; DropSameFiles folds them later.
+  TTree tree;
+  tree.File("a", "x");
+  ASSERT_EQ(::link(tree.Path("a").c_str(), tree.Path("b").c_str()), 0);
+  TFileList list;
+  TRecordingProgress progress;
+  ScanPaths({tree.Root()}, 0, list, progress);
+  EXPECT_EQ(list.size(), 2u);
+}
+
+TEST(ScanPaths, PseudoProgressFollowsTheLogarithm) {
+  TTree tree;
+  // A chain of folders, each with more files, so that positions climb.
+  std::string folder;
+  for (int level = 0; level < 6; ++level) {
+    folder += "d" + std::to_string(level) + "/";
+    for (int i = 0; i < (1 << level); ++i) tree.File(folder + "f" + std::to_string(i), "x");
+  }
+  TFileList list;
+  TRecordingProgress progress;
+  ScanPaths({tree.Root()}, 0, list, progress);
+  ASSERT_EQ(list.size(), 63u);
+  EXPECT_EQ(progress.Pumps, 63);
+  // Every position set on entering a folder is 6 * round(ln(n + 1)) for the
+  // n files found (= pumps) so far; the last one is the bar's maximum.
+  ASSERT_FALSE(progress.Positions.empty());
+  EXPECT_EQ(progress.Positions.back(), 100);
+  std::vector<int> seen;
+  for (size_t k = 0; k + 1 < progress.Positions.size(); ++k) {
+    int n = progress.PumpsAtPosition[k];
+    ASSERT_GE(n, 1);
+    EXPECT_EQ(progress.Positions[k], 6 * int(std::lround(std::log(n + 1.0))));
+    seen.push_back(progress.Positions[k]);
+  }
+  EXPECT_FALSE(seen.empty());
+}
+
+TEST(ScanPaths, PseudoProgressStopsBelowTheMaximum) {
+  // 6 * round(ln(n + 1)) exceeds 95 only from n = 8886111 on; check the cap
+  // through the bar's maximum instead: with the maximum at 10, no position
+  // above 5 is ever set during the walk.
+  class TSmallBar : public TRecordingProgress {
+   public:
+    void SetRange(int) override { TRecordingProgress::SetRange(10); }
+  };
+  TTree tree;
+  for (int i = 0; i < 30; ++i) tree.File("a/f" + std::to_string(i), "x");
+  tree.File("a/b/c/f", "x");
+  TFileList list;
+  TSmallBar progress;
+  ScanPaths({tree.Root()}, 0, list, progress);
+  for (size_t k = 0; k + 1 < progress.Positions.size(); ++k) EXPECT_LE(progress.Positions[k], 5);
+}
+
+TEST(ScanPaths, StopKeepsWholeItemsTakenSoFar) {
+  TTree tree;
+  for (int i = 0; i < 10; ++i) tree.File("a/f" + std::to_string(i), "x");
+  for (int i = 0; i < 10; ++i) tree.File("b/c/f" + std::to_string(i), "x");
+  for (int stopAt : {1, 7, 15, 20}) {
+    TFileList list;
+    TRecordingProgress progress;
+    progress.StopAt = stopAt;
+    EXPECT_THROW(ScanPaths({tree.Root()}, 0, list, progress), EMyStop);
+    ASSERT_EQ(int(list.size()), stopAt);
+    for (const auto& item : list) EXPECT_EQ(item.Size, 1);
+  }
+}
+
+}  // namespace

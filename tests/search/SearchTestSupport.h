@@ -1,0 +1,120 @@
+#pragma once
+// Helpers for the search engine tests: a progress that records what the
+// engine reports and can stop it, fixture files, and CRC-32 forging.
+
+#include <QTemporaryDir>
+#include <cstdint>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "search/Checksum.h"
+#include "search/FileItem.h"
+#include "search/SearchProgress.h"
+
+// Records ranges, positions, steps and pump calls; throws EMyStop at the
+// pump call number StopAt (1-based; 0 = never).
+class TRecordingProgress : public TSearchProgress {
+ public:
+  void BeginStep(int step) override {
+    Steps.push_back(step);
+    StepOfPumps.push_back(0);
+  }
+  void SetRange(int maximum) override {
+    Max = maximum;
+    Pos = 0;
+    Ranges.push_back(maximum);
+  }
+  void SetPosition(int position) override {
+    Pos = position;
+    Positions.push_back(position);
+    PumpsAtPosition.push_back(Pumps);
+  }
+  int Position() const override { return Pos; }
+  int Maximum() const override { return Max; }
+  void Pump() override {
+    ++Pumps;
+    if (!StepOfPumps.empty()) ++StepOfPumps.back();
+    if (StopAt != 0 && Pumps == StopAt) throw EMyStop();
+  }
+
+  int Max = 0, Pos = 0, Pumps = 0, StopAt = 0;
+  std::vector<int> Steps, StepOfPumps, Ranges, Positions, PumpsAtPosition;
+};
+
+inline std::string Bytes(size_t n, uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (auto& c : s) c = char(gen() & 0xFF);
+  return s;
+}
+
+// A fixture tree in a temporary folder; paths are relative to its root.
+class TTree {
+ public:
+  TTree() { EXPECT_TRUE(Dir_.isValid()); Root_ = Dir_.path().toStdString() + "/"; }
+  const std::string& Root() const { return Root_; }
+  std::string Path(const std::string& rel) const { return Root_ + rel; }
+
+  void Folder(const std::string& rel) const {
+    std::string p = Root_;
+    for (size_t i = 0; i <= rel.size(); ++i) {
+      if (i == rel.size() || rel[i] == '/') {
+        ::mkdir(p.c_str(), 0755);
+        if (i == rel.size()) break;
+      }
+      p += rel[i];
+    }
+  }
+  // Writes content to rel, making its folders.
+  void File(const std::string& rel, const std::string& content) const {
+    auto slash = rel.rfind('/');
+    if (slash != std::string::npos) Folder(rel.substr(0, slash));
+    int fd = ::open(Path(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << rel;
+    ASSERT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
+    ::close(fd);
+  }
+  // A file of size bytes without content on disk.
+  void Sparse(const std::string& rel, int64_t size) const {
+    int fd = ::open(Path(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+  }
+
+ private:
+  QTemporaryDir Dir_;
+  std::string Root_;
+};
+
+// Four bytes that, appended to data whose CRC register is r, bring the
+// register to target.
+inline std::string ForgeCrc(uint32_t r, uint32_t target) {
+  const uint32_t* table = CRCTable();
+  int top[256];
+  for (int i = 0; i < 256; ++i) top[table[i] >> 24] = i;
+  // After four bytes the register is T[i0]>>24 ^ T[i1]>>16 ^ T[i2]>>8 ^ T[i3]
+  // for the table indices used; find them from the top byte down.
+  int index[4];
+  uint32_t t = target;
+  for (int k = 3; k >= 0; --k) {
+    index[k] = top[t >> 24];
+    t = (t ^ table[index[k]]) << 8;
+  }
+  std::string out(4, '\0');
+  for (int k = 0; k < 4; ++k) {
+    unsigned char b = (r ^ uint32_t(index[k])) & 0xFF;
+    out[size_t(k)] = char(b);
+    r = (r >> 8) ^ table[(r ^ b) & 0xFF];
+  }
+  return out;
+}
+
+inline uint32_t Crc(const std::string& s, uint32_t r = kCrcStart) {
+  return UpdateCRC32(r, s.data(), s.size());
+}
