@@ -115,6 +115,9 @@ void TLang::LoadFromFile(const std::string& fileName) { LoadFromBytes(ReadWholeF
 
 void TLang::LoadFromBytes(std::string_view content) {
   content = content.substr(0, content.find(kCtrlZ));
+  // Editors that save UTF-8 with a byte order mark would otherwise glue it
+  // to the first key.
+  if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
   std::string line;
   size_t pos = 0;
   while (pos < content.size()) {
@@ -214,8 +217,11 @@ std::string TLangList::LanguageNameAt(int index) const {
   return Langs[static_cast<size_t>(index)]->GetValue("Language");
 }
 
-std::string LanguageFolder() {
-  const std::string exeDir = ExecutableFolder();
+std::string LanguageFolder() { return LanguageFolderFor(ExecutableFolder()); }
+
+std::string LanguageFolderFor(const std::string& executableFolder) {
+  std::string exeDir = executableFolder;
+  while (exeDir.size() > 1 && exeDir.back() == '/') exeDir.pop_back();
   const std::string beside = WithSlash(exeDir) + "Language/";
   if (IsDirectory(beside)) return beside;
 
@@ -223,7 +229,9 @@ std::string LanguageFolder() {
   if (data.empty() || data.front() != '/') {
     std::string prefix = exeDir;
     const size_t slash = prefix.rfind('/');
-    prefix = (slash == std::string::npos || slash == 0) ? std::string("/") : prefix.substr(0, slash);
+    prefix = slash == std::string::npos ? std::string(".")
+             : slash == 0                ? std::string("/")
+                                         : prefix.substr(0, slash);
     data = WithSlash(prefix) + data;
   }
   const std::string installed = WithSlash(data) + "quillmere/Language/";

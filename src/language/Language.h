@@ -5,8 +5,9 @@
 // Keys and values are kept as the bytes of the file; texts are shown
 // decoded as UTF-8 (invalid sequences show as replacement characters).
 //
-// File rules: a line ends at LF, with or without a CR before it; any other
-// CR is dropped; byte 26 ends the file. Each line is trimmed of bytes up to
+// File rules: a UTF-8 byte order mark at the very start is ignored; a line
+// ends at LF, with or without a CR before it; any other CR is dropped; byte
+// 26 ends the file. Each line is trimmed of bytes up to
 // 32 at both ends; empty lines and lines starting with ';' are skipped; the
 // rest is split at the first '='. Duplicate keys are kept, the first wins.
 //
@@ -92,3 +93,5 @@ class TLangList {
 // installed data folder ../share/quillmere/Language relative to it. When
 // neither exists, the one beside the executable.
 std::string LanguageFolder();
+// The same for an executable in executableFolder (no trailing '/' needed).
+std::string LanguageFolderFor(const std::string& executableFolder);
