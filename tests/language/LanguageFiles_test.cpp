@@ -3,6 +3,8 @@
 #include "language/Catalogue.h"
 #include "language/Language.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QStringDecoder>
 #include <gtest/gtest.h>
 
@@ -12,9 +14,11 @@
 
 namespace {
 
+// The build folder is QUILLMERE_BUILD_DIR, else the parent of tests/.
 std::string BuildLanguageFolder() {
-  const QByteArray build = qgetenv("QUILLMERE_BUILD_DIR");
-  return build.isEmpty() ? std::string() : build.toStdString() + "/Language/";
+  QByteArray build = qgetenv("QUILLMERE_BUILD_DIR");
+  if (build.isEmpty()) build = QFile::encodeName(QCoreApplication::applicationDirPath() + "/..");
+  return build.toStdString() + "/Language/";
 }
 
 TEST(Catalogue, HoldsSixtyOneDistinctKeys) {
@@ -29,7 +33,7 @@ class ShippedLanguage : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ShippedLanguage, DefinesEveryCatalogueKeyOnceWithTheRightPlaceholders) {
   const std::string folder = BuildLanguageFolder();
-  ASSERT_FALSE(folder.empty()) << "QUILLMERE_BUILD_DIR is not set";
+  ASSERT_FALSE(folder.empty());
   const TLang lang(folder + GetParam());
 
   for (std::string_view key : kCatalogueKeys) {
