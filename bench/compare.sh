@@ -72,5 +72,5 @@ python3 "$HERE/report_times.py" "$WORK/times.json" "$WORK/rss.txt"
 echo
 echo "Groups of quillmere-find against fdupes -r..."
 "$QF" "$FOLDER" >"$WORK/quillmere.txt"
-fdupes -r "$FOLDER" >"$WORK/fdupes.txt"
+fdupes -r "$FOLDER" >"$WORK/fdupes.txt" 2>/dev/null
 python3 "$HERE/compare_groups.py" "$WORK/quillmere.txt" "$WORK/fdupes.txt"

@@ -6,6 +6,10 @@
 #include <isa-l/crc.h>
 #include <memory>
 #include <new>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <sys/stat.h>
 #include <vector>
 
@@ -83,21 +87,68 @@ int64_t FileCRC(const std::string& fullName, TSearchProgress& progress) {
   return int64_t(r);
 }
 
-void ComputeChecksums(TFileList& list, TSearchProgress& progress) {
+namespace {
+
+enum : uint8_t { kUnread, kFinal, kPartial, kDropped };
+
+// Opens item for reading when it is still the file the scan saw, and takes
+// its current modification time.
+TFd OpenScanned(TFileItem& item, TFolderCache& folders, struct stat& st) {
+  int dirFd = folders.FolderFd(item.Path);
+  if (dirFd < 0) return TFd();
+  TFd fd = OpenRegularFile(dirFd, item.Name.c_str(), &item.Identity, st);
+  if (fd.Valid() && int64_t(st.st_size) != item.Size) fd.Reset();
+  if (fd.Valid()) item.Identity = IdentityOf(st);
+  return fd;
+}
+
+// The first read of a file: a file that fits in it gets its key (kFinal),
+// a larger one the register of its prefix (kPartial). blocks is the number
+// of blocks read (0 or 1).
+uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32_t& prefixCrc,
+                       int& blocks) {
+  blocks = 0;
+  if (item.Size == 0) {
+    item.Checksum = kCrcStart;
+    return kFinal;
+  }
+  struct stat st;
+  TFd fd = OpenScanned(item, folders, st);
+  if (!fd.Valid()) return kDropped;
+  if (item.Size <= int64_t(kPrefixSize)) {
+    // One byte more than expected tells a file that has grown.
+    ssize_t got = ReadAtLeast(fd.Get(), buf, size_t(item.Size) + 1, size_t(item.Size), 0);
+    if (got != item.Size) return kDropped;
+    item.Checksum = int64_t(UpdateCRC32Fast(kCrcStart, buf, size_t(got)));
+    blocks = 1;
+    return kFinal;
+  }
+  if (ReadAt(fd.Get(), buf, kPrefixSize, 0) != ssize_t(kPrefixSize)) return kDropped;
+  prefixCrc = UpdateCRC32Fast(kCrcStart, buf, kPrefixSize);
+  blocks = 1;
+  return kPartial;
+}
+
+// Lists shorter than this are read by the calling thread alone.
+constexpr size_t kMinItemsForHelpers = 512;
+constexpr size_t kBatch = 16;
+
+}  // namespace
+
+int DefaultReadThreads() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores >= 2 ? 2 : 1;
+}
+
+void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
   const size_t n = list.size();
   progress.SetRange(ClampToInt(n));
 
-  enum : uint8_t { kFinal, kPartial, kDropped };
-  std::vector<uint8_t> state(n, kFinal);
+  std::vector<uint8_t> state(n, kUnread);
   std::vector<uint32_t> prefixCrc(n, 0);
-  bool anyDropped = false;
-  auto drop = [&](size_t i) {
-    state[i] = kDropped;
-    anyDropped = true;
-  };
+  auto drop = [&](size_t i) { state[i] = kDropped; };
   // Removes the dropped items in one pass; also run when a stop unwinds.
   auto compact = [&] {
-    if (!anyDropped) return;
     size_t w = 0;
     for (size_t i = 0; i < n; ++i) {
       if (state[i] == kDropped) continue;
@@ -105,64 +156,85 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress) {
       ++w;
     }
     list.resize(w);
-    anyDropped = false;
   };
 
   size_t done = 0;
   auto finished = [&] { progress.SetPosition(ClampToInt(++done)); };
-  std::unique_ptr<char[]> buf(new char[kPrefixSize + 1]);
-  TFolderCache folders;
-
-  // Opens item i for reading when it is still the file the scan saw.
-  auto open = [&](size_t i, struct stat& st) -> TFd {
-    TFileItem& item = list[i];
-    int dirFd = folders.FolderFd(item.Path);
-    if (dirFd < 0) return TFd();
-    TFd fd = OpenRegularFile(dirFd, item.Name.c_str(), &item.Identity, st);
-    if (fd.Valid() && int64_t(st.st_size) != item.Size) fd.Reset();
-    if (fd.Valid()) item.Identity = IdentityOf(st);
-    return fd;
-  };
 
   try {
-    // Every file once: a file that fits in the first read gets its key;
-    // a larger one the register of its prefix.
-    for (size_t i = 0; i < n; ++i) {
-      TFileItem& item = list[i];
-      if (item.Size == 0) {
-        item.Checksum = kCrcStart;
-        finished();
-        continue;
-      }
-      struct stat st;
-      TFd fd = open(i, st);
-      if (!fd.Valid()) {
-        drop(i);
-        continue;
-      }
-      if (item.Size <= int64_t(kPrefixSize)) {
-        // One byte more than expected tells a file that has grown.
-        ssize_t got = ReadAtLeast(fd.Get(), buf.get(), size_t(item.Size) + 1, size_t(item.Size), 0);
-        fd.Reset();
-        if (got != item.Size) {
-          drop(i);
-          continue;
+    // Every file once, its first block only. Helper threads may share the
+    // work; the pump and the bar stay with the calling thread, which makes
+    // one pump call for every block read by anyone.
+    if (threads <= 0) threads = n < kMinItemsForHelpers ? 1 : DefaultReadThreads();
+    std::atomic<size_t> next{0}, blocksRead{0}, finals{0};
+    std::atomic<bool> stop{false};
+    size_t pumped = 0;
+    std::exception_ptr helperError;
+    std::mutex errorMutex;
+    auto processBatch = [&](TFolderCache& folders, char* buf, bool pumpEach) {
+      const size_t begin = next.fetch_add(kBatch, std::memory_order_relaxed);
+      if (begin >= n) return false;
+      const size_t end = std::min(n, begin + kBatch);
+      for (size_t i = begin; i < end && !stop.load(std::memory_order_relaxed); ++i) {
+        uint32_t crc = 0;
+        int blocks = 0;
+        uint8_t result = ReadFirstBlock(list[i], folders, buf, crc, blocks);
+        prefixCrc[i] = crc;
+        state[i] = result;
+        if (result == kFinal) finals.fetch_add(1, std::memory_order_relaxed);
+        if (blocks) blocksRead.fetch_add(1, std::memory_order_release);
+        if (pumpEach) {
+          // Caller's thread: settle the pumps owed so far.
+          const size_t owed = blocksRead.load(std::memory_order_acquire);
+          progress.SetPosition(ClampToInt(finals.load(std::memory_order_relaxed)));
+          while (pumped < owed) {
+            ++pumped;
+            progress.Pump();
+          }
         }
-        item.Checksum = int64_t(UpdateCRC32Fast(kCrcStart, buf.get(), size_t(got)));
-        progress.Pump();
-        finished();
-      } else {
-        ssize_t got = ReadAt(fd.Get(), buf.get(), kPrefixSize, 0);
-        fd.Reset();
-        if (got != ssize_t(kPrefixSize)) {
-          drop(i);
-          continue;
+      }
+      return true;
+    };
+    {
+      std::vector<std::thread> helpers;
+      struct TJoin {
+        std::vector<std::thread>& Threads;
+        ~TJoin() {
+          for (auto& t : Threads) t.join();
         }
-        prefixCrc[i] = UpdateCRC32Fast(kCrcStart, buf.get(), kPrefixSize);
-        state[i] = kPartial;
-        progress.Pump();
+      } join{helpers};
+      for (int t = 1; t < threads; ++t) {
+        helpers.emplace_back([&] {
+          try {
+            TFolderCache folders;
+            std::unique_ptr<char[]> buf(new char[kPrefixSize + 1]);
+            while (!stop.load(std::memory_order_relaxed) && processBatch(folders, buf.get(), false)) {
+            }
+          } catch (...) {
+            std::lock_guard<std::mutex> lock(errorMutex);
+            helperError = std::current_exception();
+            stop = true;
+          }
+        });
+      }
+      try {
+        TFolderCache folders;
+        std::unique_ptr<char[]> buf(new char[kPrefixSize + 1]);
+        while (!stop.load(std::memory_order_relaxed) && processBatch(folders, buf.get(), true)) {
+        }
+      } catch (...) {
+        stop = true;  // the helpers leave their batch; join waits for them
+        throw;
       }
     }
+    if (helperError) std::rethrow_exception(helperError);
+    const size_t owed = blocksRead.load();
+    while (pumped < owed) {
+      ++pumped;
+      progress.Pump();
+    }
+    done = finals.load();
+    progress.SetPosition(ClampToInt(done));
 
     // Large files whose (size, prefix) no other file shares are unique.
     struct TPrefixKey {
@@ -187,11 +259,12 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress) {
     // The rest of each remaining large file. Read in slices through a small
     // buffer, with one pump call per kReadBlockSize bytes (and at the end).
     std::unique_ptr<char[]> slice;
+    TFolderCache folders;
     for (size_t i = 0; i < n; ++i) {
       if (state[i] != kPartial) continue;
       TFileItem& item = list[i];
       struct stat st;
-      TFd fd = open(i, st);
+      TFd fd = OpenScanned(item, folders, st);
       if (!fd.Valid()) {
         drop(i);
         continue;

@@ -45,7 +45,12 @@ int64_t FileCRC(const std::string& fullName, TSearchProgress& progress);
 // (size, prefix) no other file shares leave the list unread past it.
 // One pump call per block read; empty files need no read and no pump.
 // On EMyStop the list holds whole items (some with kChecksumNotComputed).
-void ComputeChecksums(TFileList& list, TSearchProgress& progress);
+//
+// The first blocks of many small files may be read by `threads` threads
+// (0: DefaultReadThreads()); every call of progress, and all reading past
+// the first block, stays on the calling thread.
+void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads = 0);
+int DefaultReadThreads();
 
 // Test seam: every content read of the engine goes through this function
 // (pread semantics). nullptr restores pread.

@@ -267,3 +267,66 @@ TEST(ComputeChecksums, StopLeavesWholeItems) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many files, read by one thread and by several: the same keys, drops,
+// pump calls and bar.
+class ThreadedChecksums : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 700; ++i) {
+      std::string name = "d" + std::to_string(i % 7) + "/f" + std::to_string(i);
+      if (i % 50 == 0) {
+        Tree.File(name, "");
+      } else if (i % 97 == 0) {
+        Tree.File(name, Bytes(kPrefixSize + 10, uint32_t(i % 2)));
+      } else {
+        Tree.File(name, Bytes(100 + i % 13, uint32_t(i % 5)));
+      }
+    }
+    TRecordingProgress progress;
+    ScanFolder(Tree.Root(), 0, Scanned, progress);
+    for (int i = 3; i < 700; i += 101) {
+      ASSERT_EQ(::unlink(Tree.Path("d" + std::to_string(i % 7) + "/f" + std::to_string(i)).c_str()), 0);
+    }
+  }
+  TTree Tree;
+  TFileList Scanned;
+};
+
+TEST_F(ThreadedChecksums, SameResultWithAnyNumberOfThreads) {
+  TFileList single = Scanned;
+  TRecordingProgress one;
+  ComputeChecksums(single, one, 1);
+  for (int threads : {2, 3}) {
+    TFileList list = Scanned;
+    TRecordingProgress progress;
+    ComputeChecksums(list, progress, threads);
+    ASSERT_EQ(list.size(), single.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+      EXPECT_EQ(list[i].FullName(), single[i].FullName());
+      EXPECT_EQ(list[i].Checksum, single[i].Checksum);
+    }
+    EXPECT_EQ(progress.Pumps, one.Pumps);
+    EXPECT_EQ(progress.Pos, one.Pos);
+    EXPECT_EQ(progress.Ranges, one.Ranges);
+  }
+  EXPECT_EQ(single.size(), Scanned.size() - 7);
+}
+
+TEST_F(ThreadedChecksums, StopWithHelpersLeavesWholeItems) {
+  for (int stopAt : {1, 100, 500}) {
+    TFileList list = Scanned;
+    TRecordingProgress progress;
+    progress.StopAt = stopAt;
+    EXPECT_THROW(ComputeChecksums(list, progress, 3), EMyStop);
+    EXPECT_GE(list.size(), Scanned.size() - 7);  // only the missing files leave
+    for (const auto& item : list) {
+      ASSERT_TRUE(item.Path);
+      EXPECT_TRUE(item.Checksum == kChecksumNotComputed || item.Checksum >= 0);
+    }
+  }
+}
+
+}  // namespace
