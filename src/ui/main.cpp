@@ -1,10 +1,10 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include "ui/MainWindow.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle("Quillmere 1.2");
-  window.show();
+  TfrmMain frmMain;
+  frmMain.show();
   return app.exec();
 }

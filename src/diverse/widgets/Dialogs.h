@@ -1,0 +1,42 @@
+#pragma once
+// Every modal question the program asks goes through TDialogs, so tests can
+// script the answers. TQtDialogs shows the real dialogs.
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+class TDialogs {
+ public:
+  enum class Icon { Information, Error, Question };
+  virtual ~TDialogs() = default;
+
+  // Message box with a single OK button.
+  virtual void Message(Icon icon, const QString& caption, const QString& text) = 0;
+  // Yes/No with the question icon and No as the default button.
+  virtual bool Question(const QString& caption, const QString& text) = 0;
+  // Folder picker titled "Select a folder"; start is the folder shown first.
+  virtual std::optional<QString> SelectFolder(const QString& start) = 0;
+  // Open and save dialogs; filter such as "*.qsp". No overwrite question.
+  virtual std::optional<QString> OpenFile(const QString& filter) = 0;
+  virtual std::optional<QString> SaveFile(const QString& filter) = 0;
+  // The desktop's open action on a file path or an address.
+  virtual void OpenUrl(const QString& pathOrAddress) = 0;
+};
+
+class TQtDialogs : public TDialogs {
+ public:
+  explicit TQtDialogs(QWidget* owner) : Owner_(owner) {}
+  void Message(Icon icon, const QString& caption, const QString& text) override;
+  bool Question(const QString& caption, const QString& text) override;
+  std::optional<QString> SelectFolder(const QString& start) override;
+  std::optional<QString> OpenFile(const QString& filter) override;
+  std::optional<QString> SaveFile(const QString& filter) override;
+  void OpenUrl(const QString& pathOrAddress) override;
+
+ private:
+  QWidget* Owner_;
+  QString LastOpen_;  // the dialogs offer the name last chosen in them
+  QString LastSave_;
+};

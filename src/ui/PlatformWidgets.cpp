@@ -1,0 +1,196 @@
+#include "ui/PlatformWidgets.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QStorageInfo>
+
+#include "diverse/Diverse.h"
+
+// ---- drive box ----
+
+namespace {
+bool IsNetworkFileSystem(const QByteArray& type) {
+  static const QByteArray kTypes[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs",
+                                      "sshfs", "9p", "afs", "ncpfs", "davfs", "fuse.davfs2"};
+  for (const QByteArray& t : kTypes)
+    if (type == t) return true;
+  return false;
+}
+}  // namespace
+
+TDriveCombo::TDriveCombo(QWidget* parent) : QComboBox(parent) { Refresh(); }
+
+void TDriveCombo::Refresh() {
+  QSignalBlocker block(this);
+  const QString current = Drive();
+  clear();
+  addItem(QStringLiteral("/"), QStringLiteral("/"));
+  QStringList seen{QStringLiteral("/")};
+  for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
+    const QString mount = v.rootPath();
+    if (!v.isValid() || seen.contains(mount)) continue;
+    const bool local = v.device().startsWith("/dev/") && !v.device().startsWith("/dev/loop");
+    if (!local && !IsNetworkFileSystem(v.fileSystemType())) continue;
+    seen << mount;
+    QString text = mount;
+    if (!v.displayName().isEmpty() && v.displayName() != mount)
+      text += QStringLiteral(" (%1)").arg(v.displayName());
+    addItem(text, mount);
+  }
+  if (!current.isEmpty()) SetDrive(current);
+}
+
+QString TDriveCombo::Drive() const { return currentData().toString(); }
+
+bool TDriveCombo::SetDrive(const QString& mountPoint) {
+  int i = findData(mountPoint);
+  if (i < 0) return false;
+  setCurrentIndex(i);
+  return true;
+}
+
+// ---- folder tree ----
+
+// Keeps, among the root's siblings, only the root itself.
+class TShellTreeView::TRootFilter : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+  QString Root;
+  QPersistentModelIndex RootParent;
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    if (parent != QModelIndex(RootParent)) return true;
+    auto* fs = static_cast<QFileSystemModel*>(sourceModel());
+    return QDir::cleanPath(fs->filePath(fs->index(row, 0, parent))) == QDir::cleanPath(Root);
+  }
+};
+
+TShellTreeView::TShellTreeView(QWidget* parent) : QTreeView(parent) {
+  Model_ = new QFileSystemModel(this);
+  Model_->setReadOnly(true);  // a drop never moves anything on disk
+  Model_->setFilter(QDir::AllDirs | QDir::Dirs | QDir::NoDotAndDotDot);
+  Filter_ = new TRootFilter(this);
+  Filter_->setSourceModel(Model_);
+  Filter_->setRecursiveFilteringEnabled(false);
+  setModel(Filter_);
+  for (int c = 1; c < Model_->columnCount(); ++c) hideColumn(c);
+  setHeaderHidden(true);
+  setIndentation(19);
+  setEditTriggers(NoEditTriggers);
+  setSelectionMode(SingleSelection);
+  setDragDropMode(DragDrop);
+  setDefaultDropAction(Qt::CopyAction);
+}
+
+bool TShellTreeView::SetRoot(const QString& root) {
+  if (!Root_.isEmpty() && QDir::cleanPath(root) == QDir::cleanPath(Root_)) return true;
+  QDir dir(root);
+  if (!dir.exists() || !dir.isReadable()) {
+    SelectPath(Root_);
+    return false;
+  }
+  Root_ = QDir::cleanPath(root);
+  QModelIndex src = Model_->setRootPath(Root_);
+  src = Model_->index(Root_);
+  Filter_->Root = Root_;
+  Filter_->RootParent = src.parent();
+  Filter_->invalidate();
+  setRootIndex(Filter_->mapFromSource(src.parent()));
+  QModelIndex top = Filter_->mapFromSource(src);
+  expand(top);
+  setCurrentIndex(top);
+  return true;
+}
+
+QString TShellTreeView::SelectedPath() const {
+  QModelIndex i = currentIndex();
+  if (!i.isValid()) return {};
+  return Model_->filePath(Filter_->mapToSource(i));
+}
+
+bool TShellTreeView::SelectPath(const QString& path) {
+  QModelIndex src = Model_->index(path);
+  if (!src.isValid()) return false;
+  QModelIndex i = Filter_->mapFromSource(src);
+  if (!i.isValid()) return false;
+  setCurrentIndex(i);
+  scrollTo(i);
+  return true;
+}
+
+void TShellTreeView::SetDragging(bool on) {
+  setDragEnabled(on);
+  setAcceptDrops(on);
+}
+
+void TShellTreeView::dragEnterEvent(QDragEnterEvent* e) {
+  if (Hooks.DragOver && Hooks.DragOver(e->source())) e->acceptProposedAction();
+  else e->ignore();
+}
+void TShellTreeView::dragMoveEvent(QDragMoveEvent* e) {
+  if (Hooks.DragOver && Hooks.DragOver(e->source())) e->acceptProposedAction();
+  else e->ignore();
+}
+void TShellTreeView::dropEvent(QDropEvent* e) {
+  e->setDropAction(Qt::CopyAction);
+  e->accept();
+  if (Hooks.DragDrop) Hooks.DragDrop();
+}
+
+// ---- folder list ----
+
+TPathListBox::TPathListBox(QWidget* parent) : QListWidget(parent) {
+  setSelectionMode(SingleSelection);
+  setDragDropMode(DragDrop);
+  setDefaultDropAction(Qt::CopyAction);
+}
+
+void TPathListBox::Refresh(int selectRow) {
+  clear();
+  for (const std::string& path : Paths_.Items()) addItem(DisplayPath(path));
+  setCurrentRow(selectRow);
+}
+
+void TPathListBox::SetDragging(bool on) {
+  setDragEnabled(on);
+  setAcceptDrops(on);
+}
+
+void TPathListBox::dragEnterEvent(QDragEnterEvent* e) {
+  if (Hooks.DragOver && Hooks.DragOver(e->source())) e->acceptProposedAction();
+  else e->ignore();
+}
+void TPathListBox::dragMoveEvent(QDragMoveEvent* e) {
+  if (Hooks.DragOver && Hooks.DragOver(e->source())) e->acceptProposedAction();
+  else e->ignore();
+}
+void TPathListBox::dropEvent(QDropEvent* e) {
+  e->setDropAction(Qt::CopyAction);
+  e->accept();
+  if (Hooks.DragDrop) Hooks.DragDrop();
+}
+void TPathListBox::keyPressEvent(QKeyEvent* e) {
+  if (KeyDown) KeyDown(e->key());
+  QListWidget::keyPressEvent(e);
+}
+
+// ---- language box ----
+
+void TLanguageComboAdapter::Clear() {
+  QSignalBlocker block(Box_);
+  Box_->clear();
+}
+void TLanguageComboAdapter::AddItem(const QString& text) {
+  QSignalBlocker block(Box_);
+  Box_->addItem(text);
+}
+int TLanguageComboAdapter::Count() const { return Box_->count(); }
+QString TLanguageComboAdapter::ItemText(int index) const { return Box_->itemText(index); }
+void TLanguageComboAdapter::SelectIndex(int index) {
+  QSignalBlocker block(Box_);
+  Box_->setCurrentIndex(index);
+}

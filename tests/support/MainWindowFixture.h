@@ -1,0 +1,71 @@
+#pragma once
+// The real main window with scripted dialogs, its settings in the test's
+// temporary location and the shipped language files.
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "support/ScriptedDialogs.h"
+#include "diverse/Diverse.h"
+#include "ui/MainWindow.h"
+#include "ui/PlatformWidgets.h"
+
+inline std::string BuildLanguageFolder() {
+  return qEnvironmentVariable("QUILLMERE_BUILD_DIR", ".").toStdString() + "/Language/";
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QSettings("Harlowick Soft", "Quillmere 1.2").clear();
+    ASSERT_TRUE(Dir.isValid());
+    Root = Dir.path().toStdString() + "/";
+  }
+  void TearDown() override { Window.reset(); }
+
+  // Opens the window; settings and language folder as prepared by the test.
+  TfrmMain& Open(const std::string& languageFolder = BuildLanguageFolder()) {
+    Window = std::make_unique<TfrmMain>(&Dialogs, languageFolder);
+    Window->FindPump().SetEventInterval(0);
+    Window->RunPump().SetEventInterval(0);
+    Window->show();
+    return *Window;
+  }
+  // Closes and destroys the window, as at the end of the program.
+  void CloseWindow() {
+    Window->close();
+    Window.reset();
+  }
+  // Runs action at the first moment the window handles events again (in
+  // the middle of a long operation, from inside its pump).
+  static void Soon(std::function<void()> action) { QTimer::singleShot(0, action); }
+
+  void AddFolder(const std::string& folder) {
+    int row = -1;
+    Window->lbxPathFind->Paths().AddPath(folder, &row);
+    Window->lbxPathFind->Refresh(row);
+  }
+  std::string MakeFile(const std::string& relative, const std::string& bytes) {
+    const std::string path = Root + relative;
+    for (size_t slash = path.find('/', Root.size()); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
+      QDir().mkpath(QString::fromStdString(path.substr(0, slash)));
+    WriteFile(path, bytes);
+    return path;
+  }
+  QString Text(const char* key) const { return Window->GetText(key); }
+
+  QTemporaryDir Dir;
+  std::string Root;
+  TScriptedDialogs Dialogs;
+  std::unique_ptr<TfrmMain> Window;
+};

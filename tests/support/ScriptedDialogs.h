@@ -1,0 +1,66 @@
+#pragma once
+// Dialogs with answers given in advance, recording every question asked.
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <ostream>
+
+#include "diverse/widgets/Dialogs.h"
+
+class TScriptedDialogs : public TDialogs {
+ public:
+  struct TShown {
+    Icon Kind;
+    QString Caption;
+    QString Text;
+  };
+
+  void Message(Icon icon, const QString& caption, const QString& text) override {
+    Shown.push_back({icon, caption, text});
+  }
+  bool Question(const QString& caption, const QString& text) override {
+    Shown.push_back({Icon::Question, caption, text});
+    if (Answers.empty()) return false;
+    bool answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+  std::optional<QString> SelectFolder(const QString& start) override {
+    FolderStarts << start;
+    return Pop(Folders);
+  }
+  std::optional<QString> OpenFile(const QString& filter) override {
+    Filters << filter;
+    return Pop(Files);
+  }
+  std::optional<QString> SaveFile(const QString& filter) override {
+    Filters << filter;
+    return Pop(Files);
+  }
+  void OpenUrl(const QString& target) override { Opened << target; }
+
+  QStringList Texts() const {
+    QStringList all;
+    for (const TShown& s : Shown) all << s.Text;
+    return all;
+  }
+
+  std::deque<bool> Answers;                   // Yes = true, in order
+  std::deque<std::optional<QString>> Folders; // folder picker results
+  std::deque<std::optional<QString>> Files;   // open/save dialog results
+  std::vector<TShown> Shown;
+  QStringList FolderStarts, Filters, Opened;
+
+ private:
+  static std::optional<QString> Pop(std::deque<std::optional<QString>>& q) {
+    if (q.empty()) return std::nullopt;
+    auto v = q.front();
+    q.pop_front();
+    return v;
+  }
+};
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

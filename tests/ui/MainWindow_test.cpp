@@ -1,0 +1,490 @@
+// The main window driven as a user would: searches, pause and stop, closing,
+// languages, search folders and saved parameters.
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTreeView>
+
+#include "diverse/FormatSize.h"
+#include "settings/SettingsStore.h"
+#include "support/MainWindowFixture.h"
+
+namespace {
+
+void ExpectIdle(TfrmMain& w) {
+  EXPECT_EQ(w.lblStep->text(), w.GetText("Step0"));
+  EXPECT_EQ(w.lblPercent->text(), "0%");
+  EXPECT_EQ(w.pbrFind->maximum(), 0);
+  EXPECT_TRUE(w.btnFind->isEnabled());
+  EXPECT_FALSE(w.btnPause->isEnabled());
+  EXPECT_FALSE(w.btnStop->isEnabled());
+  EXPECT_EQ(w.btnPause->text(), w.GetText("Pause"));
+  EXPECT_TRUE(w.btnAddDir->isEnabled());
+  EXPECT_TRUE(w.edtMinSize->isEnabled());
+  EXPECT_TRUE(w.lbxPathFind->dragEnabled());
+}
+
+std::vector<std::vector<std::string>> Groups(const TResultModel& m) {
+  std::vector<std::vector<std::string>> all;
+  for (int g = 0; g < m.GroupCount(); ++g) {
+    all.emplace_back();
+    for (const auto& f : m.GroupAt(g)->Files) all.back().push_back(f->Path);
+  }
+  return all;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, StartsIdleOnTheParametersPageWithDefaults) {
+  TfrmMain& w = Open();
+  EXPECT_EQ(w.windowTitle(), "Quillmere 1.2");
+  EXPECT_EQ(w.pgcMain->currentWidget(), w.tbsOption);
+  EXPECT_EQ(w.cmbLanguage->currentText(), "English");
+  EXPECT_TRUE(w.cbxLoadLastUseParams->isChecked());
+  EXPECT_TRUE(w.cbxDeleteReadOnlyWhat->isChecked());
+  EXPECT_TRUE(RegReadBool("LoadLastUseParams", false));  // written back at once
+  EXPECT_EQ(w.cmbMinSizeMetric->currentText(), "KB");
+  EXPECT_EQ(w.edtMinSize->maximum(), 2147483647);
+  EXPECT_EQ(w.lbxPathFind->count(), 0);
+  EXPECT_EQ(w.btnAddDir->text(), "<");
+  EXPECT_EQ(w.lblTranslator->text(), "thank " + w.GetText("Translator"));
+  ExpectIdle(w);
+  EXPECT_TRUE(Dialogs.Shown.empty());
+  for (const char* name : {"btnFind", "trvResult", "lbxPathFind", "lbxResultEdit", "trvDir",
+                           "cmbDrive", "edtMinSize", "cmbMinSizeMetric", "pbrResult",
+                           "btnResultRun", "cbxDeleteReadOnlyWhat", "spl1"})
+    EXPECT_NE(w.findChild<QWidget*>(name), nullptr) << name;
+}
+
+TEST_F(MainWindowTest, FindWithoutFoldersOnlyTellsSo) {
+  TfrmMain& w = Open();
+  QTest::mouseClick(w.btnFind, Qt::LeftButton);
+  ASSERT_EQ(Dialogs.Shown.size(), 1u);
+  EXPECT_EQ(Dialogs.Shown[0].Text, Text("mesNotSelectedPathsForFind"));
+  EXPECT_EQ(Dialogs.Shown[0].Caption, Text("mesInformation"));
+  EXPECT_EQ(w.pgcMain->currentWidget(), w.tbsOption);
+}
+
+TEST_F(MainWindowTest, FindShowsGroupsLargestFirstWithTotals) {
+  const std::string big(5000, 'b'), mid(700, 'm');
+  MakeFile("a/big1", big);
+  MakeFile("b/big2", big);
+  MakeFile("a/mid1", mid);
+  MakeFile("b/c/mid2", mid);
+  MakeFile("b/c/mid3", mid);
+  MakeFile("a/small1", "0123456789");
+  MakeFile("b/small2", "0123456789");
+  MakeFile("a/unique", std::string(5000, 'u'));
+  TfrmMain& w = Open();
+  AddFolder(Root);
+  w.edtMinSize->setValue(0);
+  QAbstractItemModelTester tester(w.trvResult->model());
+  QTest::mouseClick(w.btnFind, Qt::LeftButton);
+
+  EXPECT_TRUE(Dialogs.Shown.empty());
+  EXPECT_EQ(w.pgcMain->currentWidget(), w.tbsResult);
+  const TResultModel& m = w.Result();
+  ASSERT_EQ(m.GroupCount(), 3);
+  EXPECT_EQ(m.GroupAt(0)->Size, 5000);
+  EXPECT_EQ(m.GroupAt(1)->Size, 700);
+  EXPECT_EQ(m.GroupAt(2)->Size, 10);
+  EXPECT_EQ(m.GroupAt(1)->Files.size(), 3u);
+  EXPECT_EQ(w.trvResult->model()->index(0, 0).data().toString(), "5 000");
+  EXPECT_TRUE(w.trvResult->isExpanded(w.trvResult->model()->index(0, 0)));
+  EXPECT_EQ(w.trvResult->currentIndex(), w.trvResult->model()->index(0, 0));
+  const QString total = FormatTotalSize(Text("LabelTotalSize"), {10000 + 2100 + 20, 0, 5710});
+  EXPECT_EQ(w.lblResultTotalSize->text(), total);
+  ExpectIdle(w);
+}
+
+TEST_F(MainWindowTest, FindWithNoDuplicatesShowsEmptyResultAndSaysSo) {
+  MakeFile("x", "one");
+  MakeFile("y", "two");
+  TfrmMain& w = Open();
+  AddFolder(Root);
+  w.edtMinSize->setValue(0);
+  QTest::mouseClick(w.btnFind, Qt::LeftButton);
+  EXPECT_EQ(w.pgcMain->currentWidget(), w.tbsResult);
+  EXPECT_EQ(w.Result().GroupCount(), 0);
+  ASSERT_EQ(Dialogs.Texts(), QStringList{Text("mesCopyFileNotFind")});
+}
+
+TEST_F(MainWindowTest, SizeLimitLeavesSmallFilesOut) {
+  MakeFile("a1", std::string(1023, 'a'));
+  MakeFile("a2", std::string(1023, 'a'));
+  MakeFile("b1", std::string(1024, 'b'));
+  MakeFile("b2", std::string(1024, 'b'));
+  TfrmMain& w = Open();
+  AddFolder(Root);
+  w.edtMinSize->setValue(1);  // 1 KB
+  QTest::mouseClick(w.btnFind, Qt::LeftButton);
+  ASSERT_EQ(w.Result().GroupCount(), 1);
+  EXPECT_EQ(w.Result().GroupAt(0)->Size, 1024);
+}
+
+class MainWindowRunTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    for (int i = 0; i < 6; ++i) MakeFile("f" + std::to_string(i), "same content");
+  }
+  TfrmMain& OpenWithFolder() {
+    TfrmMain& w = Open();
+    AddFolder(Root);
+    w.edtMinSize->setValue(0);
+    return w;
+  }
+};
+
+TEST_F(MainWindowRunTest, StopAnsweredYesEndsTheRunWithoutMessage) {
+  TfrmMain& w = OpenWithFolder();
+  Dialogs.Answers = {true};
+  bool busyDuringRun = false;
+  Soon([&] {
+    busyDuringRun = !w.btnFind->isEnabled() && !w.btnAddDir->isEnabled() &&
+                    w.btnParamSaveAs->isEnabled() && !w.lbxPathFind->dragEnabled();
+    QTest::mouseClick(w.btnStop, Qt::LeftButton);
+  });
+  QTest::mouseClick(w.btnFind, Qt::LeftButton);
+  EXPECT_TRUE(busyDuringRun);
+  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesFindCanceld")});
+  EXPECT_EQ(w.Result().GroupCount(), 0);
+  EXPECT_EQ(w.pgcMain->currentWidget(), w.tbsOption);
+  ExpectIdle(w);
+}
+
+TEST_F(MainWindowRunTest, StopAnsweredNoLetsTheRunFinish) {
+  TfrmMain& w = OpenWithFolder();
+  Dialogs.Answers = {false};
+  Soon([&] { QTest::mouseClick(w.btnStop, Qt::LeftButton); });
+  QTest::mouseClick(w.btnFind, Qt::LeftButton);
+  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesFindCanceld")});
+  EXPECT_EQ(w.Result().GroupCount(), 1);
+  EXPECT_EQ(w.pgcMain->currentWidget(), w.tbsResult);
+}
+
+TEST_F(MainWindowRunTest, PauseHoldsTheRunUntilReturn) {
+  TfrmMain& w = OpenWithFolder();
+  QString captionWhilePaused;
+  int positionAtPause = -1, positionLater = -2;
+  Soon([&] {
+    QTest::mouseClick(w.btnPause, Qt::LeftButton);
+    captionWhilePaused = w.btnPause->text();
+    positionAtPause = w.FindPump().Position();
+    Soon([&] {
+      positionLater = w.FindPump().Position();
+      QTest::mouseClick(w.btnPause, Qt::LeftButton);
+    });
+  });
+  QTest::mouseClick(w.btnFind, Qt::LeftButton);
+  EXPECT_EQ(captionWhilePaused, Text("Return"));
+  EXPECT_EQ(positionAtPause, positionLater);
+  EXPECT_EQ(w.Result().GroupCount(), 1);
+  ExpectIdle(w);
+}
+
+TEST_F(MainWindowRunTest, StopWhilePausedEndsWithoutResuming) {
+  TfrmMain& w = OpenWithFolder();
+  Dialogs.Answers = {true};
+  Soon([&] {
+    QTest::mouseClick(w.btnPause, Qt::LeftButton);
+    Soon([&] { QTest::mouseClick(w.btnStop, Qt::LeftButton); });
+  });
+  QTest::mouseClick(w.btnFind, Qt::LeftButton);
+  EXPECT_EQ(w.Result().GroupCount(), 0);
+  ExpectIdle(w);
+}
+
+TEST_F(MainWindowRunTest, ClosingDuringARunAsksThenEndsAndStoresParameters) {
+  TfrmMain& w = OpenWithFolder();
+  w.edtMinSize->setValue(3);
+  w.cmbMinSizeMetric->setCurrentIndex(0);  // bytes
+  Dialogs.Answers = {false, true};  // first close refused, second accepted
+  bool stillOpenAfterNo = false;
+  Soon([&] {
+    w.close();
+    stillOpenAfterNo = w.isVisible();
+    Soon([&] { w.close(); });
+  });
+  QTest::mouseClick(w.btnFind, Qt::LeftButton);
+  EXPECT_TRUE(stillOpenAfterNo);
+  EXPECT_EQ(Dialogs.Texts(),
+            (QStringList{Text("mesNotFinishFinding"), Text("mesNotFinishFinding")}));
+  EXPECT_FALSE(w.isVisible());
+  Window.reset();
+  EXPECT_EQ(RegReadString("LastParam", ""), QString::fromStdString(Root + ";>3>0>"));
+}
+
+TEST_F(MainWindowTest, ClosingWhileIdleAsksNothing) {
+  TfrmMain& w = Open();
+  w.close();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(Dialogs.Shown.empty());
+}
+
+// ---- languages ----
+
+class MainWindowLanguageTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    Languages = Root + "lang/";
+    QDir().mkpath(QString::fromStdString(Languages));
+    std::ifstream english(BuildLanguageFolder() + "English.qln", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(english)), {});
+    WriteFile(Languages + "English.qln", text);
+    // A language without "Find", with a long size label.
+    WriteFile(Languages + "Partial.qln",
+              "Language=Partial\nPause=Halt\nFileMinSize=A much longer label for the size "
+              "limit of the files\nLabelTotalSize=%s|%s\n");
+  }
+  void Pick(TfrmMain& w, const QString& language) {
+    const int i = w.cmbLanguage->findText(language);
+    ASSERT_GE(i, 0);
+    w.cmbLanguage->setCurrentIndex(i);
+    emit w.cmbLanguage->activated(i);
+  }
+  std::string Languages;
+};
+
+TEST_F(MainWindowLanguageTest, SwitchingRelabelsAndAMissingKeyShowsTheSentinel) {
+  TfrmMain& w = Open(Languages);
+  const int unitLeft = w.cmbMinSizeMetric->x();
+  Pick(w, "Partial");
+  EXPECT_EQ(w.btnFind->text(), "-????????-");
+  EXPECT_EQ(w.btnPause->text(), "Halt");
+  EXPECT_EQ(w.lblTranslator->text(), "thank -????????-");
+  EXPECT_EQ(w.lblResultTotalSize->text(), "0|0");
+  EXPECT_EQ(w.btnAddDir->text(), "<");
+  EXPECT_EQ(w.windowTitle(), "Quillmere 1.2");
+  EXPECT_GT(w.cmbMinSizeMetric->x(), unitLeft);
+  EXPECT_EQ(w.edtMinSize->x(), w.lblMinSize->width() + 8);
+  EXPECT_EQ(RegReadString("Language", ""), "Partial");
+  EXPECT_TRUE(Dialogs.Shown.empty());
+
+  // The choice comes back at the next start.
+  Window.reset();
+  TfrmMain& again = Open(Languages);
+  EXPECT_EQ(again.cmbLanguage->currentText(), "Partial");
+  EXPECT_EQ(again.btnPause->text(), "Halt");
+}
+
+TEST_F(MainWindowLanguageTest, WithoutLanguageFilesEveryCaptionIsTheSentinelAndTheWindowWorks) {
+  TfrmMain& w = Open(Root + "no-such-folder/");
+  EXPECT_EQ(w.btnFind->text(), "+????????+");
+  EXPECT_EQ(w.cmbLanguage->count(), 0);
+  QTest::mouseClick(w.btnFind, Qt::LeftButton);
+  EXPECT_EQ(Dialogs.Texts(), QStringList{"+????????+"});
+}
+
+// ---- search folders ----
+
+TEST_F(MainWindowTest, FoldersAreAddedSortedAndOverlapsRefused) {
+  for (const char* d : {"data/photos", "data2", "zeta", "alpha"})
+    QDir().mkpath(QString::fromStdString(Root + d));
+  TfrmMain& w = Open();
+  w.setWindowTitle("Quillmere 1.2 - x.qsp");
+  auto add = [&](const std::string& folder) {
+    ASSERT_TRUE(w.trvDir->SetRoot(QString::fromStdString(Root)));
+    QTRY_VERIFY(w.trvDir->SelectPath(QString::fromStdString(Root + folder)));
+    QTest::mouseClick(w.btnAddDir, Qt::LeftButton);
+  };
+  add("zeta");
+  EXPECT_EQ(w.windowTitle(), "Quillmere 1.2");
+  add("alpha");
+  add("data");
+  add("data/photos");  // inside a listed folder
+  add("data2");        // a sibling whose name only starts alike
+  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesPathDuplicate")});
+  EXPECT_EQ(w.lbxPathFind->Paths().Items(),
+            (std::vector<std::string>{Root + "alpha/", Root + "data/", Root + "data2/",
+                                      Root + "zeta/"}));
+  EXPECT_EQ(w.lbxPathFind->currentRow(), 2);  // the folder added last
+
+  // The Delete key removes the selected folder.
+  w.lbxPathFind->setFocus();
+  QTest::keyClick(w.lbxPathFind, Qt::Key_Delete);
+  EXPECT_EQ(w.lbxPathFind->count(), 3);
+  EXPECT_EQ(w.lbxPathFind->item(2)->text(), QString::fromStdString(Root + "zeta/"));
+}
+
+TEST_F(MainWindowTest, ClearAsksAndKeepsTheUnit) {
+  TfrmMain& w = Open();
+  AddFolder(Root);
+  w.edtMinSize->setValue(7);
+  w.cmbMinSizeMetric->setCurrentIndex(2);
+  Dialogs.Answers = {false, true};
+  QTest::mouseClick(w.btnParamClear, Qt::LeftButton);
+  EXPECT_EQ(w.lbxPathFind->count(), 1);
+  QTest::mouseClick(w.btnParamClear, Qt::LeftButton);
+  EXPECT_EQ(w.lbxPathFind->count(), 0);
+  EXPECT_EQ(w.edtMinSize->value(), 0);
+  EXPECT_EQ(w.cmbMinSizeMetric->currentIndex(), 2);
+  EXPECT_EQ(Dialogs.Texts(), (QStringList{Text("mesWantClearParams"), Text("mesWantClearParams")}));
+}
+
+// ---- saved parameters ----
+
+TEST_F(MainWindowTest, LastParamComesBackAtTheNextStart) {
+  {
+    TfrmMain& w = Open();
+    AddFolder(Root + "a/");
+    AddFolder(Root + "b/");
+    w.edtMinSize->setValue(100);
+    CloseWindow();
+  }
+  EXPECT_EQ(RegReadString("LastParam", ""),
+            QString::fromStdString(Root + "a/;" + Root + "b/;>100>1>"));
+  TfrmMain& w = Open();
+  EXPECT_EQ(w.lbxPathFind->Paths().Items(),
+            (std::vector<std::string>{Root + "a/", Root + "b/"}));
+  EXPECT_EQ(w.edtMinSize->value(), 100);
+  EXPECT_EQ(w.windowTitle(), "Quillmere 1.2");
+}
+
+TEST_F(MainWindowTest, LastParamIsNotLoadedWhenSwitchedOff) {
+  RegWriteBool("LoadLastUseParams", false);
+  RegWriteString("LastParam", "/x/;>5>2>");
+  TfrmMain& w = Open();
+  EXPECT_FALSE(w.cbxLoadLastUseParams->isChecked());
+  EXPECT_EQ(w.lbxPathFind->count(), 0);
+  EXPECT_EQ(w.edtMinSize->value(), 0);
+}
+
+struct TBadLastParam {
+  const char* Stored;
+  std::vector<std::string> Folders;
+  int Size;
+  int Unit;
+  bool Error;
+};
+
+TEST_F(MainWindowTest, MalformedLastParamIsReportedAndWhatCameBeforeStays) {
+  const TBadLastParam cases[] = {
+      {">", {}, 0, 1, false},
+      {">>>", {}, 0, 1, false},
+      {">5>", {}, 5, 1, true},
+      {"/a/;/b/>", {"/a/"}, 0, 1, false},
+      {"/a/;>x>1>", {"/a/"}, 0, 1, true},
+      {"/a/;>9>7>", {"/a/"}, 9, -1, false},
+  };
+  for (const TBadLastParam& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    QSettings("Harlowick Soft", "Quillmere 1.2").clear();
+    RegWriteString("LastParam", c.Stored);
+    Dialogs.Shown.clear();
+    TfrmMain& w = Open();
+    EXPECT_EQ(w.lbxPathFind->Paths().Items(), c.Folders);
+    EXPECT_EQ(w.edtMinSize->value(), c.Size);
+    EXPECT_EQ(w.cmbMinSizeMetric->currentIndex(), c.Unit);
+    EXPECT_EQ(Dialogs.Shown.size(), c.Error ? 1u : 0u);
+    if (c.Error) EXPECT_EQ(Dialogs.Shown[0].Kind, TDialogs::Icon::Error);
+    Window.reset();
+  }
+}
+
+TEST_F(MainWindowTest, ParameterFileRoundTripNamesTheFileInTheCaption) {
+  TfrmMain& w = Open();
+  AddFolder(Root + "a/");
+  w.edtMinSize->setValue(100);
+  Dialogs.Files = {QString::fromStdString(Root + "params")};
+  QTest::mouseClick(w.btnParamSaveAs, Qt::LeftButton);
+  EXPECT_EQ(Dialogs.Filters.last(), "*.qsp");
+  EXPECT_EQ(w.windowTitle(), "Quillmere 1.2 - params.qsp");
+  std::ifstream in(Root + "params.qsp", std::ios::binary);
+  std::string saved((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(saved, "MinSize=100:1\r\nPaths=" + Root + "a/;\r\n");
+
+  Dialogs.Answers = {true};
+  QTest::mouseClick(w.btnParamClear, Qt::LeftButton);
+  EXPECT_EQ(w.windowTitle(), "Quillmere 1.2");
+  Dialogs.Files = {QString::fromStdString(Root + "params.qsp")};
+  QTest::mouseClick(w.btnParamOpen, Qt::LeftButton);
+  EXPECT_EQ(w.lbxPathFind->Paths().Items(), std::vector<std::string>{Root + "a/"});
+  EXPECT_EQ(w.edtMinSize->value(), 100);
+  EXPECT_EQ(w.windowTitle(), "Quillmere 1.2 - params.qsp");
+}
+
+TEST_F(MainWindowTest, SavingOverAnExistingFileAsksFirst) {
+  TfrmMain& w = Open();
+  MakeFile("old.qsp", "keep me");
+  MakeFile("other", "keep me too");
+  // No for the name as chosen, then No for the name the extension completes.
+  Dialogs.Files = {QString::fromStdString(Root + "old.qsp"),
+                   QString::fromStdString(Root + "fresh"),
+                   QString::fromStdString(Root + "other")};
+  MakeFile("fresh.qsp", "keep me as well");
+  Dialogs.Answers = {false, false, false};
+  for (int i = 0; i < 3; ++i) QTest::mouseClick(w.btnParamSaveAs, Qt::LeftButton);
+  EXPECT_EQ(Dialogs.Texts(), (QStringList{Text("mesFileExistSave"), Text("mesFileExistSave"),
+                                          Text("mesFileExistSave")}));
+  std::ifstream in(Root + "old.qsp");
+  std::string kept((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(kept, "keep me");
+  std::ifstream fresh(Root + "fresh.qsp");
+  std::string freshKept((std::istreambuf_iterator<char>(fresh)), {});
+  EXPECT_EQ(freshKept, "keep me as well");
+}
+
+TEST_F(MainWindowTest, OpeningBadParameterFiles) {
+  TfrmMain& w = Open();
+  AddFolder(Root + "keep/");
+  w.edtMinSize->setValue(4);
+  // A missing file changes nothing.
+  Dialogs.Files = {QString::fromStdString(Root + "missing.qsp")};
+  QTest::mouseClick(w.btnParamOpen, Qt::LeftButton);
+  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesFileNotExist")});
+  EXPECT_EQ(w.lbxPathFind->count(), 1);
+  // A size that is no number: message, size 0, folders still read.
+  MakeFile("bad.qsp", "MinSize=abc:1\r\nPaths=/x/;;/y/;\r\n");
+  Dialogs.Shown.clear();
+  Dialogs.Files = {QString::fromStdString(Root + "bad.qsp")};
+  QTest::mouseClick(w.btnParamOpen, Qt::LeftButton);
+  EXPECT_EQ(Dialogs.Texts(), QStringList{"'abc' is not a valid integer value"});
+  EXPECT_EQ(w.edtMinSize->value(), 0);
+  EXPECT_EQ(w.lbxPathFind->Paths().Items(), (std::vector<std::string>{"", "/x/", "/y/"}));
+  EXPECT_EQ(w.windowTitle(), "Quillmere 1.2 - bad.qsp");
+  // Binary junk: nothing recognised, only the caption changes.
+  MakeFile("junk.qsp", std::string("\x00\xff\x1a\r\r\nMinSize\n", 14));
+  Dialogs.Shown.clear();
+  Dialogs.Files = {QString::fromStdString(Root + "junk.qsp")};
+  QTest::mouseClick(w.btnParamOpen, Qt::LeftButton);
+  EXPECT_TRUE(Dialogs.Shown.empty());
+  EXPECT_EQ(w.lbxPathFind->count(), 3);
+  EXPECT_EQ(w.windowTitle(), "Quillmere 1.2 - junk.qsp");
+}
+
+TEST_F(MainWindowTest, SettingOfTheWrongKindIsReportedAndStartUpGoesOn) {
+  QSettings("Harlowick Soft", "Quillmere 1.2").setValue("LoadLastUseParams", "yes please");
+  TfrmMain& w = Open();
+  ASSERT_EQ(Dialogs.Shown.size(), 1u);
+  EXPECT_EQ(Dialogs.Shown[0].Kind, TDialogs::Icon::Error);
+  EXPECT_TRUE(Dialogs.Shown[0].Text.contains("LoadLastUseParams"));
+  EXPECT_FALSE(w.cbxLoadLastUseParams->isChecked());
+  // One click stores a proper flag in its place.
+  w.cbxLoadLastUseParams->click();
+  EXPECT_TRUE(RegReadBool("LoadLastUseParams", false));
+}
+
+TEST_F(MainWindowTest, AboutAndHelpOpenThroughTheDesktop) {
+  TfrmMain& w = Open();
+  QTest::mouseClick(w.btnHelp, Qt::LeftButton);
+  ASSERT_EQ(Dialogs.Opened.size(), 1);
+  EXPECT_TRUE(Dialogs.Opened[0].endsWith("/HelpRus.chm"));
+  Soon([&] {
+    auto* about = w.findChild<QDialog*>("frmAbout");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle(), "About Quillmere");
+    EXPECT_EQ(about->findChild<QPushButton*>("btnOk")->text(), Text("ButtonOK"));
+    QMetaObject::invokeMethod(about, "reject", Qt::QueuedConnection);
+  });
+  QTest::mouseClick(w.btnAbout, Qt::LeftButton);
+}
