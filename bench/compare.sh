@@ -63,7 +63,9 @@ hyperfine --warmup 1 --runs "$RUNS" --ignore-failure --style basic \
 echo "Peak memory..."
 : >"$WORK/rss.txt"
 for i in "${!cmds[@]}"; do
-  kb=$( (bash -c "/usr/bin/time -f '%M' -o $(printf '%q' "$WORK/rss1") ${cmds[$i]}" >/dev/null 2>&1 || true); tail -1 "$WORK/rss1")
+  # The peak of the shell and everything it runs, which is the tool itself.
+  /usr/bin/time -f '%M' -o "$WORK/rss1" bash -c "${cmds[$i]}" >/dev/null 2>&1 || true
+  kb=$(tail -1 "$WORK/rss1")
   printf '%s\t%s\n' "${names[$i]}" "$kb" >>"$WORK/rss.txt"
 done
 

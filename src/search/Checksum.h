@@ -15,6 +15,7 @@
 
 inline constexpr uint32_t kCrcStart = 0xFFFFFFFFu;
 // Files are read in blocks of this size, with one pump call per block.
+// (ComputeChecksums reads a block in 1 MiB slices to keep memory low.)
 inline constexpr size_t kReadBlockSize = 10485760;
 // The first read of every file; a file no longer than this is done with it.
 inline constexpr size_t kPrefixSize = 65536;
@@ -42,8 +43,9 @@ int64_t FileCRC(const std::string& fullName, TSearchProgress& progress);
 // no longer what the scan saw (gone, replaced, not a regular file, size
 // changed) or whose read fails leave the list. Files larger than
 // kPrefixSize are first checksummed over their prefix only; those whose
-// (size, prefix) no other file shares leave the list unread past it.
-// One pump call per block read; empty files need no read and no pump.
+// (size, prefix) no other file shares leave the list unread past it; the
+// others go on from the prefix's register. One pump call per block read
+// (the prefix counts as one); empty files need no read and no pump.
 // On EMyStop the list holds whole items (some with kChecksumNotComputed).
 //
 // The first blocks of many small files may be read by `threads` threads

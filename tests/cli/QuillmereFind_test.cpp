@@ -1,6 +1,7 @@
 // quillmere-find end to end: the report on fixture trees, options, errors,
 // and Ctrl-C.
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -18,9 +19,11 @@ struct TRun {
   std::string Out, Err;
 };
 
+// The build folder is QUILLMERE_BUILD_DIR, else the parent of tests/.
 QString Program() {
   QByteArray dir = qgetenv("QUILLMERE_BUILD_DIR");
-  return QString::fromLocal8Bit(dir.isEmpty() ? QByteArray("build") : dir) + "/quillmere-find";
+  if (dir.isEmpty()) return QCoreApplication::applicationDirPath() + "/../quillmere-find";
+  return QString::fromLocal8Bit(dir) + "/quillmere-find";
 }
 
 TRun RunFind(const QStringList& args, const QString& stdoutFile = {}) {
