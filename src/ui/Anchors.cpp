@@ -5,7 +5,6 @@
 
 TAnchorLayout::TAnchorLayout(QWidget* parent, QSize designSize)
     : QObject(parent), Parent_(parent), Design_(designSize) {
-  Parent_->setMinimumSize(0, 0);
   Parent_->installEventFilter(this);
 }
 

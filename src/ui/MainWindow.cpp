@@ -79,7 +79,8 @@ TWindowPump::TWindowPump(QProgressBar* bar, QLabel* percent, QPushButton* pause,
 void TWindowPump::SetRange(int maximum) {
   Max_ = maximum;
   Pos_ = 0;
-  Bar_->setRange(0, maximum);
+  // A bar of 0..0 would show Qt's busy animation; an empty bar is meant.
+  Bar_->setRange(0, std::max(1, maximum));
   Bar_->setValue(0);
 }
 
@@ -336,7 +337,7 @@ void TfrmMain::BuildResultPage() {
   s->Place(lblResultPercent, {488, 8, 55, 14}, akTop | akRight);
   pbrResult = Make<QProgressBar>(Panel1, "pbrResult");
   pbrResult->setTextVisible(false);
-  pbrResult->setRange(0, 0);
+  pbrResult->setRange(0, 1);
   s->Place(pbrResult, {3, 24, 540, 19}, akLeft | akTop | akRight);
   btnResultStop = Button(Panel1, "btnResultStop");
   s->Place(btnResultStop, {237, 53, 100, 25}, akRight | akBottom);

@@ -22,7 +22,8 @@ namespace {
 void ExpectIdle(TfrmMain& w) {
   EXPECT_EQ(w.lblStep->text(), w.GetText("Step0"));
   EXPECT_EQ(w.lblPercent->text(), "0%");
-  EXPECT_EQ(w.pbrFind->maximum(), 0);
+  EXPECT_EQ(w.FindPump().Maximum(), 0);
+  EXPECT_EQ(w.pbrFind->value(), 0);
   EXPECT_TRUE(w.btnFind->isEnabled());
   EXPECT_FALSE(w.btnPause->isEnabled());
   EXPECT_FALSE(w.btnStop->isEnabled());
