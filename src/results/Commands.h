@@ -51,8 +51,8 @@ void ParseCommand(std::string_view line, RCommand& r);
 // The path inside a line, with or without the "can not " prefix.
 std::string CommandPath(std::string_view line);
 
-// Why a command cannot be added for the selected file; Key() gives the
-// message's language key.
+// Why a command cannot be added for the selected file; RefusalKey gives
+// the language key of the message the window shows.
 enum class TAddRefusal { None, NotResult, NotSelectedPath, PathIsUsed };
 const char* RefusalKey(TAddRefusal refusal);
 // selected is the selected file, nullptr when nothing or a group is selected.

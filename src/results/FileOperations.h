@@ -45,8 +45,9 @@ std::string DestinationPath(std::string_view source, std::string_view folder);
 
 // A file is read-only when its owner may not write it.
 // confirmReadOnly is asked before a read-only file is deleted; without it
-// such a file is deleted without a question. Write permission taken away
-// for the deletion is given back when the deletion fails.
+// such a file is deleted without a question. Unlinking needs no write
+// permission on the file, so its permissions are never changed, and a
+// deletion that fails leaves the file exactly as it was.
 TFileOpResult DeleteResultFile(const std::string& path, const TFileIdentity& identity,
                                const std::function<bool()>& confirmReadOnly = {});
 // Renames within a file system; across file systems copies to a temporary
