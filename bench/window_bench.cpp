@@ -1,0 +1,95 @@
+// Measures the main window itself (offscreen):
+//   window_bench search FOLDER        a whole search through the real window
+//   window_bench build GROUPS FILES   building a result of GROUPS groups with
+//                                     FILES files each, then all-but-first
+//                                     marking and cancelling all
+// Prints what it did and how long each part took; run it under hyperfine or
+// /usr/bin/time for wall time and peak memory.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <cstdio>
+#include <cstring>
+
+#include "diverse/widgets/Dialogs.h"
+#include "results/AutoMark.h"
+#include "ui/MainWindow.h"
+#include "ui/PlatformWidgets.h"
+
+namespace {
+// Answers every question with Yes and prints every message.
+class TQuietDialogs : public TDialogs {
+ public:
+  void Message(Icon, const QString&, const QString& text) override {
+    std::fprintf(stderr, "message: %s\n", qPrintable(text));
+  }
+  bool Question(const QString&, const QString&) override { return true; }
+  std::optional<QString> SelectFolder(const QString&) override { return std::nullopt; }
+  std::optional<QString> OpenFile(const QString&) override { return std::nullopt; }
+  std::optional<QString> SaveFile(const QString&) override { return std::nullopt; }
+  void OpenUrl(const QString&) override {}
+};
+
+double Ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  QApplication app(argc, argv);
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+  TQuietDialogs dialogs;
+  TfrmMain w(&dialogs);
+  w.show();
+  QElapsedTimer t;
+
+  if (argc == 3 && std::strcmp(argv[1], "search") == 0) {
+    std::string folder = argv[2];
+    if (folder.back() != '/') folder += '/';
+    int row = -1;
+    w.lbxPathFind->Paths().AddPath(folder, &row);
+    w.lbxPathFind->Refresh(row);
+    w.edtMinSize->setValue(0);
+    t.start();
+    w.btnFindClick();
+    std::printf("search: %d groups, %d files, %.0f ms\n", w.Result().GroupCount(),
+                w.Result().FileCount(), Ms(t));
+    return 0;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "build") == 0) {
+    const int groups = std::atoi(argv[2]), files = std::atoi(argv[3]);
+    TFileList list;
+    auto folder = std::make_shared<const std::string>("/bench/folder/");
+    for (int g = 0; g < groups; ++g)
+      for (int f = 0; f < files; ++f) {
+        TFileItem item;
+        item.Path = folder;
+        item.Name = "group" + std::to_string(g) + "-file" + std::to_string(f);
+        item.Size = 1000 + (g * 7919) % 100000;  // sizes in no particular order
+        item.Group = uint32_t(g + 1);
+        item.Identity.Inode = ino_t(g * files + f + 1);
+        list.push_back(std::move(item));
+      }
+    t.start();
+    w.BuildResultTree(list);
+    app.processEvents();
+    std::printf("build: %d groups, %d files, %.0f ms\n", w.Result().GroupCount(),
+                w.Result().FileCount(), Ms(t));
+    t.start();
+    MarkAllButFirst(w.Commands());
+    w.AfterBatchMarking();
+    app.processEvents();
+    std::printf("all but the first: %d commands, %.0f ms\n", w.Commands().Count(), Ms(t));
+    t.start();
+    w.btnResultCancelAllClick();
+    app.processEvents();
+    std::printf("cancel all: %d commands left, %.0f ms\n", w.Commands().Count(), Ms(t));
+    return 0;
+  }
+  std::fprintf(stderr, "usage: window_bench search FOLDER | build GROUPS FILES\n");
+  return 2;
+}
