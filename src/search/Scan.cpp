@@ -173,6 +173,7 @@ struct TFolderScan::TImpl {
     int fd = ::open(folder.c_str(), kDirFlags);
     if (fd < 0) return;
     std::string path = folder;
+    if (path.back() != '/') path.push_back('/');
     Walk(TFd(fd), path, 0);
   }
 };

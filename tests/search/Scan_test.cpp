@@ -116,6 +116,16 @@ TEST(ScanFolder, OnlyRegularFilesNoLinksFollowed) {
   EXPECT_EQ(Names(list), std::set<std::string>{tree.Path("real/file")});
 }
 
+TEST(ScanFolder, FolderWithoutTrailingSlashGetsOne) {
+  TTree tree;
+  tree.File("sub/f", "x");
+  TFileList list;
+  TRecordingProgress progress;
+  ScanFolder(tree.Path("sub"), 0, list, progress);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(*list[0].Path, tree.Path("sub/"));
+}
+
 TEST(ScanFolder, SearchFolderThatIsALinkIsFollowed) {
   TTree tree;
   tree.File("real/file", "data");
