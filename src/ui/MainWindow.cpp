@@ -279,6 +279,9 @@ void TfrmMain::BuildResultPage() {
   trvResult->setUniformRowHeights(true);
   ResultView_ = new TResultTreeModel(Result_, this);
   trvResult->setModel(ResultView_);
+  // A run that empties many groups prunes them as one reset, which would
+  // fold every remaining group.
+  connect(ResultView_, &QAbstractItemModel::modelReset, trvResult, &QTreeView::expandAll);
   r->Place(trvResult, {2, 32, 437, 159}, akLeft | akTop | akRight | akBottom);
   lblResultTotalSize = Make<QLabel>(pnlResult, "lblResultTotalSize");
   lblResultTotalSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
