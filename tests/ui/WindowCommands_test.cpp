@@ -1,0 +1,652 @@
+// File commands through the real main window: adding and cancelling them,
+// the tree and the list following each other, and running the list.
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <algorithm>
+#include <map>
+#include <sys/time.h>
+
+#include "ui/ResultWindowFixture.h"
+
+namespace {
+
+const std::string kOne(300, 'o');
+const std::string kTwo(200, 't');
+
+class WindowCommandsTest : public ResultWindowTest {
+ protected:
+  // Two groups under s/: "one" (300 bytes, two files) and "two" (200
+  // bytes, three files); two empty destination folders beside s/.
+  TfrmMain& SearchTwoGroups() {
+    A1 = MakeFile("s/a/one", kOne);
+    B1 = MakeFile("s/b/one", kOne);
+    A2 = MakeFile("s/a/two", kTwo);
+    B2 = MakeFile("s/b/two", kTwo);
+    C2 = MakeFile("s/c/two", kTwo);
+    D1 = Folder("d1");
+    D2 = Folder("d2");
+    TfrmMain& w = SearchRoot(Root + "s/");
+    EXPECT_EQ(Window->Result().GroupCount(), 2);
+    return w;
+  }
+  void Delete(const std::string& path) {
+    ClickFile(path);
+    Click(Window->btnResultDelete);
+  }
+  void MoveTo(const std::string& path, const std::string& folder) {
+    Dialogs.Folders.push_back(Q(folder));
+    ClickFile(path);
+    Click(Window->btnResultRemove);
+  }
+  void CopyTo(const std::string& path, const std::string& folder) {
+    Dialogs.Folders.push_back(Q(folder));
+    ClickFile(path);
+    Click(Window->btnResultCopy);
+  }
+  void Run() { Click(Window->btnResultRun); }
+
+  std::string A1, B1, A2, B2, C2, D1, D2;
+};
+
+// ---- adding commands ----
+
+TEST_F(WindowCommandsTest, EachButtonWritesItsLineMarksTheFileAndSelectsTheLine) {
+  TfrmMain& w = SearchTwoGroups();
+  EXPECT_EQ(Totals(), TotalsFor(1200, 0, 500));
+
+  Delete(A1);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Delete: " + A1});
+  EXPECT_TRUE(Bold(A1));
+  EXPECT_EQ(CurrentLine(), 0);
+  EXPECT_EQ(Totals(), TotalsFor(1200, 300, 500));
+
+  MoveTo(B2, D1);
+  CopyTo(C2, D2);
+  CopyTo(A2, "/");  // the root keeps its separator
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Delete: " + A1, "Move: " + B2 + "->" + D1,
+                                               "Copy: " + C2 + "->" + D2, "Copy: " + A2 + "->/"}));
+  EXPECT_EQ(Shown(), (QStringList{Q("Delete: " + A1), Q("Move: " + B2 + "->" + D1),
+                                  Q("Copy: " + C2 + "->" + D2), Q("Copy: " + A2 + "->/")}));
+  EXPECT_EQ(CurrentLine(), 3);
+  for (const std::string& f : {A1, B2, C2, A2}) EXPECT_TRUE(Bold(f)) << f;
+  EXPECT_FALSE(Bold(B1));
+  EXPECT_EQ(Totals(), TotalsFor(1200, 900, 500));
+
+  // The picker starts empty, then at the folder chosen last.
+  EXPECT_EQ(Dialogs.FolderStarts, (QStringList{"", Q(D1), Q(D2)}));
+  EXPECT_EQ(w.LastFolder, "/");
+  EXPECT_TRUE(Dialogs.Shown.empty());
+}
+
+TEST_F(WindowCommandsTest, CommandsAreRefusedWithTheirReason) {
+  TfrmMain& w = Open();
+  QPushButton* buttons[] = {w.btnResultDelete, w.btnResultRemove, w.btnResultCopy};
+  // No result yet; the Delete key of the tree says the same.
+  for (QPushButton* b : buttons) Click(b);
+  QTest::keyClick(w.trvResult, Qt::Key_Delete);
+  EXPECT_EQ(Dialogs.Texts(), QStringList(4, Text("mesNotResult")));
+
+  SearchTwoGroups();
+  // A group is selected after the search.
+  ASSERT_EQ(CurrentFile(), "");
+  for (QPushButton* b : buttons) Click(b);
+  QTest::keyClick(w.trvResult, Qt::Key_Delete);
+  ClickNode(Tree()->index(1, 0), true);  // double-click on a group
+  EXPECT_EQ(Dialogs.Texts(), QStringList(5, Text("mesNotSelectedPath")));
+
+  Dialogs.Shown.clear();
+  Delete(A1);
+  for (QPushButton* b : buttons) Click(b);
+  EXPECT_EQ(Dialogs.Texts(), QStringList(3, Text("mesPathIsUsed")));
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Delete: " + A1});
+  EXPECT_TRUE(Dialogs.FolderStarts.isEmpty());  // no picker for a refused command
+}
+
+TEST_F(WindowCommandsTest, FolderPickerCancelledAddsNothingAndKeepsLastFolder) {
+  TfrmMain& w = SearchTwoGroups();
+  MoveTo(A1, D1);
+  ASSERT_EQ(w.LastFolder, Q(D1));
+  Dialogs.Folders = {std::nullopt, std::nullopt};
+  ClickFile(B1);
+  Click(w.btnResultRemove);
+  Click(w.btnResultCopy);
+  EXPECT_EQ(Lines().size(), 1u);
+  EXPECT_FALSE(Bold(B1));
+  EXPECT_EQ(w.LastFolder, Q(D1));
+  EXPECT_EQ(Dialogs.FolderStarts, (QStringList{"", Q(D1), Q(D1)}));
+  EXPECT_EQ(Totals(), TotalsFor(1200, 300, 500));
+  EXPECT_TRUE(Dialogs.Shown.empty());
+
+  // A last folder that is gone seeds nothing.
+  ASSERT_TRUE(QDir(Q(D1)).removeRecursively());
+  Dialogs.Folders = {std::nullopt};
+  Click(w.btnResultCopy);
+  EXPECT_EQ(Dialogs.FolderStarts.last(), "");
+}
+
+// ---- cancelling ----
+
+TEST_F(WindowCommandsTest, CancelRemovesTheSelectedLineWhicheverFileIsSelected) {
+  TfrmMain& w = SearchTwoGroups();
+  Click(w.btnResultCancel);
+  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesNoCommandsCancled")});
+
+  Delete(A1);
+  Delete(B2);
+  ClickLine(0);
+  ClickFile(C2);  // a file without a command: the list keeps its line
+  ASSERT_EQ(CurrentLine(), 0);
+  Click(w.btnResultCancel);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Delete: " + B2});
+  EXPECT_FALSE(Bold(A1));
+  EXPECT_TRUE(Bold(B2));
+  EXPECT_EQ(Totals(), TotalsFor(1200, 200, 500));
+}
+
+TEST_F(WindowCommandsTest, CancelAllAsksAndOnYesUnmarksEverything) {
+  TfrmMain& w = SearchTwoGroups();
+  Click(w.btnResultCancelAll);
+  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesNoCommandsCancledAll")});
+
+  Delete(A1);
+  MoveTo(B2, D1);
+  CopyTo(C2, D2);
+  Dialogs.Shown.clear();
+  Dialogs.Answers = {false, true};
+  Click(w.btnResultCancelAll);
+  EXPECT_EQ(Lines().size(), 3u);
+  for (const std::string& f : {A1, B2, C2}) EXPECT_TRUE(Bold(f)) << f;
+  Click(w.btnResultCancelAll);
+  EXPECT_TRUE(Lines().empty());
+  for (const std::string& f : {A1, B2, C2}) EXPECT_FALSE(Bold(f)) << f;
+  EXPECT_EQ(Totals(), TotalsFor(1200, 0, 500));
+  EXPECT_EQ(Dialogs.Texts(), QStringList(2, Text("mesWantResultCancledAll")));
+}
+
+TEST_F(WindowCommandsTest, DoubleClickAndDeleteKeyToggleTheDeleteCommand) {
+  TfrmMain& w = SearchTwoGroups();
+  DoubleClickFile(A1);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Delete: " + A1});
+  EXPECT_TRUE(Bold(A1));
+  DoubleClickFile(A1);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_FALSE(Bold(A1));
+
+  ClickFile(B2);
+  QTest::keyClick(w.trvResult, Qt::Key_Delete);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Delete: " + B2});
+  QTest::keyClick(w.trvResult, Qt::Key_Delete);
+  EXPECT_TRUE(Lines().empty());
+
+  // A moved file double-clicked loses its move, not some other line.
+  MoveTo(C2, D1);
+  Delete(A2);
+  DoubleClickFile(C2);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Delete: " + A2});
+  EXPECT_EQ(Totals(), TotalsFor(1200, 200, 500));
+  EXPECT_TRUE(Dialogs.Shown.empty());
+}
+
+TEST_F(WindowCommandsTest, ListAndTreeSelectionsFollowEachOther) {
+  TfrmMain& w = SearchTwoGroups();
+  const auto groups = Groups();
+  const std::string first = groups[1][0], second = groups[1][1], third = groups[1][2];
+  Delete(second);  // line 0
+  Delete(first);   // line 1
+  Delete(A1);      // line 2
+
+  ClickLine(0);
+  EXPECT_EQ(CurrentFile(), second);
+  ClickLine(2);
+  EXPECT_EQ(CurrentFile(), A1);
+  ClickFile(first);
+  EXPECT_EQ(CurrentLine(), 1);
+  ClickFile(third);  // no command: the list keeps its line
+  EXPECT_EQ(CurrentLine(), 1);
+  ClickGroup(0);
+  EXPECT_EQ(CurrentLine(), 1);
+
+  // Moving through the tree with the keyboard follows as well.
+  ClickFile(first);
+  QTest::keyClick(w.trvResult, Qt::Key_Down);
+  EXPECT_EQ(CurrentFile(), second);
+  EXPECT_EQ(CurrentLine(), 0);
+  EXPECT_TRUE(Dialogs.Shown.empty());
+}
+
+// ---- running ----
+
+TEST_F(WindowCommandsTest, RunWithoutCommandsOnlyTellsSo) {
+  TfrmMain& w = SearchTwoGroups();
+  Run();
+  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesNoCommands")});
+  EXPECT_EQ(w.lblResultStep->text(), Text("ResultStep0"));
+  EXPECT_TRUE(w.btnResultRun->isEnabled());
+}
+
+TEST_F(WindowCommandsTest, EachKindSucceedsAndDoneFilesLeaveTheResult) {
+  TfrmMain& w = SearchTwoGroups();
+  Delete(A1);
+  Delete(B1);
+  MoveTo(B2, D1);
+  CopyTo(C2, D2);
+  Run();
+
+  EXPECT_TRUE(Dialogs.Shown.empty());
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_FALSE(Exists(A1));
+  EXPECT_FALSE(Exists(B1));
+  EXPECT_FALSE(Exists(B2));
+  EXPECT_EQ(ReadAll(D1 + "/two"), kTwo);
+  EXPECT_EQ(ReadAll(C2), kTwo);  // a copy keeps its source
+  EXPECT_EQ(ReadAll(D2 + "/two"), kTwo);
+  // The emptied group is gone, the copied file left the result as well.
+  EXPECT_EQ(Groups(), std::vector<std::vector<std::string>>{{A2}});
+  EXPECT_EQ(Totals(), TotalsFor(200, 0, 200));
+  EXPECT_EQ(w.lblResultStep->text(), Text("ResultStep0"));
+  EXPECT_EQ(w.lblResultPercent->text(), "0%");
+  EXPECT_EQ(w.pbrResult->value(), 0);
+}
+
+struct TFailure {
+  const char* What;
+  std::function<void(const std::string& file, const std::string& dest)> Before,
+      After;
+  char Kind;  // 'D'elete, 'M'ove, 'C'opy
+};
+
+void SetMTime(const std::string& path, time_t seconds) {
+  const struct timeval times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimes(path.c_str(), times), 0);
+}
+
+time_t MTime(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mtime;
+}
+
+TEST_F(WindowCommandsTest, FailedCommandsStayPrefixedAndLeaveEverythingAsItWas) {
+  const std::string content(100, 'x');
+  const TFailure cases[] = {
+      {"source removed after the search",
+       [](const std::string& f, const std::string&) { ::unlink(f.c_str()); },
+       [](const std::string& f, const std::string&) { EXPECT_FALSE(Exists(f)); }, 'D'},
+      {"source removed before a copy",
+       [](const std::string& f, const std::string&) { ::unlink(f.c_str()); },
+       [](const std::string&, const std::string& d) { EXPECT_FALSE(Exists(d + "/f")); },
+       'C'},
+      {"destination folder removed",
+       [](const std::string&, const std::string& d) { ::rmdir(d.c_str()); },
+       [&](const std::string& f, const std::string& d) {
+         EXPECT_EQ(ReadAll(f), content);
+         EXPECT_FALSE(Exists(d));
+       },
+       'M'},
+      {"destination folder replaced by a file",
+       [](const std::string&, const std::string& d) {
+         ::rmdir(d.c_str());
+         WriteFile(d, "plain");
+       },
+       [&](const std::string& f, const std::string& d) {
+         EXPECT_EQ(ReadAll(f), content);
+         EXPECT_EQ(ReadAll(d), "plain");
+       },
+       'C'},
+      {"a file of that name in the destination (copy)",
+       [](const std::string&, const std::string& d) { WriteFile(d + "/f", "older"); },
+       [&](const std::string& f, const std::string& d) {
+         EXPECT_EQ(ReadAll(f), content);
+         EXPECT_EQ(ReadAll(d + "/f"), "older");
+       },
+       'C'},
+      {"a file of that name in the destination (move)",
+       [](const std::string&, const std::string& d) { WriteFile(d + "/f", "older"); },
+       [&](const std::string& f, const std::string& d) {
+         EXPECT_EQ(ReadAll(f), content);
+         EXPECT_EQ(ReadAll(d + "/f"), "older");
+       },
+       'M'},
+      {"rewritten with other content of the same size",
+       [](const std::string& f, const std::string&) {
+         const time_t before = MTime(f);
+         WriteFile(f, std::string(100, 'y'));
+         SetMTime(f, before + 7);  // as a later write would leave it
+       },
+       [](const std::string& f, const std::string&) {
+         EXPECT_EQ(ReadAll(f), std::string(100, 'y'));
+       },
+       'D'},
+      {"only its modification time changed",
+       [](const std::string& f, const std::string&) { SetMTime(f, MTime(f) - 3600); },
+       [&](const std::string& f, const std::string&) { EXPECT_EQ(ReadAll(f), content); },
+       'D'},
+      {"replaced by another file with the same content",
+       [&](const std::string& f, const std::string&) {
+         const time_t before = MTime(f);
+         WriteFile(f + ".new", content);
+         SetMTime(f + ".new", before);
+         ::rename((f + ".new").c_str(), f.c_str());
+       },
+       [&](const std::string& f, const std::string&) { EXPECT_EQ(ReadAll(f), content); },
+       'D'},
+      {"replaced by a folder",
+       [](const std::string& f, const std::string&) {
+         ::unlink(f.c_str());
+         ::mkdir(f.c_str(), 0777);
+       },
+       [](const std::string& f, const std::string&) {
+         struct stat st {};
+         EXPECT_TRUE(::stat(f.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+       },
+       'M'},
+      {"moved, with the source now in the destination's place",
+       [](const std::string& f, const std::string& d) {
+         ::rename(f.c_str(), (d + "/f").c_str());
+       },
+       [&](const std::string& f, const std::string& d) {
+         EXPECT_FALSE(Exists(f));
+         EXPECT_EQ(ReadAll(d + "/f"), content);
+       },
+       'M'},
+  };
+  for (const TFailure& c : cases) {
+    SCOPED_TRACE(c.What);
+    Window.reset();
+    Dialogs = TScriptedDialogs();
+    ASSERT_TRUE(QDir(Q(Root)).removeRecursively());
+    ::mkdir(Root.c_str(), 0777);
+    const std::string file = MakeFile("s/x/f", content);
+    MakeFile("s/y/f", content);
+    const std::string dest = Folder("dest");
+    TfrmMain& w = SearchRoot(Root + "s/");
+    if (c.Kind == 'D') Delete(file);
+    if (c.Kind == 'M') MoveTo(file, dest);
+    if (c.Kind == 'C') CopyTo(file, dest);
+    ASSERT_EQ(Lines().size(), 1u);
+    const std::string line = Lines()[0];
+    c.Before(file, dest);
+    Run();
+    EXPECT_EQ(Lines(), std::vector<std::string>{"can not " + line});
+    EXPECT_EQ(Shown(), QStringList{Q("can not " + line)});
+    EXPECT_TRUE(InResult(file));
+    EXPECT_TRUE(Bold(file));
+    EXPECT_EQ(Totals(), TotalsFor(200, 100, 100));
+    EXPECT_TRUE(Dialogs.Shown.empty());
+    c.After(file, dest);
+    EXPECT_TRUE(w.btnResultRun->isEnabled());
+  }
+}
+
+TEST_F(WindowCommandsTest, ReadOnlyFileAsksWithItsPathUnlessTheSettingIsOff) {
+  const std::string content(50, 'r');
+  const std::string kept = MakeFile("s/kept", content);
+  const std::string asked = MakeFile("s/asked", content);
+  const std::string silent = MakeFile("s/silent", content);
+  MakeFile("s/other", content);
+  for (const std::string& f : {kept, asked, silent}) ::chmod(f.c_str(), 0444);
+  TfrmMain& w = SearchRoot(Root + "s/");
+  Delete(kept);
+  Delete(asked);
+  Dialogs.Answers = {false, true};
+  Run();
+  const QString question = Text("mesFileReadOnly");
+  ASSERT_TRUE(question.contains("%s"));
+  EXPECT_EQ(Dialogs.Texts(), (QStringList{QString(question).replace("%s", Q(kept)),
+                                          QString(question).replace("%s", Q(asked))}));
+  EXPECT_EQ(Lines(), std::vector<std::string>{"can not Delete: " + kept});
+  EXPECT_EQ(ReadAll(kept), content);
+  EXPECT_FALSE(Exists(asked));
+
+  // With the setting off the file goes without a question; the failed line
+  // is tried again.
+  Dialogs.Shown.clear();
+  w.cbxDeleteReadOnlyWhat->setChecked(false);
+  Delete(silent);
+  Run();
+  EXPECT_TRUE(Dialogs.Shown.empty());
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_FALSE(Exists(kept));
+  EXPECT_FALSE(Exists(silent));
+}
+
+TEST_F(WindowCommandsTest, FailuresKeepTheirOrderAndAreRetriedByTheNextRun) {
+  const std::string a = MakeFile("s/a1", std::string(40, 'a'));
+  MakeFile("s/a2", std::string(40, 'a'));
+  const std::string b = MakeFile("s/b1", std::string(30, 'b'));
+  const std::string b2 = MakeFile("s/b2", std::string(30, 'b'));
+  const std::string c = MakeFile("s/c1", std::string(20, 'c'));
+  MakeFile("s/c2", std::string(20, 'c'));
+  TfrmMain& w = SearchRoot(Root + "s/");
+  Delete(a);
+  Delete(b);
+  Delete(c);
+  Delete(b2);
+  ::unlink(a.c_str());
+  ::unlink(c.c_str());
+  Run();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"can not Delete: " + a, "can not Delete: " + c}));
+  EXPECT_FALSE(InResult(b));
+  EXPECT_EQ(Groups().size(), 2u);  // the b group is pruned
+  EXPECT_TRUE(Bold(a));
+  EXPECT_TRUE(Bold(c));
+  EXPECT_EQ(Totals(), TotalsFor(120, 60, 60));
+
+  // The next run takes the prefixes off before it starts.
+  std::vector<std::string> duringSecondRun;
+  Soon([&] { duringSecondRun = Lines(); });
+  Run();
+  EXPECT_EQ(duringSecondRun,
+            (std::vector<std::string>{"can not Delete: " + a, "Delete: " + c}));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"can not Delete: " + a, "can not Delete: " + c}));
+  EXPECT_TRUE(w.btnResultRun->isEnabled());
+}
+
+TEST_F(WindowCommandsTest, RunSwitchesThePageToRunningAndBack) {
+  TfrmMain& w = SearchTwoGroups();
+  Delete(A1);
+  Delete(A2);
+  Delete(B2);
+  struct TState {
+    std::map<QString, bool> Enabled;
+    QString Percent;
+    int Maximum = -1;
+    QString Step;
+  } during;
+  QWidget* controls[] = {w.btnFind, w.btnResultRun, w.btnResultDelete, w.btnResultRemove,
+                         w.btnResultCopy, w.btnResultCancel, w.btnResultCancelAll,
+                         w.btnResultAutoSelect, w.cmbLanguage, w.btnResultPause,
+                         w.btnResultStop, w.btnResultSaveAs};
+  std::vector<std::string> linesAfterGestures;
+  Soon([&] {
+    for (QWidget* c : controls) during.Enabled[c->objectName()] = c->isEnabled();
+    during.Percent = w.lblResultPercent->text();
+    during.Maximum = w.RunPump().Maximum();
+    during.Step = w.lblResultStep->text();
+    // Gestures that would change the list are inert while it runs.
+    const std::vector<std::string> before = Lines();
+    DoubleClickFile(B2);   // marked: would cancel
+    DoubleClickFile(C2);   // unmarked: would add
+    QTest::keyClick(w.trvResult, Qt::Key_Delete);
+    ClickLine(1);
+    linesAfterGestures = Lines();
+    EXPECT_EQ(linesAfterGestures, before);
+    Click(w.btnFind);  // disabled: no search inside the run
+  });
+  Run();
+  const std::map<QString, bool> expected = {
+      {"btnFind", false},          {"btnResultRun", false},       {"btnResultDelete", false},
+      {"btnResultRemove", false},  {"btnResultCopy", false},      {"btnResultCancel", false},
+      {"btnResultCancelAll", false}, {"btnResultAutoSelect", false}, {"cmbLanguage", false},
+      {"btnResultPause", true},    {"btnResultStop", true},       {"btnResultSaveAs", true}};
+  EXPECT_EQ(during.Enabled, expected);
+  EXPECT_EQ(during.Percent, "0%");
+  EXPECT_EQ(during.Maximum, 2);
+  EXPECT_EQ(during.Step, Text("ResultStep1"));
+  EXPECT_TRUE(Dialogs.Shown.empty());
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(Exists(C2));
+  for (QWidget* c : controls) {
+    const bool idle = c != w.btnResultPause && c != w.btnResultStop;
+    EXPECT_EQ(c->isEnabled(), idle) << c->objectName().toStdString();
+  }
+  EXPECT_EQ(w.RunPump().Maximum(), 0);
+  EXPECT_EQ(w.pbrResult->value(), 0);
+  EXPECT_EQ(w.lblResultStep->text(), Text("ResultStep0"));
+}
+
+TEST_F(WindowCommandsTest, StopWhilePausedEndsAfterTheCurrentCommand) {
+  TfrmMain& w = SearchTwoGroups();
+  Delete(A2);
+  Delete(B2);
+  Delete(C2);
+  QString whilePaused;
+  int positionPaused = -1, positionLater = -2;
+  Dialogs.Answers = {true};
+  Soon([&] {
+    Click(w.btnResultPause);
+    whilePaused = w.btnResultPause->text();
+    positionPaused = w.RunPump().Position();
+    Soon([&] {
+      positionLater = w.RunPump().Position();
+      Click(w.btnResultStop);
+    });
+  });
+  Run();
+  EXPECT_EQ(whilePaused, Text("Return"));
+  EXPECT_EQ(positionPaused, positionLater);
+  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesCancelRunCommands")});
+  EXPECT_FALSE(Exists(A2));
+  EXPECT_TRUE(Exists(B2));
+  EXPECT_TRUE(Exists(C2));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Delete: " + B2, "Delete: " + C2}));
+  EXPECT_EQ(w.btnResultPause->text(), Text("Pause"));
+  EXPECT_TRUE(w.btnResultRun->isEnabled());
+  EXPECT_FALSE(w.btnResultPause->isEnabled());
+  EXPECT_TRUE(w.btnFind->isEnabled());
+  EXPECT_EQ(Totals(), TotalsFor(1000, 400, 500));
+}
+
+TEST_F(WindowCommandsTest, StopAnsweredNoAndResumeLetTheRunFinish) {
+  TfrmMain& w = SearchTwoGroups();
+  Delete(A2);
+  Delete(B2);
+  Dialogs.Answers = {false};
+  Soon([&] {
+    Click(w.btnResultPause);
+    Soon([&] {
+      Click(w.btnResultStop);
+      Click(w.btnResultPause);
+    });
+  });
+  Run();
+  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesCancelRunCommands")});
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(w.btnResultPause->text(), Text("Pause"));
+}
+
+TEST_F(WindowCommandsTest, NoCommandRunDuringASearch) {
+  MakeFile("s/x1", "same");
+  MakeFile("s/x2", "same");
+  TfrmMain& w = Open();
+  AddFolder(Root + "s/");
+  w.edtMinSize->setValue(0);
+  bool runEnabled = true;
+  Soon([&] {
+    runEnabled = w.btnResultRun->isEnabled();
+    Click(w.btnResultRun);
+  });
+  Click(w.btnFind);
+  EXPECT_FALSE(runEnabled);
+  EXPECT_TRUE(Dialogs.Shown.empty());  // not even "mesNoCommands"
+  EXPECT_TRUE(w.btnResultRun->isEnabled());
+}
+
+TEST_F(WindowCommandsTest, RemainingGroupsStayOpenAfterARunThatEmptiedMany) {
+  for (int g = 0; g < 70; ++g) {
+    const std::string content = "group " + std::to_string(g);
+    MakeFile("s/gone/" + std::to_string(g) + "a", content);
+    MakeFile("s/gone/" + std::to_string(g) + "b", content);
+  }
+  MakeFile("s/keep/1", "kept group");
+  MakeFile("s/keep/2", "kept group");
+  TfrmMain& w = SearchRoot(Root + "s/");
+  ASSERT_EQ(w.Result().GroupCount(), 71);
+  WithMarkingDialog([&](TfrmFilterResult& d) {
+    d.edtDir->setText(Q(Root + "s/gone/"));
+    Click(d.btnOk);
+  });
+  ASSERT_EQ(Lines().size(), 140u);
+  Run();
+  ASSERT_EQ(w.Result().GroupCount(), 1);
+  EXPECT_TRUE(w.trvResult->isExpanded(Tree()->index(0, 0)));
+}
+
+// ---- odd names ----
+
+TEST_F(WindowCommandsTest, OddNamesGetCommandsAndRunsOnTheirOwnPathOnly) {
+  const std::string content(64, 'z');
+  // Each odd name next to the name a careless split of its line would give.
+  const std::string arrow = MakeRaw("s/x->y", content);
+  const std::string arrowTwin = MakeRaw("s/x", content);
+  const std::string colon = MakeRaw("s/p: q;r", content);
+  const std::string colonTwin = MakeRaw("s/p", content);
+  const std::string newline = MakeRaw("s/a\nb", content);
+  const std::string newlineTwin = MakeRaw("s/a", content);
+  const std::string raw = MakeRaw("s/\xff\xfe", content);
+  const std::string lookalike = MakeRaw("s/\xef\xbf\xbd\xef\xbf\xbd", content);  // two U+FFFD
+  const std::string dest = Folder("d");
+  TfrmMain& w = SearchRoot(Root + "s/");
+  ASSERT_EQ(w.Result().FileCount(), 8);
+
+  Delete(arrow);
+  Delete(colon);
+  MoveTo(newline, dest);
+  CopyTo(raw, dest);
+  Delete(lookalike);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "Delete: " + arrow, "Delete: " + colon, "Move: " + newline + "->" + dest,
+                         "Copy: " + raw + "->" + dest, "Delete: " + lookalike}));
+  // The list shows each path as the tree does: no raw newline, and two
+  // different names never look alike.
+  const QStringList shown = Shown();
+  ASSERT_EQ(shown.size(), 5);
+  EXPECT_EQ(shown[2], "Move: " + FileIndex(newline).data().toString() + "->" + Q(dest));
+  EXPECT_EQ(shown[3], "Copy: " + FileIndex(raw).data().toString() + "->" + Q(dest));
+  EXPECT_EQ(shown[4], "Delete: " + FileIndex(lookalike).data().toString());
+  EXPECT_FALSE(shown[2].contains('\n'));
+  EXPECT_NE(shown[3].mid(6, shown[3].indexOf("->") - 6), shown[4].mid(8));
+  for (const std::string& f : {arrow, colon, newline, raw, lookalike}) {
+    ClickFile(f);
+    ASSERT_GE(CurrentLine(), 0);
+    EXPECT_EQ(w.Commands().At(CurrentLine()).Source, f);
+  }
+
+  Run();
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(Dialogs.Shown.empty());
+  EXPECT_FALSE(Exists(arrow));
+  EXPECT_FALSE(Exists(colon));
+  EXPECT_FALSE(Exists(newline));
+  EXPECT_FALSE(Exists(lookalike));
+  EXPECT_EQ(ReadAll(dest + "/a\nb"), content);
+  EXPECT_EQ(ReadAll(dest + "/\xff\xfe"), content);
+  EXPECT_EQ(ReadAll(raw), content);
+  for (const std::string& twin : {arrowTwin, colonTwin, newlineTwin})
+    EXPECT_EQ(ReadAll(twin), content) << twin;
+  EXPECT_FALSE(Exists(Root + "s/y"));
+  ASSERT_EQ(Groups().size(), 1u);
+  std::vector<std::string> left = Groups()[0];
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> twins{arrowTwin, colonTwin, newlineTwin};
+  std::sort(twins.begin(), twins.end());
+  EXPECT_EQ(left, twins);
+  // QTemporaryDir cannot remove names that are not UTF-8.
+  ::unlink(raw.c_str());
+  ::unlink((dest + "/\xff\xfe").c_str());
+}
+
+}  // namespace
