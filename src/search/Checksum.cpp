@@ -9,6 +9,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <sys/stat.h>
 #include <vector>
@@ -204,18 +205,23 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
         }
       } join{helpers};
       for (int t = 1; t < threads; ++t) {
-        helpers.emplace_back([&] {
-          try {
-            TFolderCache folders;
-            std::unique_ptr<char[]> buf(new char[kPrefixSize + 1]);
-            while (!stop.load(std::memory_order_relaxed) && processBatch(folders, buf.get(), false)) {
+        // Without a helper (none could be started) the work is just slower.
+        try {
+          helpers.emplace_back([&] {
+            try {
+              TFolderCache folders;
+              std::unique_ptr<char[]> buf(new char[kPrefixSize + 1]);
+              while (!stop.load(std::memory_order_relaxed) && processBatch(folders, buf.get(), false)) {
+              }
+            } catch (...) {
+              std::lock_guard<std::mutex> lock(errorMutex);
+              helperError = std::current_exception();
+              stop = true;
             }
-          } catch (...) {
-            std::lock_guard<std::mutex> lock(errorMutex);
-            helperError = std::current_exception();
-            stop = true;
-          }
-        });
+          });
+        } catch (const std::system_error&) {
+          break;
+        }
       }
       try {
         TFolderCache folders;
