@@ -15,6 +15,35 @@
 #include "ui/PlatformWidgets.h"
 
 namespace {
+// The bytes of a folder typed or edited in the field, which shows paths
+// as DisplayPath does: "\xNN" is the byte NN and "\\" a backslash, so a
+// folder whose name is not UTF-8 can be typed as it is shown.
+std::string PathFromDisplay(const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string bytes;
+  bytes.reserve(size_t(utf8.size()));
+  for (qsizetype i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    if (c == '\\' && i + 3 < utf8.size() && utf8[i + 1] == 'x' && hex(utf8[i + 2]) >= 0 &&
+        hex(utf8[i + 3]) >= 0) {
+      bytes.push_back(char(hex(utf8[i + 2]) << 4 | hex(utf8[i + 3])));
+      i += 3;
+    } else if (c == '\\' && i + 1 < utf8.size() && utf8[i + 1] == '\\') {
+      bytes.push_back('\\');
+      i += 1;
+    } else {
+      bytes.push_back(c);
+    }
+  }
+  return bytes;
+}
+
 template <class W>
 W* Named(W* w, const char* name, QRect geometry) {
   w->setObjectName(QLatin1String(name));
@@ -99,8 +128,7 @@ void TfrmFilterResult::btnOkClick() {
     if (rbtAllWithoutOne->isChecked()) {
       MarkAllButFirst(Owner_->Commands());
     } else {
-      const std::string folder =
-          DirBytes_.empty() ? edtDir->text().toStdString() : DirBytes_;
+      const std::string folder = DirBytes_.empty() ? PathFromDisplay(edtDir->text()) : DirBytes_;
       MarkInFolder(Owner_->Commands(), folder, cbxSubDir->isChecked());
     }
   } catch (...) {
