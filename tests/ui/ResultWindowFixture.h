@@ -3,6 +3,7 @@
 // files, with helpers to click files, command lines and buttons.
 
 #include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QCheckBox>
