@@ -186,7 +186,27 @@ TEST(ScanPaths, HardLinksAreBothListed) {
   EXPECT_EQ(list.size(), 2u);
 }
 
-TEST(ScanPaths, PseudoProgressFollowsTheLogarithm) {
+TEST(ScanFolder, PseudoProgressOnEnteringAFolder) {
+  // A folder holding only an empty subfolder: entering the subfolder sets
+  // the position from the number of items already in the list.
+  TTree tree;
+  tree.Folder("sub");
+  struct Case { size_t items; std::vector<int> positions; };
+  const Case cases[] = {
+      {0, {}}, {1, {6, 6}}, {4, {12, 12}}, {11, {12, 12}}, {12, {18, 18}}, {33, {24, 24}},
+  };
+  for (const auto& c : cases) {
+    TFileList list(c.items);
+    TRecordingProgress progress;
+    progress.SetRange(100);
+    progress.Positions.clear();
+    ScanFolder(tree.Root(), 0, list, progress);
+    EXPECT_EQ(progress.Positions, c.positions) << c.items;
+    EXPECT_EQ(progress.Pumps, 0);
+  }
+}
+
+TEST(ScanPaths, PseudoProgressFollowsTheFilesFound) {
   TTree tree;
   // A chain of folders, each with more files, so that positions climb.
   std::string folder;
@@ -199,18 +219,15 @@ TEST(ScanPaths, PseudoProgressFollowsTheLogarithm) {
   ScanPaths({tree.Root()}, 0, list, progress);
   ASSERT_EQ(list.size(), 63u);
   EXPECT_EQ(progress.Pumps, 63);
-  // Every position set on entering a folder is 6 * round(ln(n + 1)) for the
-  // n files found (= pumps) so far; the last one is the bar's maximum.
   ASSERT_FALSE(progress.Positions.empty());
   EXPECT_EQ(progress.Positions.back(), 100);
-  std::vector<int> seen;
+  // Each position set on entering a folder belongs to the files found (=
+  // pumps) so far: 6 from 1 file, 12 from 4, 18 from 12, 24 from 33.
   for (size_t k = 0; k + 1 < progress.Positions.size(); ++k) {
-    int n = progress.PumpsAtPosition[k];
-    ASSERT_GE(n, 1);
-    EXPECT_EQ(progress.Positions[k], 6 * int(std::lround(std::log(n + 1.0))));
-    seen.push_back(progress.Positions[k]);
+    const int n = progress.PumpsAtPosition[k];
+    const int expected = n >= 33 ? 24 : n >= 12 ? 18 : n >= 4 ? 12 : 6;
+    EXPECT_EQ(progress.Positions[k], expected) << n;
   }
-  EXPECT_FALSE(seen.empty());
 }
 
 TEST(ScanPaths, PseudoProgressStopsBelowTheMaximum) {
