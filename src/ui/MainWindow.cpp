@@ -214,27 +214,27 @@ void TfrmMain::BuildOptionPage() {
   btnFind = Button(pnlStep, "btnFind");
   s->Place(btnFind, {445, 53, 100, 25}, akRight | akBottom);
 
-  connect(btnFind, &QPushButton::clicked, this, [this] { btnFindClick(); });
-  connect(btnPause, &QPushButton::clicked, this, [this] { btnPauseClick(); });
-  connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
-  connect(btnAddDir, &QPushButton::clicked, this, [this] { AddPath(); });
-  connect(btnDelDir, &QPushButton::clicked, this, [this] { DeletePath(); });
-  connect(btnParamClear, &QPushButton::clicked, this, [this] { btnParamClearClick(); });
-  connect(btnParamOpen, &QPushButton::clicked, this, [this] { btnParamOpenClick(); });
-  connect(btnParamSaveAs, &QPushButton::clicked, this, [this] { btnParamSaveAsClick(); });
-  connect(btnAbout, &QPushButton::clicked, this, [this] {
+  connect(btnFind, &QPushButton::clicked, this, Guarded([this] { btnFindClick(); }));
+  connect(btnPause, &QPushButton::clicked, this, Guarded([this] { btnPauseClick(); }));
+  connect(btnStop, &QPushButton::clicked, this, Guarded([this] { btnStopClick(); }));
+  connect(btnAddDir, &QPushButton::clicked, this, Guarded([this] { AddPath(); }));
+  connect(btnDelDir, &QPushButton::clicked, this, Guarded([this] { DeletePath(); }));
+  connect(btnParamClear, &QPushButton::clicked, this, Guarded([this] { btnParamClearClick(); }));
+  connect(btnParamOpen, &QPushButton::clicked, this, Guarded([this] { btnParamOpenClick(); }));
+  connect(btnParamSaveAs, &QPushButton::clicked, this, Guarded([this] { btnParamSaveAsClick(); }));
+  connect(btnAbout, &QPushButton::clicked, this, Guarded([this] {
     TfrmAbout about(this);
     about.exec();
-  });
-  connect(btnHelp, &QPushButton::clicked, this, [this] {
+  }));
+  connect(btnHelp, &QPushButton::clicked, this, Guarded([this] {
     Dialogs_->OpenUrl(QCoreApplication::applicationDirPath() + "/HelpRus.chm");
-  });
-  connect(edtMinSize, &QSpinBox::textChanged, this, [this] { ResetCaption(); });
-  connect(cmbMinSizeMetric, &QComboBox::activated, this, [this] { ResetCaption(); });
-  connect(cmbDrive, &QComboBox::activated, this, [this] {
+  }));
+  connect(edtMinSize, &QSpinBox::textChanged, this, Guarded([this] { ResetCaption(); }));
+  connect(cmbMinSizeMetric, &QComboBox::activated, this, Guarded([this] { ResetCaption(); }));
+  connect(cmbDrive, &QComboBox::activated, this, Guarded([this] {
     if (!trvDir->SetRoot(cmbDrive->Drive()))
       ShowError(QStringLiteral("Cannot open the folder '%1'.").arg(cmbDrive->Drive()));
-  });
+  }));
 
   lbxPathFind->Hooks.DragOver = [this](QObject* source) { return source == trvDir; };
   lbxPathFind->Hooks.DragDrop = [this] { AddPath(); };
@@ -296,16 +296,16 @@ void TfrmMain::BuildResultPage() {
   r->Place(btnResultCopy, {446, 88, 100, 25}, akTop | akRight);
   btnResultSaveAs = Button(pnlResult, "btnResultSaveAs");
   r->Place(btnResultSaveAs, {446, 119, 100, 25}, akTop | akRight);
-  connect(btnResultDelete, &QPushButton::clicked, this, [this] { btnResultDeleteClick(); });
-  connect(btnResultRemove, &QPushButton::clicked, this, [this] { btnResultRemoveClick(); });
-  connect(btnResultCopy, &QPushButton::clicked, this, [this] { btnResultCopyClick(); });
-  connect(btnResultSaveAs, &QPushButton::clicked, this, [this] { btnResultSaveAsClick(); });
+  connect(btnResultDelete, &QPushButton::clicked, this, Guarded([this] { btnResultDeleteClick(); }));
+  connect(btnResultRemove, &QPushButton::clicked, this, Guarded([this] { btnResultRemoveClick(); }));
+  connect(btnResultCopy, &QPushButton::clicked, this, Guarded([this] { btnResultCopyClick(); }));
+  connect(btnResultSaveAs, &QPushButton::clicked, this, Guarded([this] { btnResultSaveAsClick(); }));
   connect(btnResultAutoSelect, &QPushButton::clicked, this,
           [this] { btnResultAutoSelectClick(); });
-  connect(trvResult, &QTreeView::clicked, this, [this] { trvResultClick(); });
-  connect(trvResult, &QTreeView::doubleClicked, this, [this] {
+  connect(trvResult, &QTreeView::clicked, this, Guarded([this] { trvResultClick(); }));
+  connect(trvResult, &QTreeView::doubleClicked, this, Guarded([this] {
     if (ResultControlsEnabled_) trvResultDblClick();
-  });
+  }));
   trvResult->installEventFilter(this);
 
   auto* c = new TAnchorLayout(pnlResultCommand, {553, 79});
@@ -323,11 +323,11 @@ void TfrmMain::BuildResultPage() {
   c->Place(btnResultCancelAll, {446, 45, 100, 25}, akTop | akRight);
   CommandView_ = new TCommandListModel(Commands_, this);
   lbxResultEdit->setModel(CommandView_);
-  connect(lbxResultEdit, &QListView::clicked, this, [this] {
+  connect(lbxResultEdit, &QListView::clicked, this, Guarded([this] {
     if (ResultControlsEnabled_) lbxResultEditClick();
-  });
-  connect(btnResultCancel, &QPushButton::clicked, this, [this] { btnResultCancelClick(); });
-  connect(btnResultCancelAll, &QPushButton::clicked, this, [this] { btnResultCancelAllClick(); });
+  }));
+  connect(btnResultCancel, &QPushButton::clicked, this, Guarded([this] { btnResultCancelClick(); }));
+  connect(btnResultCancelAll, &QPushButton::clicked, this, Guarded([this] { btnResultCancelAllClick(); }));
 
   auto* s = new TAnchorLayout(Panel1, {553, 81});
   Bevel2 = Bevel(Panel1, "Bevel2");
@@ -348,9 +348,9 @@ void TfrmMain::BuildResultPage() {
   s->Place(btnResultPause, {341, 53, 100, 25}, akRight | akBottom);
   btnResultRun = Button(Panel1, "btnResultRun");
   s->Place(btnResultRun, {445, 53, 100, 25}, akRight | akBottom);
-  connect(btnResultRun, &QPushButton::clicked, this, [this] { btnResultRunClick(); });
-  connect(btnResultPause, &QPushButton::clicked, this, [this] { btnResultPauseClick(); });
-  connect(btnResultStop, &QPushButton::clicked, this, [this] { btnResultStopClick(); });
+  connect(btnResultRun, &QPushButton::clicked, this, Guarded([this] { btnResultRunClick(); }));
+  connect(btnResultPause, &QPushButton::clicked, this, Guarded([this] { btnResultPauseClick(); }));
+  connect(btnResultStop, &QPushButton::clicked, this, Guarded([this] { btnResultStopClick(); }));
 }
 
 void TfrmMain::BuildSettingPage() {
@@ -367,21 +367,21 @@ void TfrmMain::BuildSettingPage() {
   s->Place(cbxDeleteReadOnlyWhat, {8, 72, 529, 17});
   LanguageCombo_ = std::make_unique<TLanguageComboAdapter>(cmbLanguage);
 
-  connect(cmbLanguage, &QComboBox::activated, this, [this] { cmbLanguageChange(); });
-  connect(cbxLoadLastUseParams, &QCheckBox::toggled, this, [this](bool on) {
+  connect(cmbLanguage, &QComboBox::activated, this, Guarded([this] { cmbLanguageChange(); }));
+  connect(cbxLoadLastUseParams, &QCheckBox::toggled, this, Guarded([this](bool on) {
     try {
       RegWriteBool("LoadLastUseParams", on);
     } catch (const std::exception& e) {
       ReportFailure(e);
     }
-  });
-  connect(cbxDeleteReadOnlyWhat, &QCheckBox::toggled, this, [this](bool on) {
+  }));
+  connect(cbxDeleteReadOnlyWhat, &QCheckBox::toggled, this, Guarded([this](bool on) {
     try {
       RegWriteBool("DeleteReadOnlyWhat", on);
     } catch (const std::exception& e) {
       ReportFailure(e);
     }
-  });
+  }));
 }
 
 // Start-up. A failing step is reported and the rest still runs, so the
@@ -404,11 +404,7 @@ void TfrmMain::FormCreate(const std::string& languageFolder) {
   ResetSearchControls();
   EnableResultControls(true);
   edtMinSize->setMaximum(2147483647);
-  try {
-    ShowTotalSize();
-  } catch (const std::exception& e) {
-    ReportFailure(e);
-  }
+  ShowTotalSize();
   for (const QString& problem : LangList_->Problems) ShowError(problem);
   try {
     cbxLoadLastUseParams->setChecked(RegReadBool("LoadLastUseParams", true));
@@ -510,8 +506,14 @@ void TfrmMain::cmbLanguageChange() {
   }
 }
 
+// A language text that does not fit the three figures is reported and the
+// label keeps what it showed.
 void TfrmMain::ShowTotalSize() {
-  lblResultTotalSize->setText(FormatTotalSize(GetText("LabelTotalSize"), Result_.Totals()));
+  try {
+    lblResultTotalSize->setText(FormatTotalSize(GetText("LabelTotalSize"), Result_.Totals()));
+  } catch (const EFormatError& e) {
+    ReportFailure(e);
+  }
 }
 
 // ---- the search run ----
@@ -899,11 +901,7 @@ void TfrmMain::btnResultRunClick() {
   lblResultStep->setText(GetText("ResultStep0"));
   lblResultPercent->setText("0%");
   RunPump_->SetRange(0);
-  try {
-    ShowTotalSize();
-  } catch (const std::exception& e) {
-    ReportFailure(e);
-  }
+  ShowTotalSize();
   EnableResultControls(true);
   btnResultPause->setText(GetText("Pause"));
   btnFind->setEnabled(true);

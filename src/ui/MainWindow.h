@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "language/Language.h"
 #include "results/Commands.h"
@@ -160,6 +161,20 @@ class TfrmMain : public QMainWindow {
   void BuildSettingPage();
   void FormCreate(const std::string& languageFolder);
   void ReportFailure(const std::exception& e);
+  // A handler for a signal: a failure it raises is reported, as the
+  // program's general error report, instead of leaving the event loop.
+  template <class F>
+  auto Guarded(F f) {
+    return [this, f](auto&&... args) -> void {
+      try {
+        if constexpr (std::is_invocable_v<F, decltype(args)...>) f(args...);
+        else f();
+      } catch (const EMyStop&) {
+      } catch (const std::exception& e) {
+        ReportFailure(e);
+      }
+    };
+  }
   void cmbLanguageChange();
   void RelayoutSizeRow();
 

@@ -489,3 +489,24 @@ TEST_F(MainWindowTest, AboutAndHelpOpenThroughTheDesktop) {
   });
   QTest::mouseClick(w.btnAbout, Qt::LeftButton);
 }
+
+TEST_F(MainWindowLanguageTest, ATotalsTextThatDoesNotFitIsReportedAndTheLabelKept) {
+  WriteFile(Languages + "Broken.qln", "Language=Broken\nLabelTotalSize=%s %d\n");
+  TfrmMain& w = Open(Languages);
+  const QString before = w.lblResultTotalSize->text();
+  Pick(w, "Broken");
+  EXPECT_EQ(w.lblResultTotalSize->text(), before);
+  ASSERT_EQ(Dialogs.Shown.size(), 1u);
+  EXPECT_EQ(Dialogs.Shown[0].Kind, TDialogs::Icon::Error);
+  // Later recounts report again rather than end the program.
+  QTest::mouseClick(w.btnResultCancelAll, Qt::LeftButton);
+  EXPECT_EQ(w.lblResultTotalSize->text(), before);
+}
+
+TEST_F(MainWindowTest, AFolderTreeRootThatCannotBeOpenedKeepsThePreviousRoot) {
+  TfrmMain& w = Open();
+  ASSERT_TRUE(w.trvDir->SetRoot(QString::fromStdString(Root)));
+  EXPECT_FALSE(w.trvDir->SetRoot(QString::fromStdString(Root + "missing")));
+  EXPECT_EQ(w.trvDir->Root(), QDir::cleanPath(QString::fromStdString(Root)));
+  EXPECT_EQ(w.trvDir->SelectedPath(), QDir::cleanPath(QString::fromStdString(Root)));
+}
