@@ -9,6 +9,11 @@
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "search/FileAccess.h"
@@ -61,6 +66,33 @@ class TItemChunk {
   size_t Count_ = 0;
 };
 
+// A folder's listing, shared with the helper thread that stats its files
+// from the far end while the walk works from the front. The walk never
+// waits for the helper: an entry the helper has not finished is stat'ed by
+// the walk itself. The last holder closes the folder.
+struct TListing {
+  enum : uint8_t { kFree, kHelperBusy, kHelperDone, kHelperFailed, kWalk };
+
+  TFd Fd;
+  std::vector<char> Entries;     // type byte, name, NUL; one after another
+  std::vector<uint32_t> Files;   // offsets of the entries that are not folders
+  std::vector<struct stat> Stats;
+  std::unique_ptr<std::atomic<uint8_t>[]> State;
+  std::atomic<size_t> WalkAt{0};  // files before this one are the walk's
+  size_t HelperAt = 0;            // the helper's next file, counting down
+
+  void Share() {
+    Stats.resize(Files.size());
+    State.reset(new std::atomic<uint8_t>[Files.size()]);
+    for (size_t k = 0; k < Files.size(); ++k) State[k].store(kFree, std::memory_order_relaxed);
+    HelperAt = Files.size();
+  }
+  bool Shared() const { return State != nullptr; }
+};
+
+// Folders with fewer files are not worth handing over.
+constexpr size_t kMinFilesToShare = 16;
+
 }  // namespace
 
 struct TFolderScan::TImpl {
@@ -68,16 +100,97 @@ struct TFolderScan::TImpl {
   TFileList& List;
   TSearchProgress& Progress;
   std::unordered_set<TDirKey, TDirKeyHash> Visited;
-  // Entries of the folder being walked at each depth: type byte, name, NUL.
-  std::vector<std::vector<char>> Listings;
   std::unique_ptr<char[]> DentBuf{new char[32768]};
   // Items taken, in chunks, so the list grows once at the end rather than
   // doubling (and briefly holding two copies) while the walk runs.
   std::vector<std::unique_ptr<TItemChunk>> Pending;
   size_t PendingCount = 0;
 
+  // The stat helper: it works on Current, published by the walk.
+  bool UseHelper = std::thread::hardware_concurrency() >= 2;
+  std::thread Helper;
+  std::mutex Mutex;
+  std::condition_variable Wake;
+  std::shared_ptr<TListing> Current;
+  std::atomic<TListing*> CurrentRaw{nullptr};
+  uint64_t Generation = 0;
+  bool Quit = false;
+
   TImpl(int64_t minSize, TFileList& list, TSearchProgress& progress)
       : MinSize(minSize), List(list), Progress(progress) {}
+
+  ~TImpl() {
+    if (!Helper.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(Mutex);
+      Quit = true;
+      Current.reset();
+      CurrentRaw = nullptr;
+    }
+    Wake.notify_one();
+    Helper.join();
+  }
+
+  void HelperLoop() {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(Mutex);
+    for (;;) {
+      Wake.wait(lock, [&] { return Quit || Generation != seen; });
+      if (Quit) return;
+      seen = Generation;
+      std::shared_ptr<TListing> job = Current;
+      if (!job) continue;
+      lock.unlock();
+      while (job->HelperAt > 0 && CurrentRaw.load(std::memory_order_relaxed) == job.get()) {
+        const size_t k = --job->HelperAt;
+        if (k < job->WalkAt.load(std::memory_order_relaxed)) break;
+        uint8_t expected = TListing::kFree;
+        if (!job->State[k].compare_exchange_strong(expected, TListing::kHelperBusy)) break;
+        const char* name = &job->Entries[job->Files[k] + 1];
+        bool ok = ::fstatat(job->Fd.Get(), name, &job->Stats[k], AT_SYMLINK_NOFOLLOW) == 0;
+        job->State[k].store(ok ? TListing::kHelperDone : TListing::kHelperFailed, std::memory_order_release);
+      }
+      job.reset();
+      lock.lock();
+    }
+  }
+
+  // Lets the helper work on listing (nullptr: on nothing).
+  void Publish(const std::shared_ptr<TListing>& listing) {
+    if (!UseHelper) return;
+    if (!Helper.joinable()) {
+      try {
+        Helper = std::thread([this] { HelperLoop(); });
+      } catch (const std::system_error&) {
+        UseHelper = false;
+        return;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(Mutex);
+      if (Current == listing) return;
+      Current = listing;
+      CurrentRaw = listing.get();
+      ++Generation;
+    }
+    if (listing) Wake.notify_one();
+  }
+
+  // Status of file k of listing, from the helper when it has it.
+  bool StatFile(TListing& listing, size_t k, const char* name, struct stat& st) {
+    if (listing.Shared()) {
+      listing.WalkAt.store(k + 1, std::memory_order_relaxed);
+      uint8_t expected = TListing::kFree;
+      if (!listing.State[k].compare_exchange_strong(expected, TListing::kWalk, std::memory_order_acquire)) {
+        if (expected == TListing::kHelperDone) {
+          st = listing.Stats[k];
+          return true;
+        }
+        if (expected == TListing::kHelperFailed) return false;
+      }
+    }
+    return ::fstatat(listing.Fd.Get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
 
   size_t ItemCount() const { return List.size() + PendingCount; }
 
@@ -106,16 +219,16 @@ struct TFolderScan::TImpl {
   }
 
   // Enters the folder open as fd, whose path (ending with '/') is folder.
-  void Walk(TFd fd, std::string& folder, size_t depth) {
+  void Walk(TFd fd, std::string& folder, const std::shared_ptr<TListing>& parent) {
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0) return;
     if (!Visited.insert({st.st_dev, st.st_ino}).second) return;
 
-    if (Listings.size() <= depth) Listings.resize(depth + 1);
-    std::vector<char>& listing = Listings[depth];
-    listing.clear();
+    auto listing = std::make_shared<TListing>();
+    listing->Fd = std::move(fd);
+    std::vector<char>& entries = listing->Entries;
     for (;;) {
-      ssize_t got = ::getdents64(fd.Get(), DentBuf.get(), 32768);
+      ssize_t got = ::getdents64(listing->Fd.Get(), DentBuf.get(), 32768);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       for (ssize_t pos = 0; pos < got;) {
@@ -124,48 +237,56 @@ struct TFolderScan::TImpl {
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         switch (d->d_type) {
-          case DT_DIR: case DT_REG: case DT_UNKNOWN: break;
+          case DT_DIR: break;
+          case DT_REG: case DT_UNKNOWN: listing->Files.push_back(uint32_t(entries.size())); break;
           default: continue;  // links, FIFOs, sockets, devices
         }
-        listing.push_back(char(d->d_type));
-        listing.insert(listing.end(), name, name + std::strlen(name) + 1);
+        entries.push_back(char(d->d_type));
+        entries.insert(entries.end(), name, name + std::strlen(name) + 1);
       }
+    }
+    const bool shared = UseHelper && listing->Files.size() >= kMinFilesToShare;
+    if (shared) {
+      listing->Share();
+      Publish(listing);
     }
 
     std::shared_ptr<const std::string> folderShared;
-    // The listing of this depth stays put while deeper levels use theirs.
-    for (size_t pos = 0; pos < Listings[depth].size();) {
-      const std::vector<char>& entries = Listings[depth];
+    size_t fileIndex = 0;
+    for (size_t pos = 0; pos < entries.size();) {
       unsigned char type = static_cast<unsigned char>(entries[pos]);
-      std::string name(&entries[pos + 1]);
-      pos += name.size() + 2;
+      const char* rawName = &entries[pos + 1];
+      const size_t nameLength = std::strlen(rawName);
+      pos += nameLength + 2;
 
       if (type != DT_DIR) {
-        if (::fstatat(fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!StatFile(*listing, fileIndex++, rawName, st)) continue;
         if (S_ISDIR(st.st_mode)) type = DT_DIR;
         else if (!S_ISREG(st.st_mode)) continue;
       }
       if (type == DT_DIR) {
         PseudoProgress();
-        int child = ::openat(fd.Get(), name.c_str(), kDirFlags | O_NOFOLLOW);
+        int child = ::openat(listing->Fd.Get(), rawName, kDirFlags | O_NOFOLLOW);
         if (child < 0) continue;
         size_t length = folder.size();
-        folder.append(name).push_back('/');
-        Walk(TFd(child), folder, depth + 1);
+        folder.append(rawName, nameLength).push_back('/');
+        Walk(TFd(child), folder, shared ? listing : parent);
         folder.resize(length);
+        if (shared) Publish(listing);
         continue;
       }
       if (MinSize != 0 && int64_t(st.st_size) < MinSize) continue;
       if (!folderShared) folderShared = std::make_shared<const std::string>(folder);
       TFileItem item;
       item.Path = folderShared;
-      item.Name = std::move(name);
+      item.Name.assign(rawName, nameLength);
       item.Size = int64_t(st.st_size);
       item.Checksum = kChecksumNotComputed;
       item.Identity = IdentityOf(st);
       Take(std::move(item));
       Progress.Pump();
     }
+    if (shared) Publish(parent);
   }
 
   void ScanTop(const std::string& folder) {
@@ -174,12 +295,14 @@ struct TFolderScan::TImpl {
     if (fd < 0) return;
     std::string path = folder;
     if (path.back() != '/') path.push_back('/');
-    Walk(TFd(fd), path, 0);
+    Walk(TFd(fd), path, nullptr);
   }
 };
 
-TFolderScan::TFolderScan(int64_t minSize, TFileList& list, TSearchProgress& progress)
-    : Impl_(new TImpl(minSize, list, progress)) {}
+TFolderScan::TFolderScan(int64_t minSize, TFileList& list, TSearchProgress& progress, bool statHelper)
+    : Impl_(new TImpl(minSize, list, progress)) {
+  Impl_->UseHelper = statHelper && Impl_->UseHelper;
+}
 
 TFolderScan::~TFolderScan() { delete Impl_; }
 

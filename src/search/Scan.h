@@ -16,7 +16,10 @@
 
 class TFolderScan {
  public:
-  TFolderScan(int64_t minSize, TFileList& list, TSearchProgress& progress);
+  // With statHelper, and two or more cores, a helper thread stats the
+  // files of large folders ahead of the walk; the walk, the list and every
+  // call of progress stay on the calling thread, in the same order.
+  TFolderScan(int64_t minSize, TFileList& list, TSearchProgress& progress, bool statHelper = true);
   ~TFolderScan();
   TFolderScan(const TFolderScan&) = delete;
   TFolderScan& operator=(const TFolderScan&) = delete;

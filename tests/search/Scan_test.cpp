@@ -261,4 +261,51 @@ TEST(ScanPaths, StopKeepsWholeItemsTakenSoFar) {
   }
 }
 
+TEST(TFolderScan, StatHelperChangesNothing) {
+  // Large folders, where the helper stats files ahead of the walk, mixed
+  // with subfolders, links and files below the limit.
+  TTree tree;
+  for (int f = 0; f < 3; ++f) {
+    for (int i = 0; i < 300; ++i) {
+      std::string name = "big" + std::to_string(f) + "/" + (i % 50 == 0 ? "sub" + std::to_string(i) + "/x" : "f" + std::to_string(i));
+      tree.File(name, std::string(size_t(i % 7), 'a'));
+    }
+    ASSERT_EQ(::symlink("f1", tree.Path("big" + std::to_string(f) + "/link").c_str()), 0);
+  }
+  auto scan = [&](bool helper, int64_t minSize) {
+    TFileList list;
+    TRecordingProgress progress;
+    progress.SetRange(100);
+    TFolderScan scanner(minSize, list, progress, helper);
+    scanner.ScanFolder(tree.Root());
+    return std::make_pair(std::move(list), progress);
+  };
+  for (int64_t minSize : {0, 3}) {
+    auto [alone, aloneProgress] = scan(false, minSize);
+    for (int round = 0; round < 5; ++round) {
+      auto [helped, helpedProgress] = scan(true, minSize);
+      ASSERT_EQ(helped.size(), alone.size());
+      for (size_t i = 0; i < alone.size(); ++i) {
+        EXPECT_EQ(helped[i].FullName(), alone[i].FullName());
+        EXPECT_EQ(helped[i].Size, alone[i].Size);
+        EXPECT_EQ(helped[i].Identity, alone[i].Identity);
+      }
+      EXPECT_EQ(helpedProgress.Positions, aloneProgress.Positions);
+      EXPECT_EQ(helpedProgress.Pumps, aloneProgress.Pumps);
+    }
+  }
+}
+
+TEST(TFolderScan, StopWithTheHelperAtWork) {
+  TTree tree;
+  for (int i = 0; i < 500; ++i) tree.File("many/f" + std::to_string(i), "x");
+  for (int stopAt : {1, 20, 250, 499}) {
+    TFileList list;
+    TRecordingProgress progress;
+    progress.StopAt = stopAt;
+    EXPECT_THROW(ScanFolder(tree.Root(), 0, list, progress), EMyStop);
+    EXPECT_EQ(int(list.size()), stopAt);
+  }
+}
+
 }  // namespace
