@@ -129,3 +129,10 @@ QString DisplayPath(std::string_view bytes) {
   }
   return out;
 }
+
+std::string WithDefaultExtension(std::string name, std::string_view extension) {
+  const size_t dot = name.rfind('.');
+  const size_t slash = name.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) name += extension;
+  return name;
+}

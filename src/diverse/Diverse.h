@@ -39,3 +39,7 @@ QString FormatMessage1(const QString& format, const QString& arg);
 // (upper-case hex). A backslash is doubled when the next shown character
 // is "x" or "\", so two different byte strings never look the same.
 QString DisplayPath(std::string_view bytes);
+
+// name with extension appended when its last part has no "." (a save
+// dialog's name typed without an extension).
+std::string WithDefaultExtension(std::string name, std::string_view extension = ".qsp");

@@ -1,6 +1,8 @@
 // The command list and the run that carries it out.
 #include "results/Commands.h"
 
+#include "diverse/Diverse.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -51,16 +53,14 @@ std::string CommandLine(const TCommand& command) {
   return line;
 }
 
-QString DisplayText(std::string_view bytes) {
-  QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-  for (QChar& ch : text) {
-    char16_t u = ch.unicode();
-    if (u < 0x20)
-      ch = QChar(char16_t(0x2400 + u));  // control pictures: a newline shows as one mark
-    else if (u == 0x7f)
-      ch = QChar(char16_t(0x2421));
-  }
-  return text;
+QString DisplayLine(const TCommand& command) {
+  QString line;
+  if (command.Failed) line += QLatin1String(kCanNot.data(), qsizetype(kCanNot.size()));
+  const std::string_view word = KindWord(command.Kind);
+  line += QLatin1String(word.data(), qsizetype(word.size()));
+  line += DisplayPath(command.Source);
+  if (command.Kind != TCommandKind::Delete) line += QLatin1String("->") + DisplayPath(command.Target);
+  return line;
 }
 
 void ParseCommand(std::string_view line, RCommand& r) {

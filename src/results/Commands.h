@@ -34,9 +34,9 @@ struct TCommand {
 // The line of a command, as bytes: "Delete: " + path, "Move: " or "Copy: "
 // + path + "->" + folder, with "can not " in front when it failed.
 std::string CommandLine(const TCommand& command);
-// Bytes decoded for display: UTF-8, with bytes that are not UTF-8 and
-// control characters (a newline in a file name) shown as visible marks.
-QString DisplayText(std::string_view bytes);
+// The line as the list shows it: each path shown as the result tree shows
+// it, so an odd name looks the same in both and never like another name.
+QString DisplayLine(const TCommand& command);
 
 // A command line split up; Command is the word in lower case.
 struct RCommand {
@@ -83,7 +83,7 @@ class TCommandList {
   int Count() const { return int(Items_.size() - GapLength_); }
   const TCommand& At(int row) const { return *Items_[Physical(row)]; }
   std::string Line(int row) const { return CommandLine(At(row)); }
-  QString DisplayLine(int row) const { return DisplayText(Line(row)); }
+  QString DisplayLine(int row) const { return ::DisplayLine(At(row)); }
 
   // Row of the command of file, or -1.
   int Find(const TResultFile* file) const;

@@ -1,6 +1,8 @@
 // Writing the result report.
 #include "results/Report.h"
 
+#include "diverse/Diverse.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -78,7 +80,5 @@ void SaveResultReport(const TResultModel& model, const std::string& fileName) {
 }
 
 std::string ReportFileName(std::string_view name) {
-  std::string result(name);
-  if (NamePart(name).find('.') == std::string_view::npos) result += ".txt";
-  return result;
+  return WithDefaultExtension(std::string(name), ".txt");
 }

@@ -145,13 +145,6 @@ void ApplyParamUpdate(const TParamUpdate& update, TSearchParams& params) {
   if (update.Unit) params.Unit = UnitIndexOrNone(*update.Unit);
 }
 
-std::string WithDefaultExtension(std::string name, std::string_view extension) {
-  const size_t dot = name.rfind('.');
-  const size_t slash = name.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) name += extension;
-  return name;
-}
-
 bool ReadParamFileBytes(const std::string& fileName, std::string& bytes, QString& error) {
   bytes.clear();
   // Non-blocking, so that a named pipe cannot hang the open.

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diverse/Diverse.h"
 #include "settings/SearchPaths.h"
 
 struct TSearchParams {
@@ -64,9 +65,6 @@ QString NotAnIntegerMessage(std::string_view text);
 // into their sorted places, then sets size and unit.
 void ApplyParamUpdate(const TParamUpdate& update, TSearchParams& params);
 
-// name with ".qsp" appended when it has no extension (no "." after its
-// last "/").
-std::string WithDefaultExtension(std::string name, std::string_view extension = ".qsp");
 
 // Files are named by raw bytes. Both return false with a message for the user.
 inline constexpr size_t kParamFileReadLimit = 16u << 20;

@@ -133,10 +133,11 @@ TEST(CommandLines, LinesParsingAndPaths) {
 }
 
 TEST(CommandLines, DisplayShowsEveryByteVisibly) {
-  EXPECT_EQ(DisplayText("Delete: /a/\xc3\xa4.txt"), QString::fromUtf8("Delete: /a/ä.txt"));
-  QString shown = DisplayText("Delete: /a/x\ny\xff");
-  EXPECT_FALSE(shown.contains(QChar('\n')));
-  EXPECT_EQ(shown, QString::fromUtf8("Delete: /a/x\xe2\x90\x8ay\xef\xbf\xbd"));
+  TCommand utf8{TCommandKind::Delete, "/a/\xc3\xa4.txt"};
+  EXPECT_EQ(DisplayLine(utf8), QString::fromUtf8("Delete: /a/\xc3\xa4.txt"));
+  TCommand odd{TCommandKind::Move, "/a/x\ny\xff", "/t"};
+  odd.Failed = true;
+  EXPECT_EQ(DisplayLine(odd), "can not Move: /a/x\\x0Ay\\xFF->/t");
 }
 
 TEST_F(Commands, CanAddCommandRefusals) {
