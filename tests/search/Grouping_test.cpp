@@ -27,7 +27,7 @@ std::string NamesOf(const TFileList& list) {
   return s;
 }
 
-// The selection sort exactly as the original program runs it.
+// The quadratic selection sort written out; SortByChecksum must match it.
 void LiteralSelectionSort(TFileList& list) {
   for (size_t i = 0; i + 1 < list.size(); ++i) {
     int64_t best = list[i].Checksum;
