@@ -1,17 +1,17 @@
 #include "search/Checksum.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <exception>
 #include <fcntl.h>
 #include <isa-l/crc.h>
 #include <memory>
-#include <new>
-#include <atomic>
-#include <exception>
 #include <mutex>
+#include <new>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <sys/stat.h>
 #include <vector>
 
 #include "search/FileAccess.h"
