@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <fcntl.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -57,6 +58,13 @@ inline std::string Bytes(size_t n, uint32_t seed) {
 class TTree {
  public:
   TTree() { EXPECT_TRUE(Dir_.isValid()); Root_ = Dir_.path().toStdString() + "/"; }
+  // Names that are not UTF-8 defeat QTemporaryDir's own removal.
+  ~TTree() {
+    ::nftw(Root_.c_str(), [](const char* path, const struct stat*, int, struct FTW* ftw) {
+      if (ftw->level > 0) ::remove(path);
+      return 0;
+    }, 16, FTW_DEPTH | FTW_PHYS);
+  }
   const std::string& Root() const { return Root_; }
   std::string Path(const std::string& rel) const { return Root_ + rel; }
 
