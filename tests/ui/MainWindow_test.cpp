@@ -510,3 +510,23 @@ TEST_F(MainWindowTest, AFolderTreeRootThatCannotBeOpenedKeepsThePreviousRoot) {
   EXPECT_EQ(w.trvDir->Root(), QDir::cleanPath(QString::fromStdString(Root)));
   EXPECT_EQ(w.trvDir->SelectedPath(), QDir::cleanPath(QString::fromStdString(Root)));
 }
+
+TEST_F(MainWindowTest, DragAndDropBetweenTheFolderTreeAndTheList) {
+  QDir().mkpath(QString::fromStdString(Root + "music"));
+  TfrmMain& w = Open();
+  ASSERT_TRUE(w.trvDir->SetRoot(QString::fromStdString(Root)));
+  QTRY_VERIFY(w.trvDir->SelectPath(QString::fromStdString(Root + "music")));
+  // The list takes drags from the folder tree only.
+  EXPECT_TRUE(w.lbxPathFind->Hooks.DragOver(w.trvDir));
+  EXPECT_FALSE(w.lbxPathFind->Hooks.DragOver(w.lbxPathFind));
+  w.lbxPathFind->Hooks.DragDrop();
+  EXPECT_EQ(w.lbxPathFind->Paths().Items(), std::vector<std::string>{Root + "music/"});
+  // The tree takes a list entry only while one is selected; the drop removes it.
+  w.lbxPathFind->setCurrentRow(-1);
+  EXPECT_FALSE(w.trvDir->Hooks.DragOver(w.lbxPathFind));
+  w.lbxPathFind->setCurrentRow(0);
+  EXPECT_TRUE(w.trvDir->Hooks.DragOver(w.lbxPathFind));
+  EXPECT_FALSE(w.trvDir->Hooks.DragOver(w.trvDir));
+  w.trvDir->Hooks.DragDrop();
+  EXPECT_EQ(w.lbxPathFind->count(), 0);
+}
