@@ -1,6 +1,10 @@
 #include "search/Grouping.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +12,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "search/Checksum.h"
 #include "search/FileAccess.h"
 
 namespace {
@@ -34,14 +39,18 @@ void CloseGap(TFileList& list, size_t to, size_t from) {
 }
 
 constexpr size_t kCompareChunk = 65536;
+// Fewer sets of files to compare are not worth a helper thread.
+constexpr size_t kMinTasksForHelper = 64;
 // Groups up to this many files keep their files open between chunks.
 constexpr size_t kMaxOpenMembers = 64;
 
 // Splits files of one size into classes of identical content, compared
-// chunk by chunk. Returns the classes of two or more files (indices into
-// files, in their order); unreadable files are left out.
-std::vector<std::vector<size_t>> PartitionByContent(const std::vector<TFileItem*>& files,
-                                                    int64_t size, TSearchProgress& progress) {
+// chunk by chunk, calling afterRead after each chunk read. Returns the
+// classes of two or more files (indices into files, in their order);
+// unreadable files are left out. Gives up early when stop is set.
+template <class TAfterRead>
+std::vector<std::vector<size_t>> PartitionByContent(const std::vector<TFileItem*>& files, int64_t size,
+                                                    TAfterRead&& afterRead, const std::atomic<bool>& stop) {
   const size_t m = files.size();
   std::vector<std::vector<size_t>> classes(1);
   for (size_t i = 0; i < m; ++i) classes[0].push_back(i);
@@ -59,6 +68,7 @@ std::vector<std::vector<size_t>> PartitionByContent(const std::vector<TFileItem*
     for (const auto& members : classes) {
       std::vector<std::vector<size_t>> parts;  // parts[k] compared to buffers[k]
       for (size_t f : members) {
+        if (stop.load(std::memory_order_relaxed)) return {};
         if (buffers.size() <= parts.size()) buffers.emplace_back(new char[kCompareChunk]);
         char* buf = buffers[parts.size()].get();
         TFd& fd = fds[f];
@@ -73,7 +83,7 @@ std::vector<std::vector<size_t>> PartitionByContent(const std::vector<TFileItem*
         ssize_t got = ReadAt(fd.Get(), buf, len, offset);
         if (!keepOpen || last || got != ssize_t(len)) fd.Reset();
         if (got != ssize_t(len)) continue;
-        progress.Pump();
+        afterRead();
         size_t k = 0;
         while (k < parts.size() && std::memcmp(buffers[k].get(), buf, len) != 0) ++k;
         if (k == parts.size()) parts.emplace_back();
@@ -204,52 +214,106 @@ void DropUniqueFiles(TFileList& list, TSearchProgress& progress) {
 
 void VerifyGroups(TFileList& list, TSearchProgress& progress) {
   const size_t n = list.size();
-  size_t w = 0, a = 0;
-  uint32_t nextGroup = 1;
-  try {
-    while (a < n) {
-      size_t b = a + 1;
-      while (b < n && list[b].Checksum == list[a].Checksum) ++b;
 
-      // Files of one key, by size (stable), then by content.
-      std::vector<size_t> order(b - a);
-      for (size_t k = 0; k < order.size(); ++k) order[k] = a + k;
-      std::stable_sort(order.begin(), order.end(),
-                       [&](size_t x, size_t y) { return list[x].Size < list[y].Size; });
-      std::vector<std::vector<size_t>> groups;  // places in the list
-      for (size_t s = 0; s < order.size();) {
-        size_t e = s + 1;
-        while (e < order.size() && list[order[e]].Size == list[order[s]].Size) ++e;
-        if (e - s >= 2) {
-          std::vector<TFileItem*> files;
-          for (size_t k = s; k < e; ++k) files.push_back(&list[order[k]]);
-          for (auto& cls : PartitionByContent(files, list[order[s]].Size, progress)) {
-            std::vector<size_t> places;
-            for (size_t f : cls) places.push_back(order[s + f]);
-            groups.push_back(std::move(places));
-          }
-        }
-        s = e;
-      }
-      std::sort(groups.begin(), groups.end(),
-                [](const auto& x, const auto& y) { return x.front() < y.front(); });
-
-      // No pump from here to the next run: the list is rewritten in place.
-      TFileList run;
-      run.reserve(b - a);
-      for (const auto& group : groups) {
-        for (size_t p : group) {
-          run.push_back(std::move(list[p]));
-          run.back().Group = nextGroup;
-        }
-        ++nextGroup;
-      }
-      for (auto& item : run) list[w++] = std::move(item);
-      a = b;
+  // The files of one key and one size are compared among themselves; each
+  // such set is a task. Nothing in the list moves until all are done.
+  struct TTask {
+    std::vector<size_t> Places;               // in list order
+    std::vector<std::vector<size_t>> Groups;  // places, the result
+  };
+  std::vector<TTask> tasks;
+  std::vector<std::pair<size_t, size_t>> runs;  // [first task, end task) of each key run
+  for (size_t a = 0; a < n;) {
+    size_t b = a + 1;
+    while (b < n && list[b].Checksum == list[a].Checksum) ++b;
+    std::vector<size_t> order(b - a);
+    for (size_t k = 0; k < order.size(); ++k) order[k] = a + k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return list[x].Size < list[y].Size; });
+    const size_t firstTask = tasks.size();
+    for (size_t s = 0; s < order.size();) {
+      size_t e = s + 1;
+      while (e < order.size() && list[order[e]].Size == list[order[s]].Size) ++e;
+      if (e - s >= 2) tasks.push_back({std::vector<size_t>(order.begin() + s, order.begin() + e), {}});
+      s = e;
     }
-  } catch (...) {
-    CloseGap(list, w, a);
-    throw;
+    runs.emplace_back(firstTask, tasks.size());
+    a = b;
+  }
+
+  // The tasks, on a helper thread too when there are many; the pump stays
+  // with the calling thread, one call for every chunk read by anyone.
+  std::atomic<size_t> next{0}, reads{0};
+  std::atomic<bool> stop{false};
+  size_t pumped = 0;
+  auto runTask = [&](TTask& task, auto&& afterRead) {
+    std::vector<TFileItem*> files;
+    for (size_t p : task.Places) files.push_back(&list[p]);
+    for (auto& cls : PartitionByContent(files, list[task.Places.front()].Size, afterRead, stop)) {
+      std::vector<size_t> places;
+      for (size_t f : cls) places.push_back(task.Places[f]);
+      task.Groups.push_back(std::move(places));
+    }
+  };
+  {
+    std::vector<std::thread> helpers;
+    struct TJoin {
+      std::vector<std::thread>& Threads;
+      ~TJoin() {
+        for (auto& t : Threads) t.join();
+      }
+    } join{helpers};
+    std::exception_ptr helperError;
+    if (tasks.size() >= kMinTasksForHelper && DefaultReadThreads() >= 2) {
+      try {
+        helpers.emplace_back([&] {
+          try {
+            auto count = [&] { reads.fetch_add(1, std::memory_order_relaxed); };
+            for (size_t t; !stop.load() && (t = next.fetch_add(1)) < tasks.size();) runTask(tasks[t], count);
+          } catch (...) {
+            helperError = std::current_exception();
+            stop = true;
+          }
+        });
+      } catch (const std::system_error&) {
+      }
+    }
+    try {
+      auto pumpOwed = [&] {
+        reads.fetch_add(1, std::memory_order_relaxed);
+        for (const size_t owed = reads.load(std::memory_order_relaxed); pumped < owed; ++pumped) progress.Pump();
+      };
+      for (size_t t; !stop.load() && (t = next.fetch_add(1)) < tasks.size();) runTask(tasks[t], pumpOwed);
+    } catch (...) {
+      stop = true;
+      throw;
+    }
+    for (auto& t : helpers) t.join();
+    helpers.clear();
+    if (helperError) std::rethrow_exception(helperError);
+  }
+  for (const size_t owed = reads.load(); pumped < owed; ++pumped) progress.Pump();
+
+  // Groups in the order of their first file within each key run; the files
+  // of a group keep their order. One pass over the list, no pump.
+  size_t w = 0;
+  uint32_t nextGroup = 1;
+  std::vector<std::vector<size_t>*> groups;
+  TFileList moved;
+  for (const auto& [firstTask, endTask] : runs) {
+    groups.clear();
+    for (size_t t = firstTask; t < endTask; ++t)
+      for (auto& g : tasks[t].Groups) groups.push_back(&g);
+    std::sort(groups.begin(), groups.end(), [](const auto* x, const auto* y) { return x->front() < y->front(); });
+    moved.clear();
+    for (const auto* group : groups) {
+      for (size_t p : *group) {
+        moved.push_back(std::move(list[p]));
+        moved.back().Group = nextGroup;
+      }
+      ++nextGroup;
+    }
+    for (auto& item : moved) list[w++] = std::move(item);
   }
   list.resize(w);
 }

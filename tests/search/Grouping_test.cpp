@@ -261,8 +261,41 @@ TEST_F(Verify, StopLeavesWholeItems) {
   TRecordingProgress progress;
   progress.StopAt = 3;
   EXPECT_THROW(VerifyGroups(list, progress), EMyStop);
-  EXPECT_EQ(Groups(list), "a b | c d");
-  EXPECT_EQ(list[2].Group, 0u);
+  // Nothing is rewritten before every comparison is done.
+  EXPECT_EQ(Groups(list), "a b c d");
+  for (const auto& item : list) EXPECT_EQ(item.Group, 0u);
+}
+
+TEST_F(Verify, ManySetsShareTheWorkAndKeepTheOrder) {
+  // Enough key runs for the helper thread; the result must not depend on
+  // which thread compared what.
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int g = 0; g < 150; ++g) {
+    const std::string content = Bytes(100 + size_t(g), uint32_t(g));
+    for (int c = 0; c < 3; ++c) files.push_back({"g" + std::to_string(g) + "_" + std::to_string(c), content});
+    if (g % 10 == 0) {
+      std::string other = content;
+      other[0] ^= 1;
+      files.push_back({"g" + std::to_string(g) + "_x", other});  // same size, other key
+    }
+  }
+  TFileList list = ListOf(files);
+  // Equal keys must be consecutive, as after the sort.
+  std::stable_sort(list.begin(), list.end(),
+                   [](const TFileItem& a, const TFileItem& b) { return a.Checksum > b.Checksum; });
+  std::vector<std::string> before;
+  for (const auto& item : list) before.push_back(item.Name);
+  TRecordingProgress progress;
+  VerifyGroups(list, progress);
+  ASSERT_EQ(list.size(), 450u);
+  EXPECT_EQ(progress.Pumps, 450 + 15 - 15);  // the odd ones out are alone in their run
+  std::vector<std::string> after;
+  for (const auto& item : list) after.push_back(item.Name);
+  before.erase(std::remove_if(before.begin(), before.end(),
+                              [](const std::string& n) { return n.back() == 'x'; }),
+               before.end());
+  EXPECT_EQ(after, before);
+  for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].Group, uint32_t(i / 3 + 1));
 }
 
 }  // namespace
