@@ -47,8 +47,9 @@ W* Make(QWidget* parent, const char* name) {
   return w;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& text = {}) {
-  auto* b = Make<QPushButton>(parent, name);
+template <class B = QPushButton>
+B* Button(QWidget* parent, const char* name, const QString& text = {}) {
+  auto* b = Make<B>(parent, name);
   b->setText(text);
   b->setAutoDefault(false);
   return b;
@@ -65,13 +66,11 @@ QFrame* Bevel(QWidget* parent, const char* name) {
 QWidget* Panel(QWidget* parent, const char* name) { return Make<QWidget>(parent, name); }
 }  // namespace
 
-int Tag(const QObject* control) { return control->property("Tag").toInt(); }
-void SetTag(QObject* control, int value) { control->setProperty("Tag", value); }
 
 // ---- the pump ----
 
-TWindowPump::TWindowPump(QProgressBar* bar, QLabel* percent, QPushButton* pause,
-                         QPushButton* stop, const bool* quitRequested)
+TWindowPump::TWindowPump(QProgressBar* bar, QLabel* percent, TTagButton* pause,
+                         TTagButton* stop, const bool* quitRequested)
     : Bar_(bar), Percent_(percent), Pause_(pause), Stop_(stop), QuitRequested_(quitRequested) {
   SinceEvents_.start();
 }
@@ -94,8 +93,8 @@ void TWindowPump::Flush() {
 
 void TWindowPump::Pump() {
   for (;;) {
-    if (*QuitRequested_ || Tag(Stop_) != 0) throw EMyStop();
-    const bool paused = Tag(Pause_) != 0;
+    if (*QuitRequested_ || Stop_->Tag != 0) throw EMyStop();
+    const bool paused = Pause_->Tag != 0;
     if (!paused && SinceEvents_.elapsed() < EventInterval_) return;
     Flush();
     if (paused)
@@ -104,8 +103,8 @@ void TWindowPump::Pump() {
     else
       QCoreApplication::processEvents();
     SinceEvents_.restart();
-    if (*QuitRequested_ || Tag(Stop_) != 0) throw EMyStop();
-    if (Tag(Pause_) == 0) return;
+    if (*QuitRequested_ || Stop_->Tag != 0) throw EMyStop();
+    if (Pause_->Tag == 0) return;
   }
 }
 
@@ -207,9 +206,9 @@ void TfrmMain::BuildOptionPage() {
   s->Place(btnAbout, {3, 53, 100, 25}, akLeft | akBottom);
   btnHelp = Button(pnlStep, "btnHelp");
   s->Place(btnHelp, {108, 53, 100, 25}, akLeft | akBottom);
-  btnStop = Button(pnlStep, "btnStop");
+  btnStop = Button<TTagButton>(pnlStep, "btnStop");
   s->Place(btnStop, {237, 53, 100, 25}, akRight | akBottom);
-  btnPause = Button(pnlStep, "btnPause");
+  btnPause = Button<TTagButton>(pnlStep, "btnPause");
   s->Place(btnPause, {341, 53, 100, 25}, akRight | akBottom);
   btnFind = Button(pnlStep, "btnFind");
   s->Place(btnFind, {445, 53, 100, 25}, akRight | akBottom);
@@ -342,9 +341,9 @@ void TfrmMain::BuildResultPage() {
   pbrResult->setTextVisible(false);
   pbrResult->setRange(0, 1);
   s->Place(pbrResult, {3, 24, 540, 19}, akLeft | akTop | akRight);
-  btnResultStop = Button(Panel1, "btnResultStop");
+  btnResultStop = Button<TTagButton>(Panel1, "btnResultStop");
   s->Place(btnResultStop, {237, 53, 100, 25}, akRight | akBottom);
-  btnResultPause = Button(Panel1, "btnResultPause");
+  btnResultPause = Button<TTagButton>(Panel1, "btnResultPause");
   s->Place(btnResultPause, {341, 53, 100, 25}, akRight | akBottom);
   btnResultRun = Button(Panel1, "btnResultRun");
   s->Place(btnResultRun, {445, 53, 100, 25}, akRight | akBottom);
@@ -554,17 +553,17 @@ void TfrmMain::btnFindClick() {
 }
 
 void TfrmMain::btnPauseClick() {
-  SetTag(btnPause, 1 - Tag(btnPause));
-  btnPause->setText(GetText(Tag(btnPause) == 1 ? "Return" : "Pause"));
+  btnPause->Tag = 1 - btnPause->Tag;
+  btnPause->setText(GetText(btnPause->Tag == 1 ? "Return" : "Pause"));
 }
 
 void TfrmMain::btnStopClick() {
-  if (AskYesNo(GetText("mesFindCanceld"))) SetTag(btnStop, 1);
+  if (AskYesNo(GetText("mesFindCanceld"))) btnStop->Tag = 1;
 }
 
 void TfrmMain::ResetSearchControls() {
-  SetTag(btnStop, 0);
-  SetTag(btnPause, 0);
+  btnStop->Tag = 0;
+  btnPause->Tag = 0;
   lblStep->setText(GetText("Step0"));
   btnPause->setText(GetText("Pause"));
   lblPercent->setText("0%");
@@ -912,18 +911,18 @@ void TfrmMain::btnResultRunClick() {
 }
 
 void TfrmMain::btnResultPauseClick() {
-  SetTag(btnResultPause, 1 - Tag(btnResultPause));
-  btnResultPause->setText(GetText(Tag(btnResultPause) == 1 ? "Return" : "Pause"));
+  btnResultPause->Tag = 1 - btnResultPause->Tag;
+  btnResultPause->setText(GetText(btnResultPause->Tag == 1 ? "Return" : "Pause"));
 }
 
 void TfrmMain::btnResultStopClick() {
-  if (AskYesNo(GetText("mesCancelRunCommands"))) SetTag(btnResultStop, 1);
+  if (AskYesNo(GetText("mesCancelRunCommands"))) btnResultStop->Tag = 1;
 }
 
 void TfrmMain::EnableResultControls(bool enabled) {
   if (enabled) {
-    SetTag(btnResultPause, 0);
-    SetTag(btnResultStop, 0);
+    btnResultPause->Tag = 0;
+    btnResultStop->Tag = 0;
   }
   btnResultRun->setEnabled(enabled);
   btnResultPause->setEnabled(!enabled);

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPushButton>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -20,7 +21,6 @@ class QFrame;
 class QLabel;
 class QListView;
 class QProgressBar;
-class QPushButton;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
@@ -35,12 +35,20 @@ class TCommandListModel;
 class TShellTreeView;
 class TLanguageComboAdapter;
 
+// A button with a number of its own: Pause and Stop keep the state of
+// their long operation in it.
+class TTagButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  int Tag = 0;
+};
+
 // The pump of a long operation shown on one progress bar and percentage
 // label: it lets the window handle input (at most every 20 ms), waits while
 // paused and throws EMyStop once a stop is confirmed or the window closed.
 class TWindowPump : public TSearchProgress {
  public:
-  TWindowPump(QProgressBar* bar, QLabel* percent, QPushButton* pause, QPushButton* stop,
+  TWindowPump(QProgressBar* bar, QLabel* percent, TTagButton* pause, TTagButton* stop,
               const bool* quitRequested);
   void SetRange(int maximum) override;
   void SetPosition(int position) override;
@@ -60,8 +68,8 @@ class TWindowPump : public TSearchProgress {
  private:
   QProgressBar* Bar_;
   QLabel* Percent_;
-  QPushButton* Pause_;
-  QPushButton* Stop_;
+  TTagButton* Pause_;
+  TTagButton* Stop_;
   const bool* QuitRequested_;
   int Max_ = 0;
   int Pos_ = 0;
@@ -69,8 +77,6 @@ class TWindowPump : public TSearchProgress {
   int EventInterval_ = 20;
 };
 
-int Tag(const QObject* control);
-void SetTag(QObject* control, int value);
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -206,7 +212,8 @@ class TfrmMain : public QMainWindow {
   QPushButton *btnParamClear, *btnParamOpen, *btnParamSaveAs;
   QFrame* Bevel1;
   QProgressBar* pbrFind;
-  QPushButton *btnAbout, *btnHelp, *btnStop, *btnPause, *btnFind;
+  QPushButton *btnAbout, *btnHelp, *btnFind;
+  TTagButton *btnStop, *btnPause;
   // Result page.
   QWidget *pnlResult, *pnlResultCommand, *Panel1;
   QSplitter* spl1;
@@ -218,7 +225,8 @@ class TfrmMain : public QMainWindow {
   QPushButton *btnResultCancel, *btnResultCancelAll;
   QFrame* Bevel2;
   QProgressBar* pbrResult;
-  QPushButton *btnResultStop, *btnResultPause, *btnResultRun;
+  TTagButton *btnResultStop, *btnResultPause;
+  QPushButton* btnResultRun;
   // Settings page.
   QLabel *lblLanguage, *lblTranslator;
   QComboBox* cmbLanguage;
