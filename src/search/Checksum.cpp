@@ -197,13 +197,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
       return true;
     };
     {
-      std::vector<std::thread> helpers;
-      struct TJoin {
-        std::vector<std::thread>& Threads;
-        ~TJoin() {
-          for (auto& t : Threads) t.join();
-        }
-      } join{helpers};
+      std::vector<std::jthread> helpers;  // joined when the block ends
       for (int t = 1; t < threads; ++t) {
         // Without a helper (none could be started) the work is just slower.
         try {

@@ -256,13 +256,7 @@ void VerifyGroups(TFileList& list, TSearchProgress& progress) {
     }
   };
   {
-    std::vector<std::thread> helpers;
-    struct TJoin {
-      std::vector<std::thread>& Threads;
-      ~TJoin() {
-        for (auto& t : Threads) t.join();
-      }
-    } join{helpers};
+    std::vector<std::jthread> helpers;  // joined when the block ends
     std::exception_ptr helperError;
     if (tasks.size() >= kMinTasksForHelper && DefaultReadThreads() >= 2) {
       try {

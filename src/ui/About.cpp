@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "diverse/widgets/Dialogs.h"
+#include "diverse/widgets/Named.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -29,12 +30,6 @@ class TLinkLabel : public QLabel {
   std::function<void()> OnClick_;
 };
 
-template <class W>
-W* Named(W* w, const char* name, QRect geometry) {
-  w->setObjectName(QLatin1String(name));
-  w->setGeometry(geometry);
-  return w;
-}
 }  // namespace
 
 TfrmAbout::TfrmAbout(TfrmMain* owner) : QDialog(owner), Owner_(owner) {

@@ -552,14 +552,17 @@ void TfrmMain::btnFindClick() {
   }
 }
 
-void TfrmMain::btnPauseClick() {
-  btnPause->Tag = 1 - btnPause->Tag;
-  btnPause->setText(GetText(btnPause->Tag == 1 ? "Return" : "Pause"));
+void TfrmMain::TogglePause(TTagButton* pause) {
+  pause->Tag = 1 - pause->Tag;
+  pause->setText(GetText(pause->Tag == 1 ? "Return" : "Pause"));
 }
 
-void TfrmMain::btnStopClick() {
-  if (AskYesNo(GetText("mesFindCanceld"))) btnStop->Tag = 1;
+void TfrmMain::ConfirmStop(TTagButton* stop, std::string_view question) {
+  if (AskYesNo(GetText(question))) stop->Tag = 1;
 }
+
+void TfrmMain::btnPauseClick() { TogglePause(btnPause); }
+void TfrmMain::btnStopClick() { ConfirmStop(btnStop, "mesFindCanceld"); }
 
 void TfrmMain::ResetSearchControls() {
   btnStop->Tag = 0;
@@ -910,14 +913,8 @@ void TfrmMain::btnResultRunClick() {
   }
 }
 
-void TfrmMain::btnResultPauseClick() {
-  btnResultPause->Tag = 1 - btnResultPause->Tag;
-  btnResultPause->setText(GetText(btnResultPause->Tag == 1 ? "Return" : "Pause"));
-}
-
-void TfrmMain::btnResultStopClick() {
-  if (AskYesNo(GetText("mesCancelRunCommands"))) btnResultStop->Tag = 1;
-}
+void TfrmMain::btnResultPauseClick() { TogglePause(btnResultPause); }
+void TfrmMain::btnResultStopClick() { ConfirmStop(btnResultStop, "mesCancelRunCommands"); }
 
 void TfrmMain::EnableResultControls(bool enabled) {
   if (enabled) {

@@ -183,6 +183,9 @@ class TfrmMain : public QMainWindow {
   }
   void cmbLanguageChange();
   void RelayoutSizeRow();
+  // Pause and Stop of either long operation.
+  void TogglePause(TTagButton* pause);
+  void ConfirmStop(TTagButton* stop, std::string_view question);
 
   std::unique_ptr<TDialogs> OwnDialogs_;
   TDialogs* Dialogs_;

@@ -52,6 +52,24 @@ bool TDriveCombo::SetDrive(const QString& mountPoint) {
   return true;
 }
 
+// ---- drag and drop ----
+
+void TDropHooks::Over(QDragMoveEvent* e) const {
+  if (DragOver && DragOver(e->source())) e->acceptProposedAction();
+  else e->ignore();
+}
+
+void TDropHooks::Drop(QDropEvent* e) const {
+  e->setDropAction(Qt::CopyAction);  // nothing is moved on disk
+  e->accept();
+  if (DragDrop) DragDrop();
+}
+
+void TDropHooks::SetDragging(QAbstractItemView* view, bool on) {
+  view->setDragEnabled(on);
+  view->setAcceptDrops(on);
+}
+
 // ---- folder tree ----
 
 // Keeps, among the root's siblings, only the root itself.
@@ -122,24 +140,11 @@ bool TShellTreeView::SelectPath(const QString& path) {
   return true;
 }
 
-void TShellTreeView::SetDragging(bool on) {
-  setDragEnabled(on);
-  setAcceptDrops(on);
-}
+void TShellTreeView::SetDragging(bool on) { TDropHooks::SetDragging(this, on); }
 
-void TShellTreeView::dragEnterEvent(QDragEnterEvent* e) {
-  if (Hooks.DragOver && Hooks.DragOver(e->source())) e->acceptProposedAction();
-  else e->ignore();
-}
-void TShellTreeView::dragMoveEvent(QDragMoveEvent* e) {
-  if (Hooks.DragOver && Hooks.DragOver(e->source())) e->acceptProposedAction();
-  else e->ignore();
-}
-void TShellTreeView::dropEvent(QDropEvent* e) {
-  e->setDropAction(Qt::CopyAction);
-  e->accept();
-  if (Hooks.DragDrop) Hooks.DragDrop();
-}
+void TShellTreeView::dragEnterEvent(QDragEnterEvent* e) { Hooks.Over(e); }
+void TShellTreeView::dragMoveEvent(QDragMoveEvent* e) { Hooks.Over(e); }
+void TShellTreeView::dropEvent(QDropEvent* e) { Hooks.Drop(e); }
 
 // ---- folder list ----
 
@@ -155,24 +160,11 @@ void TPathListBox::Refresh(int selectRow) {
   setCurrentRow(selectRow);
 }
 
-void TPathListBox::SetDragging(bool on) {
-  setDragEnabled(on);
-  setAcceptDrops(on);
-}
+void TPathListBox::SetDragging(bool on) { TDropHooks::SetDragging(this, on); }
 
-void TPathListBox::dragEnterEvent(QDragEnterEvent* e) {
-  if (Hooks.DragOver && Hooks.DragOver(e->source())) e->acceptProposedAction();
-  else e->ignore();
-}
-void TPathListBox::dragMoveEvent(QDragMoveEvent* e) {
-  if (Hooks.DragOver && Hooks.DragOver(e->source())) e->acceptProposedAction();
-  else e->ignore();
-}
-void TPathListBox::dropEvent(QDropEvent* e) {
-  e->setDropAction(Qt::CopyAction);
-  e->accept();
-  if (Hooks.DragDrop) Hooks.DragDrop();
-}
+void TPathListBox::dragEnterEvent(QDragEnterEvent* e) { Hooks.Over(e); }
+void TPathListBox::dragMoveEvent(QDragMoveEvent* e) { Hooks.Over(e); }
+void TPathListBox::dropEvent(QDropEvent* e) { Hooks.Drop(e); }
 void TPathListBox::keyPressEvent(QKeyEvent* e) {
   if (KeyDown) KeyDown(e->key());
   QListWidget::keyPressEvent(e);

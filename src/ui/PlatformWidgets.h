@@ -8,6 +8,9 @@
 #include <QTreeView>
 #include <functional>
 
+class QDragMoveEvent;
+class QDropEvent;
+
 #include "language/Language.h"
 #include "settings/SearchPaths.h"
 
@@ -29,6 +32,12 @@ class TDriveCombo : public QComboBox {
 struct TDropHooks {
   std::function<bool(QObject* source)> DragOver;  // accept the drag?
   std::function<void()> DragDrop;
+
+  // The view's drag events, answered through the two hooks.
+  void Over(QDragMoveEvent* event) const;
+  void Drop(QDropEvent* event) const;
+  // Lets view start drags and take drops, or neither.
+  static void SetDragging(QAbstractItemView* view, bool on);
 };
 
 // Folders only, below a root folder that is itself shown as the top node.

@@ -11,20 +11,11 @@
 
 #include "results/Commands.h"
 #include "search/SearchProgress.h"
+#include "support/TestFiles.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 // Records what the run reports; its Pump throws EMyStop at call StopAt.
 class TFakeProgress : public TSearchProgress {

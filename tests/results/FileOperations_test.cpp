@@ -13,20 +13,11 @@
 #include <unistd.h>
 
 #include "results/FileOperations.h"
+#include "support/TestFiles.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 std::vector<std::string> Entries(const std::string& folder) {
   std::vector<std::string> names;

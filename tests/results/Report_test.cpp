@@ -10,15 +10,10 @@
 #include <unistd.h>
 
 #include "results/Report.h"
+#include "support/TestFiles.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 int EntryCount(const std::string& folder) {
   int n = 0;

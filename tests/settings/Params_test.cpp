@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -43,15 +44,7 @@ void ExpectOutcome(const TOutcome& got, const TOutcome& want, const std::string&
   EXPECT_EQ(got.Errors, want.Errors) << input;
 }
 
-std::string ReadAll(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
-void WriteRaw(const std::string& name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary);
-  out << bytes;
-}
 
 }  // namespace
 
@@ -230,7 +223,7 @@ TEST_F(ParamFiles, SaveAndOpenKeepTheBytes) {
 
 TEST_F(ParamFiles, ReplacingKeepsPermissionsAndFollowsLinks) {
   const std::string real = Path("real.qsp"), link = Path("link.qsp");
-  WriteRaw(real, "old");
+  WriteFile(real, "old");
   ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
   ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
   QString error;

@@ -14,14 +14,12 @@
 #include "diverse/Diverse.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformWidgets.h"
+#include "support/TestFiles.h"
 
 inline std::string BuildLanguageFolder() {
   return qEnvironmentVariable("QUILLMERE_BUILD_DIR", ".").toStdString() + "/Language/";
 }
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 class MainWindowTest : public ::testing::Test {
  protected:

@@ -21,16 +21,9 @@
 #include "results/widgets/FilterResult.h"
 #include "results/widgets/ResultTreeModel.h"
 #include "support/MainWindowFixture.h"
+#include "support/TestFiles.h"
 
-inline bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 class ResultWindowTest : public MainWindowTest {
  protected:

@@ -10,6 +10,7 @@
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Dialogs.h"
+#include "diverse/widgets/Named.h"
 #include "results/AutoMark.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformWidgets.h"
@@ -44,12 +45,6 @@ std::string PathFromDisplay(const QString& text) {
   return bytes;
 }
 
-template <class W>
-W* Named(W* w, const char* name, QRect geometry) {
-  w->setObjectName(QLatin1String(name));
-  w->setGeometry(geometry);
-  return w;
-}
 }  // namespace
 
 TfrmFilterResult::TfrmFilterResult(TfrmMain* owner) : QDialog(owner), Owner_(owner) {
