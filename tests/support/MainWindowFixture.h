@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -28,7 +29,12 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_TRUE(Dir.isValid());
     Root = Dir.path().toStdString() + "/";
   }
-  void TearDown() override { Window.reset(); }
+  void TearDown() override {
+    Window.reset();
+    // Names that are not UTF-8 are beyond QTemporaryDir: remove by bytes.
+    std::error_code ignored;
+    std::filesystem::remove_all(Dir.path().toStdString(), ignored);
+  }
 
   // Opens the window; settings and language folder as prepared by the test.
   TfrmMain& Open(const std::string& languageFolder = BuildLanguageFolder()) {
