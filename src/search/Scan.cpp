@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -266,6 +267,9 @@ struct TFolderScan::TImpl {
       }
       if (type == DT_DIR) {
         PseudoProgress();
+        // No file below a folder this deep can be opened by its path, and
+        // each level entered costs a stack frame and a descriptor.
+        if (folder.size() + nameLength + 1 >= PATH_MAX) continue;
         int child = ::openat(listing->Fd.Get(), rawName, kDirFlags | O_NOFOLLOW);
         if (child < 0) continue;
         size_t length = folder.size();

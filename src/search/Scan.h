@@ -5,7 +5,9 @@
 // folders), FIFOs, sockets and devices are passed over. A search folder that
 // is itself a link to a folder is followed, since the user named it. No
 // folder is walked twice (same device and inode), so overlapping search
-// folders, bind mounts and loops add nothing twice.
+// folders, bind mounts and loops add nothing twice. A folder whose path
+// would reach PATH_MAX is not entered: nothing below it could be opened by
+// its path.
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,12 @@
 // The folder walk: which files are taken, their paths, the pseudo-progress
 // and the pump calls.
 #include <cmath>
+#include <dirent.h>
+#include <limits.h>
 #include <map>
+#include <pthread.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
@@ -245,6 +249,76 @@ TEST(ScanPaths, PseudoProgressStopsBelowTheMaximum) {
   TSmallBar progress;
   ScanPaths({tree.Root()}, 0, list, progress);
   for (size_t k = 0; k + 1 < progress.Positions.size(); ++k) EXPECT_LE(progress.Positions[k], 5);
+}
+
+// A chain of one-letter folders far deeper than any path can be long. The
+// walk runs on a thread with a 4 MiB stack, which a folder level per call
+// frame would overflow long before the bottom.
+TEST(ScanFolder, ATreeDeeperThanAnyPathDoesNotExhaustTheStack) {
+  constexpr int kDepth = 12000;
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < rlim_t(kDepth + 200))
+    GTEST_SKIP() << "needs " << kDepth + 200 << " open files";
+  struct rlimit raised = saved;
+  raised.rlim_cur = saved.rlim_max;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+
+  TTree tree;
+  tree.File("top", "same");
+  const int root = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(root, 0);
+  std::string shallow = tree.Root();
+  int fd = ::dup(root);
+  for (int level = 1; level <= kDepth; ++level) {
+    ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+    int child = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    fd = child;
+    ASSERT_GE(fd, 0);
+    if (level <= 5) shallow += "d/";
+    if (level == 5 || level == kDepth) {
+      int f = ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      ASSERT_EQ(::write(f, "same", 4), 4);
+      ::close(f);
+    }
+  }
+  ::close(fd);
+
+  TFileList list;
+  struct TJob {
+    const std::string* Root;
+    TFileList* List;
+  } job{&tree.Root(), &list};
+  pthread_attr_t attr;
+  ::pthread_attr_init(&attr);
+  ::pthread_attr_setstacksize(&attr, size_t(4) << 20);
+  pthread_t thread;
+  ASSERT_EQ(::pthread_create(&thread, &attr, [](void* arg) -> void* {
+    auto* j = static_cast<TJob*>(arg);
+    TRecordingProgress progress;
+    ScanFolder(*j->Root, 0, *j->List, progress);
+    return nullptr;
+  }, &job), 0);
+  ::pthread_join(thread, nullptr);
+  ::pthread_attr_destroy(&attr);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+
+  // Found: what a path can still name.
+  EXPECT_EQ(Names(list), (std::set<std::string>{tree.Path("top"), shallow + "f"}));
+
+  // Taken apart from the top, since no path reaches the bottom.
+  for (;;) {
+    int d = ::openat(root, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) break;
+    ::unlinkat(d, "f", 0);
+    const bool deeper = ::renameat(d, "d", root, "n") == 0;
+    ::close(d);
+    ASSERT_EQ(::unlinkat(root, "d", AT_REMOVEDIR), 0);
+    if (!deeper) break;
+    ASSERT_EQ(::renameat(root, "n", root, "d"), 0);
+  }
+  ::close(root);
 }
 
 TEST(ScanPaths, StopKeepsWholeItemsTakenSoFar) {
