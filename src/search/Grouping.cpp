@@ -256,8 +256,9 @@ void VerifyGroups(TFileList& list, TSearchProgress& progress) {
     }
   };
   {
-    std::vector<std::jthread> helpers;  // joined when the block ends
+    // Declared first so that it outlives the helper when a stop unwinds.
     std::exception_ptr helperError;
+    std::vector<std::jthread> helpers;  // joined when the block ends
     if (tasks.size() >= kMinTasksForHelper && DefaultReadThreads() >= 2) {
       try {
         helpers.emplace_back([&] {
