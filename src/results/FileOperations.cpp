@@ -50,19 +50,11 @@ class TFd {
 TFileOpResult Result(TFileOpStatus status, int error = 0) { return {status, error}; }
 TFileOpResult Failure(int error) { return {TFileOpStatus::Failed, error}; }
 
-int64_t MTimeNs(const struct stat& st) {
-  return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
 bool Matches(const struct stat& st, const TFileIdentity& identity) {
-  return S_ISREG(st.st_mode) && st.st_dev == identity.Device && st.st_ino == identity.Inode &&
-         st.st_size == identity.Size && MTimeNs(st) == identity.MTimeNs;
+  return S_ISREG(st.st_mode) && IdentityOf(st) == identity;
 }
 
-bool SameInode(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         MTimeNs(a) == MTimeNs(b);
-}
+bool SameInode(const struct stat& a, const struct stat& b) { return IdentityOf(a) == IdentityOf(b); }
 
 int OpenFolder(std::string_view folder) {
   std::string name(folder.empty() ? std::string_view(".") : folder);
@@ -323,7 +315,7 @@ TFileOpResult CopyResultFile(const std::string& path, const TFileIdentity& ident
 bool ReadFileIdentity(const std::string& path, TFileIdentity& identity) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return false;
-  identity = {st.st_dev, st.st_ino, int64_t(st.st_size), MTimeNs(st)};
+  identity = IdentityOf(st);
   return true;
 }
 

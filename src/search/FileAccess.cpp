@@ -22,15 +22,6 @@ void TFd::Reset(int fd) {
   Fd_ = fd;
 }
 
-TFileIdentity IdentityOf(const struct stat& st) {
-  TFileIdentity id;
-  id.Device = st.st_dev;
-  id.Inode = st.st_ino;
-  id.Size = int64_t(st.st_size);
-  id.MTimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return id;
-}
-
 TFd OpenRegularFile(int dirFd, const char* name, const TFileIdentity* expected, struct stat& st) {
   int fd;
   do {

@@ -62,4 +62,3 @@ class TFolderCache {
   bool Failed_ = false;
 };
 
-TFileIdentity IdentityOf(const struct stat& st);

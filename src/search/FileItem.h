@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -19,9 +20,17 @@ struct TFileIdentity {
   ino_t Inode = 0;
   int64_t Size = 0;
   int64_t MTimeNs = 0;  // modification time, nanoseconds since the epoch
+  int64_t CTimeNs = 0;  // status change time: also moves when a rewrite keeps the mtime
 
   bool operator==(const TFileIdentity&) const = default;
 };
+
+// The identity of the file a stat result describes.
+inline TFileIdentity IdentityOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, int64_t(st.st_size),
+          int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+          int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
 
 struct TFileItem {
   // Folder of the file, ending with '/'; shared by every item of that folder.

@@ -319,7 +319,8 @@ TEST_F(Commands, ReadOnlyQuestion) {
     Build({{name, "other"}});
     ::chmod((Root + name).c_str(), 0444);
     TFileIdentity id;
-    ASSERT_TRUE(ReadFileIdentity(Root + name, id));  // chmod changes no identity field
+    ASSERT_TRUE(ReadFileIdentity(Root + name, id));
+    File(name)->Identity = id;  // read-only already when the search saw it
     List.Add(File(name), TCommandKind::Delete);
     std::vector<std::string> asked;
     TRunOptions options;
@@ -346,6 +347,7 @@ TEST_F(Commands, ReadOnlyQuestion) {
 TEST_F(Commands, OtherFailureStillPrunesAndPassesOn) {
   Build({{"a", "b"}, {"c", "d"}});
   ::chmod((Root + "c").c_str(), 0444);
+  ASSERT_TRUE(ReadFileIdentity(Root + "c", File("c")->Identity));
   for (const char* n : {"a", "b", "c"}) List.Add(File(n), TCommandKind::Delete);
   TRunOptions options;
   options.ConfirmDeleteReadOnly = [](const std::string&) -> bool { throw std::runtime_error("bad format"); };

@@ -217,7 +217,9 @@ TEST_F(FileOps, MoveAndCopyWithinOneFileSystem) {
   EXPECT_FALSE(Exists(a));
   TFileIdentity moved;
   ASSERT_TRUE(ReadFileIdentity(other + "/a.bin", moved));
-  EXPECT_EQ(moved, id);  // a rename: same inode, same time
+  // A rename: the same inode and content time (only the status time moves).
+  EXPECT_EQ(moved.Inode, id.Inode);
+  EXPECT_EQ(moved.MTimeNs, id.MTimeNs);
 }
 
 TEST_F(FileOps, DestinationIsNeverReplaced) {
@@ -359,3 +361,22 @@ TEST_F(FileOps, FailedCrossMoveKeepsTheSource) {
 }
 
 }  // namespace
+
+// A rewrite that puts the old modification time back (as cp -p or rsync -t
+// do) is still a change: the file is no longer the duplicate the search saw.
+TEST_F(FileOps, ARewriteThatKeepsTheModificationTimeIsStillAChange) {
+  std::string a = Src + "a.bin";
+  TFileIdentity id = Make(a, "abc");
+  // Let the kernel's clock move past the status time just recorded.
+  const int64_t seen = id.CTimeNs;
+  for (timespec now{}; ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                       int64_t(now.tv_sec) * 1000000000 + now.tv_nsec <= seen;) {
+  }
+  Make(a, "xyz");  // same size, same times as before
+  TFileIdentity after;
+  ASSERT_TRUE(ReadFileIdentity(a, after));
+  ASSERT_EQ(after.MTimeNs, id.MTimeNs);
+  EXPECT_EQ(DeleteResultFile(a, id).Status, TFileOpStatus::SourceChanged);
+  EXPECT_EQ(MoveResultFile(a, id, Dst).Status, TFileOpStatus::SourceChanged);
+  EXPECT_EQ(ReadAll(a), "xyz");
+}
