@@ -225,6 +225,15 @@ void RemovePlaced(int dir, const std::string& name, const struct stat& placed) {
     ::unlinkat(dir, name.c_str(), 0);
 }
 
+// Flushes a folder's entries, so a name placed in it survives a crash.
+int SyncFolder(int dir) {
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int e = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return e;
+}
+
 TFileOpResult MoveAcross(const TSource& src, const TFileIdentity& identity, int dir) {
   TFd in;
   if (TFileOpResult r = OpenVerified(src, identity, in); !r.Ok()) return r;
@@ -237,7 +246,9 @@ TFileOpResult MoveAcross(const TSource& src, const TFileIdentity& identity, int 
   TFileOpResult r = Recheck(src);
   if (r.Status == TFileOpStatus::SourceMissing) return {};
   if (!r.Ok()) return r;
-  int e = Fault(TFileOpStep::RemoveSource);
+  // The copy's name reaches the disk before the source's name goes.
+  int e = SyncFolder(dir);
+  if (e == 0) e = Fault(TFileOpStep::RemoveSource);
   if (e == 0 && ::unlinkat(src.Dir.Get(), src.Name.c_str(), 0) != 0) e = errno;
   if (e == 0) return {};
   // The source stays: take the copy back so the move did nothing at all.
