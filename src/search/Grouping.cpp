@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <system_error>
+#include <chrono>
 #include <thread>
 #include <climits>
 #include <cstring>
@@ -244,7 +245,7 @@ void VerifyGroups(TFileList& list, TSearchProgress& progress) {
   // The tasks, on a helper thread too when there are many; the pump stays
   // with the calling thread, one call for every chunk read by anyone.
   std::atomic<size_t> next{0}, reads{0};
-  std::atomic<bool> stop{false};
+  std::atomic<bool> stop{false}, helperDone{false};
   size_t pumped = 0;
   auto runTask = [&](TTask& task, auto&& afterRead) {
     std::vector<TFileItem*> files;
@@ -269,6 +270,7 @@ void VerifyGroups(TFileList& list, TSearchProgress& progress) {
             helperError = std::current_exception();
             stop = true;
           }
+          helperDone = true;
         });
       } catch (const std::system_error&) {
       }
@@ -279,6 +281,13 @@ void VerifyGroups(TFileList& list, TSearchProgress& progress) {
         for (const size_t owed = reads.load(std::memory_order_relaxed); pumped < owed; ++pumped) progress.Pump();
       };
       for (size_t t; !stop.load() && (t = next.fetch_add(1)) < tasks.size();) runTask(tasks[t], pumpOwed);
+      // The helper may still compare a large set: keep the window alive
+      // (and Stop working) until it is done.
+      while (!helpers.empty() && !helperDone.load()) {
+        for (const size_t owed = reads.load(std::memory_order_relaxed); pumped < owed; ++pumped)
+          progress.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
     } catch (...) {
       stop = true;
       throw;
