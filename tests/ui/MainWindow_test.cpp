@@ -16,6 +16,7 @@
 #include "diverse/FormatSize.h"
 #include "settings/SettingsStore.h"
 #include "support/MainWindowFixture.h"
+#include "ui/About.h"
 
 namespace {
 
@@ -485,9 +486,16 @@ TEST_F(MainWindowTest, AboutAndHelpOpenThroughTheDesktop) {
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->windowTitle(), "About Quillmere");
     EXPECT_EQ(about->findChild<QPushButton*>("btnOk")->text(), Text("ButtonOK"));
+    auto* box = static_cast<TfrmAbout*>(about);
+    box->lblMailLinkClick();
+    box->lblSiteLinkClick();
+    EXPECT_EQ(box->lblVer->text().count("\r\n"), 3);  // four lines
     QMetaObject::invokeMethod(about, "reject", Qt::QueuedConnection);
   });
   QTest::mouseClick(w.btnAbout, Qt::LeftButton);
+  ASSERT_EQ(Dialogs.Opened.size(), 3);
+  EXPECT_EQ(Dialogs.Opened[1], "mailto:support@harlowick.example");
+  EXPECT_TRUE(Dialogs.Opened[2].startsWith("https://"));
 }
 
 TEST_F(MainWindowLanguageTest, ATotalsTextThatDoesNotFitIsReportedAndTheLabelKept) {
