@@ -21,9 +21,26 @@ std::string_view KindWord(TCommandKind kind) {
   return "Delete: ";
 }
 
+// Whether the content of the command's file still exists elsewhere: some
+// other file of its group that is still in the result is unchanged on disk.
+// A group whose other files were all carried out by this run (the user
+// asked for every copy to go) needs none.
+bool ContentSurvives(const TCommand& command) {
+  if (!command.File || !command.File->Group) return true;
+  bool othersLeft = false;
+  for (const auto& twin : command.File->Group->Files) {
+    if (twin.get() == command.File) continue;
+    othersLeft = true;
+    TFileIdentity now;
+    if (ReadFileIdentity(twin->Path, now) && now == twin->Identity) return true;
+  }
+  return !othersLeft;
+}
+
 TFileOpResult Execute(const TCommand& command, const TRunOptions& options) {
   switch (command.Kind) {
     case TCommandKind::Delete: {
+      if (!ContentSurvives(command)) return {TFileOpStatus::NoTwinLeft, 0};
       std::function<bool()> confirm;
       if (options.ConfirmReadOnly) {
         confirm = [&] {

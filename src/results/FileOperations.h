@@ -22,6 +22,7 @@ enum class TFileOpStatus {
   Done,
   SourceMissing,        // nothing at the source path
   SourceChanged,        // not the file the search saw any more
+  NoTwinLeft,           // every other copy changed or vanished: no longer a duplicate
   ReadOnlyDeclined,     // the user kept a read-only file
   TargetExists,         // a file of that name is in the destination folder
   TargetFolderMissing,  // the destination folder is gone or not a folder

@@ -395,3 +395,27 @@ TEST_F(Commands, OddNamesEndToEnd) {
 }
 
 }  // namespace
+
+// A file is deleted only while its content is still kept elsewhere: once
+// every other copy changed or went, it is no longer a duplicate.
+TEST_F(Commands, DeleteKeepsTheLastUnchangedCopy) {
+  Build({{"a", "b", "c"}});
+  List.Add(File("b"), TCommandKind::Delete);
+  List.Add(File("c"), TCommandKind::Delete);
+  std::ofstream(Root + "a", std::ios::binary | std::ios::app) << " edited";  // the kept copy changed
+  TRunSummary s = RunCommands(List, Progress, {});
+  EXPECT_EQ(s.Done, 1);
+  EXPECT_FALSE(Exists(Root + "b"));
+  EXPECT_TRUE(Exists(Root + "c"));  // now the only copy of the old content
+  EXPECT_EQ(Lines(), std::vector<std::string>{"can not Delete: " + Root + "c"});
+  EXPECT_EQ(List.At(0).LastResult.Status, TFileOpStatus::NoTwinLeft);
+}
+
+TEST_F(Commands, EveryCopyGoesWhenTheUserAsksForAll) {
+  Build({{"a", "b"}});
+  List.Add(File("a"), TCommandKind::Delete);
+  List.Add(File("b"), TCommandKind::Delete);
+  EXPECT_EQ(RunCommands(List, Progress, {}).Done, 2);
+  EXPECT_FALSE(Exists(Root + "a"));
+  EXPECT_FALSE(Exists(Root + "b"));
+}
