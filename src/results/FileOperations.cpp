@@ -293,13 +293,20 @@ TFileOpResult DeleteResultFile(const std::string& path, const TFileIdentity& ide
   return {};
 }
 
+// A move or copy may start: the source is the file the search saw, the
+// destination folder is there and holds no file of that name.
+static TFileOpResult PrepareTransfer(const std::string& path, const TFileIdentity& identity,
+                                     const std::string& folder, TSource& src, TFd& dir) {
+  if (TFileOpResult r = CheckSource(path, identity, src); !r.Ok()) return r;
+  if (TFileOpResult r = OpenTargetFolder(folder, dir); !r.Ok()) return r;
+  return CheckFree(dir.Get(), src.Name);
+}
+
 TFileOpResult MoveResultFile(const std::string& path, const TFileIdentity& identity,
                              const std::string& folder) {
   TSource src;
-  if (TFileOpResult r = CheckSource(path, identity, src); !r.Ok()) return r;
   TFd dir;
-  if (TFileOpResult r = OpenTargetFolder(folder, dir); !r.Ok()) return r;
-  if (TFileOpResult r = CheckFree(dir.Get(), src.Name); !r.Ok()) return r;
+  if (TFileOpResult r = PrepareTransfer(path, identity, folder, src, dir); !r.Ok()) return r;
   if (TFileOpResult r = Recheck(src); !r.Ok()) return r;
 
   int e = RenameNoReplace(src.Dir.Get(), src.Name, dir.Get(), src.Name);
@@ -313,10 +320,8 @@ TFileOpResult MoveResultFile(const std::string& path, const TFileIdentity& ident
 TFileOpResult CopyResultFile(const std::string& path, const TFileIdentity& identity,
                              const std::string& folder) {
   TSource src;
-  if (TFileOpResult r = CheckSource(path, identity, src); !r.Ok()) return r;
   TFd dir;
-  if (TFileOpResult r = OpenTargetFolder(folder, dir); !r.Ok()) return r;
-  if (TFileOpResult r = CheckFree(dir.Get(), src.Name); !r.Ok()) return r;
+  if (TFileOpResult r = PrepareTransfer(path, identity, folder, src, dir); !r.Ok()) return r;
   TFd in;
   if (TFileOpResult r = OpenVerified(src, identity, in); !r.Ok()) return r;
   struct stat placed {};
