@@ -141,6 +141,35 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
   FormCreate(languageFolder);
 }
 
+// The strip at the bottom of the first two pages: a line, the step text,
+// the percentage, the bar, and Stop, Pause and the button that starts the
+// long operation, at the same places on both.
+TAnchorLayout* TfrmMain::BuildProgressStrip(QWidget* panel, const TStripNames& n, QFrame*& bevel,
+                                            QLabel*& step, QLabel*& percent, QProgressBar*& bar,
+                                            TTagButton*& stop, TTagButton*& pause,
+                                            QPushButton*& start) {
+  auto* s = new TAnchorLayout(panel, {553, 81});
+  bevel = Bevel(panel, n.Bevel);
+  s->Place(bevel, {0, 0, 553, 7}, akLeft | akTop | akRight);
+  step = Make<QLabel>(panel, n.Step);
+  s->Place(step, {5, 8, 480, 14}, akLeft | akTop | akRight);
+  percent = Make<QLabel>(panel, n.Percent);
+  percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  percent->setText("0%");
+  s->Place(percent, {488, 8, 55, 14}, akTop | akRight);
+  bar = Make<QProgressBar>(panel, n.Bar);
+  bar->setTextVisible(false);
+  bar->setRange(0, 1);  // shown empty until an operation sets its range
+  s->Place(bar, {3, 24, 540, 19}, akLeft | akTop | akRight);
+  stop = Button<TTagButton>(panel, n.Stop);
+  s->Place(stop, {237, 53, 100, 25}, akRight | akBottom);
+  pause = Button<TTagButton>(panel, n.Pause);
+  s->Place(pause, {341, 53, 100, 25}, akRight | akBottom);
+  start = Button(panel, n.Start);
+  s->Place(start, {445, 53, 100, 25}, akRight | akBottom);
+  return s;
+}
+
 void TfrmMain::BuildOptionPage() {
   auto* page = new QHBoxLayout;
   auto* column = new QVBoxLayout;
@@ -191,27 +220,14 @@ void TfrmMain::BuildOptionPage() {
   btnParamSaveAs = Button(pnlParamCommand, "btnParamSaveAs");
   c->Place(btnParamSaveAs, {5, 59, 100, 25});
 
-  auto* s = new TAnchorLayout(pnlStep, {553, 81});
-  Bevel1 = Bevel(pnlStep, "Bevel1");
-  s->Place(Bevel1, {0, 0, 553, 7}, akLeft | akTop | akRight);
-  lblStep = Make<QLabel>(pnlStep, "lblStep");
-  s->Place(lblStep, {5, 8, 480, 14}, akLeft | akTop | akRight);
-  lblPercent = Make<QLabel>(pnlStep, "lblPercent");
-  lblPercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  s->Place(lblPercent, {488, 8, 55, 14}, akTop | akRight);
-  pbrFind = Make<QProgressBar>(pnlStep, "pbrFind");
-  pbrFind->setTextVisible(false);
-  s->Place(pbrFind, {3, 24, 540, 19}, akLeft | akTop | akRight);
+  TAnchorLayout* s = BuildProgressStrip(pnlStep, {"Bevel1", "lblStep", "lblPercent", "pbrFind",
+                                                   "btnStop", "btnPause", "btnFind"},
+                                         Bevel1, lblStep, lblPercent, pbrFind, btnStop, btnPause,
+                                         btnFind);
   btnAbout = Button(pnlStep, "btnAbout");
   s->Place(btnAbout, {3, 53, 100, 25}, akLeft | akBottom);
   btnHelp = Button(pnlStep, "btnHelp");
   s->Place(btnHelp, {108, 53, 100, 25}, akLeft | akBottom);
-  btnStop = Button<TTagButton>(pnlStep, "btnStop");
-  s->Place(btnStop, {237, 53, 100, 25}, akRight | akBottom);
-  btnPause = Button<TTagButton>(pnlStep, "btnPause");
-  s->Place(btnPause, {341, 53, 100, 25}, akRight | akBottom);
-  btnFind = Button(pnlStep, "btnFind");
-  s->Place(btnFind, {445, 53, 100, 25}, akRight | akBottom);
 
   connect(btnFind, &QPushButton::clicked, this, Guarded([this] { btnFindClick(); }));
   connect(btnPause, &QPushButton::clicked, this, Guarded([this] { btnPauseClick(); }));
@@ -328,25 +344,10 @@ void TfrmMain::BuildResultPage() {
   connect(btnResultCancel, &QPushButton::clicked, this, Guarded([this] { btnResultCancelClick(); }));
   connect(btnResultCancelAll, &QPushButton::clicked, this, Guarded([this] { btnResultCancelAllClick(); }));
 
-  auto* s = new TAnchorLayout(Panel1, {553, 81});
-  Bevel2 = Bevel(Panel1, "Bevel2");
-  s->Place(Bevel2, {0, 0, 553, 7}, akLeft | akTop | akRight);
-  lblResultStep = Make<QLabel>(Panel1, "lblResultStep");
-  s->Place(lblResultStep, {5, 8, 480, 14}, akLeft | akTop | akRight);
-  lblResultPercent = Make<QLabel>(Panel1, "lblResultPercent");
-  lblResultPercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  lblResultPercent->setText("0%");
-  s->Place(lblResultPercent, {488, 8, 55, 14}, akTop | akRight);
-  pbrResult = Make<QProgressBar>(Panel1, "pbrResult");
-  pbrResult->setTextVisible(false);
-  pbrResult->setRange(0, 1);
-  s->Place(pbrResult, {3, 24, 540, 19}, akLeft | akTop | akRight);
-  btnResultStop = Button<TTagButton>(Panel1, "btnResultStop");
-  s->Place(btnResultStop, {237, 53, 100, 25}, akRight | akBottom);
-  btnResultPause = Button<TTagButton>(Panel1, "btnResultPause");
-  s->Place(btnResultPause, {341, 53, 100, 25}, akRight | akBottom);
-  btnResultRun = Button(Panel1, "btnResultRun");
-  s->Place(btnResultRun, {445, 53, 100, 25}, akRight | akBottom);
+  BuildProgressStrip(Panel1, {"Bevel2", "lblResultStep", "lblResultPercent", "pbrResult",
+                              "btnResultStop", "btnResultPause", "btnResultRun"},
+                     Bevel2, lblResultStep, lblResultPercent, pbrResult, btnResultStop,
+                     btnResultPause, btnResultRun);
   connect(btnResultRun, &QPushButton::clicked, this, Guarded([this] { btnResultRunClick(); }));
   connect(btnResultPause, &QPushButton::clicked, this, Guarded([this] { btnResultPauseClick(); }));
   connect(btnResultStop, &QPushButton::clicked, this, Guarded([this] { btnResultStopClick(); }));

@@ -162,6 +162,12 @@ class TfrmMain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct TStripNames {
+    const char *Bevel, *Step, *Percent, *Bar, *Stop, *Pause, *Start;
+  };
+  TAnchorLayout* BuildProgressStrip(QWidget* panel, const TStripNames& names, QFrame*& bevel,
+                                    QLabel*& step, QLabel*& percent, QProgressBar*& bar,
+                                    TTagButton*& stop, TTagButton*& pause, QPushButton*& start);
   void BuildOptionPage();
   void BuildResultPage();
   void BuildSettingPage();
