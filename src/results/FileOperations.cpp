@@ -3,6 +3,8 @@
 // file's own name.
 #include "results/FileOperations.h"
 
+#include "diverse/FileDescriptor.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -23,29 +25,6 @@ int Fault(TFileOpStep step) {
   return hook ? hook(step) : 0;
 }
 
-class TFd {
- public:
-  TFd() = default;
-  explicit TFd(int fd) : Fd_(fd) {}
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  ~TFd() { Reset(); }
-  int Get() const { return Fd_; }
-  bool Valid() const { return Fd_ >= 0; }
-  void Reset(int fd = -1) {
-    if (Fd_ >= 0) ::close(Fd_);
-    Fd_ = fd;
-  }
-  // Closes and reports the error of close itself (a late write failure).
-  int Close() {
-    int fd = Fd_;
-    Fd_ = -1;
-    return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-  }
-
- private:
-  int Fd_ = -1;
-};
 
 TFileOpResult Result(TFileOpStatus status, int error = 0) { return {status, error}; }
 TFileOpResult Failure(int error) { return {TFileOpStatus::Failed, error}; }

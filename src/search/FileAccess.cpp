@@ -12,16 +12,6 @@ TPreadFunction gPread = nullptr;
 
 void SetPreadForTesting(TPreadFunction fn) { gPread = fn; }
 
-TFd& TFd::operator=(TFd&& other) noexcept {
-  if (this != &other) Reset(other.Release());
-  return *this;
-}
-
-void TFd::Reset(int fd) {
-  if (Fd_ >= 0) ::close(Fd_);
-  Fd_ = fd;
-}
-
 TFd OpenRegularFile(int dirFd, const char* name, const TFileIdentity* expected, struct stat& st) {
   int fd;
   do {

@@ -1,5 +1,5 @@
 #pragma once
-// Thin POSIX layer of the search engine: owned descriptors, opening a file
+// Thin POSIX layer of the search engine: opening a file
 // only when it is still the regular file the scan saw, full reads.
 
 #include <cstddef>
@@ -9,26 +9,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "diverse/FileDescriptor.h"
 #include "search/FileItem.h"
-
-class TFd {
- public:
-  TFd() = default;
-  explicit TFd(int fd) : Fd_(fd) {}
-  TFd(TFd&& other) noexcept : Fd_(other.Release()) {}
-  TFd& operator=(TFd&& other) noexcept;
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  ~TFd() { Reset(); }
-
-  int Get() const { return Fd_; }
-  bool Valid() const { return Fd_ >= 0; }
-  int Release() { int fd = Fd_; Fd_ = -1; return fd; }
-  void Reset(int fd = -1);
-
- private:
-  int Fd_ = -1;
-};
 
 // Opens name relative to dirFd (AT_FDCWD for a full path) for reading,
 // never following a link in the last component and never blocking on a
