@@ -5,6 +5,8 @@
 // unit of work, then calls Pump(). Pump() may throw EMyStop (a confirmed
 // stop) or never return (the program ends).
 
+#include <string>
+
 #include "search/FileItem.h"
 
 class TSearchProgress {
@@ -19,6 +21,9 @@ class TSearchProgress {
   virtual int Position() const = 0;
   virtual int Maximum() const = 0;
   virtual void Pump() = 0;
+  // The walk could not list folder (ending with '/'; errno in error), or
+  // had to stop listing it midway: the search did not see all it holds.
+  virtual void FolderUnreadable(const std::string& folder, int error) {}
 };
 
 // The bar's state kept in memory, for front ends that draw it themselves.
