@@ -73,6 +73,7 @@ TWindowPump::TWindowPump(QProgressBar* bar, QLabel* percent, TTagButton* pause,
                          TTagButton* stop, const bool* quitRequested)
     : Bar_(bar), Percent_(percent), Pause_(pause), Stop_(stop), QuitRequested_(quitRequested) {
   SinceEvents_.start();
+  PauseWake_.setSingleShot(true);
 }
 
 void TWindowPump::SetRange(int maximum) {
@@ -97,10 +98,12 @@ void TWindowPump::Pump() {
     const bool paused = Pause_->Tag != 0;
     if (!paused && SinceEvents_.elapsed() < EventInterval_) return;
     Flush();
-    if (paused)
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                      kPausePass);
-    else
+    if (paused) {
+      // The timed form of processEvents ignores WaitForMoreEvents; the timer
+      // ends the wait after one pass at the latest, any input earlier.
+      PauseWake_.start(kPausePass);
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    } else
       QCoreApplication::processEvents();
     SinceEvents_.restart();
     if (*QuitRequested_ || Stop_->Tag != 0) throw EMyStop();

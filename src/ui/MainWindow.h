@@ -3,6 +3,7 @@
 // file commands, and the settings page.
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QMainWindow>
 #include <QPushButton>
 #include <memory>
@@ -74,6 +75,7 @@ class TWindowPump : public TSearchProgress {
   int Max_ = 0;
   int Pos_ = 0;
   QElapsedTimer SinceEvents_;
+  QTimer PauseWake_;
   int EventInterval_ = 20;
 };
 
@@ -175,12 +177,16 @@ class TfrmMain : public QMainWindow {
   void ReportFailure(const std::exception& e);
   // A handler for a signal: a failure it raises is reported, as the
   // program's general error report, instead of leaving the event loop.
+  // The call depends on the arguments' types, so only the branch taken is
+  // instantiated: a handler may ignore what the signal passes.
+  template <class F, class... A>
+  static void CallIgnoringArguments(const F& f, A&&...) { f(); }
   template <class F>
   auto Guarded(F f) {
     return [this, f](auto&&... args) -> void {
       try {
-        if constexpr (std::is_invocable_v<F, decltype(args)...>) f(args...);
-        else f();
+        if constexpr (std::is_invocable_v<const F&, decltype(args)...>) f(args...);
+        else CallIgnoringArguments(f, args...);
       } catch (const EMyStop&) {
       } catch (const std::exception& e) {
         ReportFailure(e);

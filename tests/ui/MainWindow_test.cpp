@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeView>
+#include <ctime>
 
 #include "diverse/FormatSize.h"
 #include "settings/SettingsStore.h"
@@ -191,6 +192,35 @@ TEST_F(MainWindowRunTest, PauseHoldsTheRunUntilReturn) {
   EXPECT_EQ(positionAtPause, positionLater);
   EXPECT_EQ(w.Result().GroupCount(), 1);
   ExpectIdle(w);
+}
+
+// While paused the window waits for input instead of polling for it: over
+// a pause of 400 ms its thread uses a small part of that time.
+TEST_F(MainWindowRunTest, PauseWaitsWithoutSpinning) {
+  TfrmMain& w = OpenWithFolder();
+  const auto threadCpuMs = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  };
+  double cpuMs = -1;
+  qint64 wallMs = 0;
+  QElapsedTimer wall;
+  double cpuAtPause = 0;
+  Soon([&] {
+    QTest::mouseClick(w.btnPause, Qt::LeftButton);
+    cpuAtPause = threadCpuMs();
+    wall.start();
+    QTimer::singleShot(400, [&] {
+      cpuMs = threadCpuMs() - cpuAtPause;
+      wallMs = wall.elapsed();
+      QTest::mouseClick(w.btnPause, Qt::LeftButton);
+    });
+  });
+  QTest::mouseClick(w.btnFind, Qt::LeftButton);
+  ASSERT_GE(wallMs, 400);
+  EXPECT_LT(cpuMs, double(wallMs) / 4) << "paused for " << wallMs << " ms";
+  EXPECT_EQ(w.Result().GroupCount(), 1);
 }
 
 TEST_F(MainWindowRunTest, StopWhilePausedEndsWithoutResuming) {
