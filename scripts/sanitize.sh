@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds with clang under AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-sanitize/, runs the core tests there and each fuzz target for a few
+# seconds (QUILLMERE_FUZZ_SECONDS, default 5).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/deps.sh
+flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DQUILLMERE_FUZZ=ON -DQUILLMERE_FUZZ_SECONDS="${QUILLMERE_FUZZ_SECONDS:-5}" >/dev/null
+cmake --build build-sanitize -j "$(nproc)"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+cd build-sanitize
+ctest --output-on-failure -j "$(nproc)" --timeout 900 -LE ui
