@@ -165,7 +165,7 @@ Each group of identical files is a line with the file size, then one line
 per file: two blanks and its path. Groups come largest first. In a path,
 control characters, bytes that are not UTF-8 and invisible direction marks
 are written as \xNN (one per byte, upper-case hex) and a backslash as \\,
-so each line is one file; printf '%b' turns such a path back into its bytes.
+so each line is one file; bash's printf '%b' gives back the path's bytes.
 Symbolic links and special files are not followed or read; a file reached
 under several names (hard links) is listed once.
 

@@ -175,6 +175,10 @@ int RunFind(const TFindOptions& options, const TSearchFunction& search, const TF
   std::string cwd;
   int cwdError = 0;
   for (std::string folder : options.Folders) {
+    if (folder.empty()) {
+      progress.Report(folder, ENOENT);
+      continue;
+    }
     if (json && folder[0] != '/') {
       if (cwd.empty() && cwdError == 0) {
         cwd = CurrentFolder();

@@ -46,7 +46,7 @@ enum class TBackslashes { WhereAmbiguous, Always };
 
 // The bytes as UTF-8 text escaped as DisplayPath escapes them. With
 // TBackslashes::Always every escape is "\\" or "\xNN", so the text holds no
-// control character and decodes back to the bytes with printf '%b'.
+// control character and decodes back to the bytes with bash's printf '%b'.
 std::string EscapePath(std::string_view bytes, TBackslashes backslashes);
 
 // Whether bytes is valid UTF-8 (no overlong forms, no surrogates, nothing

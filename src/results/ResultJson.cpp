@@ -478,14 +478,15 @@ class TResultReader {
     const size_t at = Json_.ValueStart();
     if (Json_.Peek() != TKind::Object) Json_.Invalid(std::string(what) + " must be an object", at);
     Json_.BeginObject();
-    std::vector<std::string> seen;
+    uint32_t seen = 0;  // bit k: known name k was given
     std::string key;
     while (Json_.NextMember(key)) {
       const size_t valueAt = Json_.ValueStart();
-      if (std::find(known.begin(), known.end(), key) != known.end()) {
-        if (std::find(seen.begin(), seen.end(), key) != seen.end())
-          Json_.Invalid("\"" + key + "\" is given twice in " + what, valueAt);
-        seen.push_back(key);
+      const auto it = std::find(known.begin(), known.end(), key);
+      if (it != known.end()) {
+        const uint32_t bit = 1u << (it - known.begin());
+        if (seen & bit) Json_.Invalid("\"" + key + "\" is given twice in " + what, valueAt);
+        seen |= bit;
       }
       each(key);
     }
@@ -502,18 +503,17 @@ class TResultReader {
   int64_t Int64(const char* name, int64_t minimum, int64_t maximum) {
     const size_t at = Json_.ValueStart();
     const TNumber n = Json_.Number();
-    const std::string range = "\"" + std::string(name) + "\" must be a whole number from " + std::to_string(minimum) +
-                              " to " + std::to_string(maximum);
-    if (!n.Whole) Json_.Invalid(range, at);
-    int64_t value;
-    if (!n.Negative) {
-      if (n.Magnitude > uint64_t(INT64_MAX)) Json_.Invalid(range, at);
-      value = int64_t(n.Magnitude);
-    } else {
-      if (n.Magnitude > uint64_t(INT64_MAX) + 1) Json_.Invalid(range, at);
-      value = n.Magnitude == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(n.Magnitude);
+    bool fits = n.Whole && n.Magnitude <= uint64_t(INT64_MAX) + (n.Negative ? 1 : 0);
+    int64_t value = 0;
+    if (fits) {
+      value = !n.Negative ? int64_t(n.Magnitude)
+                          : (n.Magnitude == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(n.Magnitude));
+      fits = value >= minimum && value <= maximum;
     }
-    if (value < minimum || value > maximum) Json_.Invalid(range, at);
+    if (!fits)
+      Json_.Invalid("\"" + std::string(name) + "\" must be a whole number from " + std::to_string(minimum) + " to " +
+                        std::to_string(maximum),
+                    at);
     return value;
   }
 
