@@ -86,48 +86,55 @@ bool ShownEscaped(char32_t c) {
 
 }  // namespace
 
-QString DisplayPath(std::string_view bytes) {
-  // Pieces first: each is either one shown character or one escaped byte.
-  struct Piece {
-    char32_t Code;
-    bool Escaped;
-  };
-  std::vector<Piece> pieces;
-  pieces.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    char32_t code = 0;
-    size_t len = Utf8Sequence(bytes, i, code);
-    if (len == 0) {
-      pieces.push_back({static_cast<unsigned char>(bytes[i]), true});
-      ++i;
-    } else if (ShownEscaped(code)) {
-      for (size_t k = 0; k < len; ++k) pieces.push_back({static_cast<unsigned char>(bytes[i + k]), true});
-      i += len;
-    } else {
-      pieces.push_back({code, false});
-      i += len;
-    }
-  }
+std::string EscapePath(std::string_view bytes, TBackslashes backslashes) {
   static const char kHex[] = "0123456789ABCDEF";
-  QString out;
-  out.reserve(qsizetype(bytes.size()));
-  for (size_t k = 0; k < pieces.size(); ++k) {
-    const Piece& p = pieces[k];
-    if (p.Escaped) {
-      out += "\\x";
-      out += QChar(kHex[p.Code >> 4]);
-      out += QChar(kHex[p.Code & 15]);
-      continue;
+  // The piece at i: its length, and whether it is shown as escaped bytes.
+  const auto piece = [&](size_t i, bool& escaped) {
+    char32_t code = 0;
+    const size_t len = Utf8Sequence(bytes, i, code);
+    escaped = len == 0 || ShownEscaped(code);
+    return len == 0 ? size_t(1) : len;
+  };
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    bool escaped;
+    const size_t len = piece(i, escaped);
+    if (escaped) {
+      for (size_t k = 0; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(bytes[i + k]);
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+      }
+    } else if (bytes[i] == '\\') {
+      bool doubled = backslashes == TBackslashes::Always;
+      if (!doubled && i + 1 < bytes.size()) {
+        bool nextEscaped;
+        piece(i + 1, nextEscaped);
+        doubled = nextEscaped || bytes[i + 1] == 'x' || bytes[i + 1] == '\\';
+      }
+      out += doubled ? "\\\\" : "\\";
+    } else {
+      out.append(bytes.substr(i, len));
     }
-    if (p.Code == '\\' && k + 1 < pieces.size() &&
-        (pieces[k + 1].Escaped || pieces[k + 1].Code == 'x' || pieces[k + 1].Code == '\\')) {
-      out += "\\\\";
-      continue;
-    }
-    char32_t c = p.Code;
-    out += QString::fromUcs4(&c, 1);
+    i += len;
   }
   return out;
+}
+
+QString DisplayPath(std::string_view bytes) {
+  return QString::fromUtf8(EscapePath(bytes, TBackslashes::WhereAmbiguous));
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    char32_t code;
+    const size_t len = Utf8Sequence(bytes, i, code);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
 }
 
 std::string WithDefaultExtension(std::string name, std::string_view extension) {

@@ -2,15 +2,25 @@
 // and Ctrl-C.
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
 #include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "../search/SearchTestSupport.h"
+#include "results/ResultJson.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -90,16 +100,83 @@ TEST(QuillmereFind, ReportLargestFirst) {
   EXPECT_EQ(groups, expected);
 }
 
-TEST(QuillmereFind, OddNamesWrittenAsRawBytes) {
+TEST(QuillmereFind, OddNamesEscapedSoNoLineIsForged) {
   TTree tree;
-  const std::string n1 = "new\nline ->x;y", n2 = "bad\xff\xfe>%";
-  tree.File(n1, "same");
-  tree.File(n2, "same");
+  // A folder named "x", newline, two blanks, holding etc/passwd.
+  const std::string forged = "x\n  /etc/passwd", bad = "bad\xff\xfe>%", back = "C:\\x41";
+  tree.File(forged, "same");
+  tree.File(bad, "same");
+  tree.File(back, "same");
   TRun run = RunFind({Q(tree.Root())});
   EXPECT_EQ(run.Status, 0);
-  const std::string p1 = tree.Path(n1), p2 = tree.Path(n2);
-  EXPECT_TRUE(run.Out == "4\n  " + p1 + "\n  " + p2 + "\n" || run.Out == "4\n  " + p2 + "\n  " + p1 + "\n")
-      << run.Out;
+  auto groups = Parse(run.Out);
+  decltype(groups) expected = {{"4", {tree.Path("x\\x0A  /etc/passwd"), tree.Path("bad\\xFF\\xFE>%"),
+                                      tree.Path("C:\\\\x41")}}};
+  EXPECT_EQ(groups, expected) << run.Out;
+  EXPECT_EQ(run.Out.find("\n  /etc/passwd\n"), std::string::npos) << run.Out;
+}
+
+// The report as NUL-ended names: groups of paths, in report order.
+std::vector<std::vector<std::string>> ParseNull(const std::string& out) {
+  std::vector<std::vector<std::string>> groups(1);
+  size_t pos = 0;
+  while (pos < out.size()) {
+    const size_t end = out.find('\0', pos);
+    EXPECT_NE(end, std::string::npos) << "last name without NUL";
+    if (end == std::string::npos) break;
+    if (end == pos) groups.emplace_back();
+    else groups.back().push_back(out.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  EXPECT_TRUE(groups.back().empty()) << "last group not ended";
+  groups.pop_back();
+  return groups;
+}
+
+TEST(QuillmereFind, NullEndsNamesAndGroups) {
+  TTree tree;
+  const std::string forged = "x\n  /etc/passwd";
+  tree.File(forged, "same");
+  tree.File("bad\xff", "same");
+  tree.File("big1", "bigger");
+  tree.File("big2", "bigger");
+  for (const char* option : {"-0", "--null"}) {
+    TRun run = RunFind({option, Q(tree.Root())});
+    EXPECT_EQ(run.Status, 0);
+    auto groups = ParseNull(run.Out);
+    ASSERT_EQ(groups.size(), 2u) << run.Out;
+    EXPECT_EQ(std::set<std::string>(groups[0].begin(), groups[0].end()),
+              (std::set<std::string>{tree.Path("big1"), tree.Path("big2")}));
+    EXPECT_EQ(std::set<std::string>(groups[1].begin(), groups[1].end()),
+              (std::set<std::string>{tree.Path(forged), tree.Path("bad\xff")}));
+  }
+}
+
+TEST(QuillmereFind, JsonKeepsEveryPathAndWhatTheSearchSaw) {
+  TTree tree;
+  const std::string names[] = {"x\n  /etc/passwd", "bad\xff\xfe", "quote\"back\\slash", "Привет", "\x1b[31mred"};
+  for (const std::string& name : names) tree.File(name, "same");
+  tree.File("lone", "other");
+  TRun run = RunFind({"--json", "--min-size", "1", Q(tree.Root())});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  TSavedResult result;
+  ASSERT_NO_THROW(result = ParseResultJson(run.Out)) << run.Out;
+  EXPECT_EQ(result.Program, "quillmere-find 1.2");
+  EXPECT_EQ(result.Folders, std::vector<std::string>{tree.Root()});
+  EXPECT_EQ(result.MinSize, 1);
+  EXPECT_TRUE(result.Unreadable.empty());
+  ASSERT_EQ(result.Groups.size(), 1u);
+  EXPECT_EQ(result.Groups[0].Size, 4);
+  std::set<std::string> paths;
+  for (const TSavedFile& file : result.Groups[0].Files) {
+    paths.insert(file.Path);
+    struct stat st;
+    ASSERT_EQ(::lstat(file.Path.c_str(), &st), 0) << file.Path;
+    EXPECT_EQ(SavedIdentity(file), IdentityOf(st)) << file.Path;
+  }
+  std::set<std::string> expected;
+  for (const std::string& name : names) expected.insert(tree.Path(name));
+  EXPECT_EQ(paths, expected);
 }
 
 TEST(QuillmereFind, MinSize) {
@@ -152,7 +229,7 @@ TEST(QuillmereFind, UsageErrors) {
 TEST(QuillmereFind, HelpAndVersion) {
   TRun help = RunFind({"--help"});
   EXPECT_EQ(help.Status, 0);
-  EXPECT_NE(help.Out.find("Usage: quillmere-find [--min-size SIZE] FOLDER..."), std::string::npos);
+  EXPECT_EQ(help.Out.rfind("Usage: quillmere-find [OPTION]... FOLDER...\n", 0), 0u);
   TRun version = RunFind({"--version"});
   EXPECT_EQ(version.Status, 0);
   EXPECT_EQ(version.Out, "quillmere-find 1.2\n");
@@ -163,10 +240,13 @@ TEST(QuillmereFind, MissingFolderReportedOthersSearched) {
   tree.File("a/x", "dup");
   tree.File("b/y", "dup");
   tree.File("file", "not a folder");
-  TRun run = RunFind({Q(tree.Path("a")), Q(tree.Path("missing")), Q(tree.Path("file")), Q(tree.Path("b/"))});
+  const std::string missing = tree.Path("missing"), odd = tree.Path("gone\n  /etc\x1b");
+  TRun run = RunFind({Q(tree.Path("a")), Q(missing), Q(tree.Path("file")), Q(tree.Path("b/")), Q(odd)});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_NE(run.Err.find(tree.Path("missing")), std::string::npos) << run.Err;
-  EXPECT_NE(run.Err.find(tree.Path("file")), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err, "quillmere-find: cannot read " + missing + "/: No such file or directory\n"
+                     "quillmere-find: cannot read " + tree.Path("file") + "/: Not a directory\n"
+                     "quillmere-find: cannot read " + tree.Path("gone\\x0A  /etc\\x1B") +
+                         "/: No such file or directory\n");
   decltype(Parse("")) expected = {{"3", {tree.Path("a/x"), tree.Path("b/y")}}};
   EXPECT_EQ(Parse(run.Out), expected);
 }
@@ -204,6 +284,106 @@ bool CatchesSigint(qint64 pid) {
   return false;
 }
 
+// Whether signal number sig waits to be delivered to process pid.
+bool SignalPending(pid_t pid, int sig) {
+  QFile status(QString("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  const unsigned long long bit = 1ull << (sig - 1);
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if ((line.startsWith("SigPnd:") || line.startsWith("ShdPnd:")) &&
+        (line.mid(7).trimmed().toULongLong(nullptr, 16) & bit) != 0)
+      return true;
+  }
+  return false;
+}
+
+// quillmere-find with its stderr on a terminal (a pty), whose output the
+// test can hold: a write to a held terminal waits until it is released,
+// so the program stands still at its first progress line.
+class TTerminalRun {
+ public:
+  TTerminalRun() {
+    Master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(Master_, 0);
+    EXPECT_EQ(::grantpt(Master_), 0);
+    EXPECT_EQ(::unlockpt(Master_), 0);
+    Slave_ = ::open(::ptsname(Master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(Slave_, 0);
+    ::fcntl(Master_, F_SETFL, ::fcntl(Master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~TTerminalRun() {
+    if (Pid_ > 0 && !Done_) {
+      ::kill(Pid_, SIGKILL);
+      ::waitpid(Pid_, nullptr, 0);
+    }
+    ::close(Slave_);
+    ::close(Master_);
+  }
+
+  void Hold() { EXPECT_EQ(::tcflow(Slave_, TCOOFF), 0); }
+  void Release() { EXPECT_EQ(::tcflow(Slave_, TCOON), 0); }
+
+  // Starts the program; its stdout goes to stdoutFile.
+  void Start(const std::vector<std::string>& args, const std::string& stdoutFile) {
+    const std::string program = Program().toStdString();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, Slave_, 2);
+    ASSERT_EQ(::posix_spawn(&Pid_, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  pid_t Pid() const { return Pid_; }
+
+  // Waits until the Ctrl-C handler is in place.
+  void AwaitHandler() {
+    const QDeadlineTimer deadline(30000);
+    while (!CatchesSigint(Pid_) && !deadline.hasExpired()) Collect(1);
+    ASSERT_TRUE(CatchesSigint(Pid_)) << "no SIGINT handler";
+  }
+  // Sends SIGINT and waits until the program has taken it.
+  void Interrupt() {
+    ASSERT_EQ(::kill(Pid_, SIGINT), 0);
+    const QDeadlineTimer deadline(30000);
+    while (SignalPending(Pid_, SIGINT) && !deadline.hasExpired()) Collect(1);
+    ASSERT_FALSE(SignalPending(Pid_, SIGINT)) << "SIGINT not taken";
+  }
+  // The exit status, or -1 when the program had not ended after a minute.
+  int Wait() {
+    const QDeadlineTimer deadline(60000);
+    int status = 0;
+    while (!deadline.hasExpired()) {
+      Collect(20);
+      const pid_t done = ::waitpid(Pid_, &status, WNOHANG);
+      if (done == Pid_) {
+        Done_ = true;
+        Collect(0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+      }
+    }
+    return -1;
+  }
+  // What reached the terminal.
+  const std::string& Screen() const { return Screen_; }
+
+ private:
+  void Collect(int waitMs) {
+    pollfd p{Master_, POLLIN, 0};
+    if (::poll(&p, 1, waitMs) <= 0) return;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(Master_, buffer, sizeof buffer)) > 0;) Screen_.append(buffer, size_t(got));
+  }
+
+  int Master_ = -1, Slave_ = -1;
+  pid_t Pid_ = -1;
+  bool Done_ = false;
+  std::string Screen_;
+};
+
 TEST(QuillmereFind, CtrlCStopsWithoutReport) {
   TTree tree;
   // Two large identical files keep the search reading for a good while.
@@ -223,6 +403,85 @@ TEST(QuillmereFind, CtrlCStopsWithoutReport) {
   EXPECT_EQ(process.exitCode(), 130);
   EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
   EXPECT_NE(process.readAllStandardError().indexOf("stopped"), -1);
+}
+
+// The first Ctrl-C is acted on while the walk goes through folders in
+// which no file reaches the size limit: no file is taken, so only a pump
+// per folder entry notices it.
+TEST(QuillmereFind, CtrlCActedOnDuringTheWalk) {
+  TTree tree;
+  for (int d = 0; d < 40; ++d)
+    for (int f = 0; f < 25; ++f) tree.File("d" + std::to_string(d) + "/f" + std::to_string(f), "small");
+  const std::string out = tree.Path("out");
+  TTerminalRun run;
+  run.Hold();
+  run.Start({"--min-size", "1M", tree.Path("d0"), tree.Root()}, out);
+  run.AwaitHandler();
+  run.Interrupt();  // taken while the first progress line waits
+  run.Release();
+  EXPECT_EQ(run.Wait(), 130) << run.Screen();
+  EXPECT_NE(run.Screen().find("1/3 Scanning folders"), std::string::npos) << run.Screen();
+  EXPECT_EQ(run.Screen().find("2/3"), std::string::npos) << "the walk ran to its end: " << run.Screen();
+  EXPECT_NE(run.Screen().find("quillmere-find: stopped"), std::string::npos) << run.Screen();
+  EXPECT_EQ(ReadAll(out), "");
+}
+
+// The second Ctrl-C ends the program at once, though the search is held
+// where it cannot notice the first.
+TEST(QuillmereFind, SecondCtrlCEndsAtOnce) {
+  TTree tree;
+  tree.File("a", "same");
+  tree.File("b", "same");
+  const std::string out = tree.Path("out");
+  TTerminalRun run;
+  run.Hold();
+  run.Start({tree.Root()}, out);
+  run.AwaitHandler();
+  run.Interrupt();
+  run.Interrupt();
+  run.Release();  // lets the line be cleared
+  EXPECT_EQ(run.Wait(), 130) << run.Screen();
+  EXPECT_NE(run.Screen().find("\r\033[Kquillmere-find: stopped at once"), std::string::npos) << run.Screen();
+  EXPECT_EQ(run.Screen().find("Scanning"), std::string::npos) << "the search went on: " << run.Screen();
+  EXPECT_EQ(ReadAll(out), "");
+}
+
+// A folder inside the tree that cannot be listed (run as an unprivileged
+// user, since root reads everything) is named, and the exit status is 1;
+// the groups found elsewhere are still reported.
+TEST(QuillmereFind, UnreadableFolderInsideTheTree) {
+  TTree tree;
+  tree.File("a", "same");
+  tree.File("c", "same");
+  tree.File("locked\n  /etc/b", "same");
+  // The program and the tree must be open to the user it runs as.
+  const std::string program = tree.Path("quillmere-find");
+  ASSERT_TRUE(QFile::copy(Program(), Q(program)));
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(tree.Root().c_str(), 0755), 0);
+  const std::string locked = tree.Path("locked\n  /etc");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  uid_t uid = ::getuid();
+  gid_t gid = ::getgid();
+  if (uid == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    uid = nobody->pw_uid;
+    gid = nobody->pw_gid;
+  }
+  QProcess process;
+  process.setChildProcessModifier([uid, gid] {
+    if (::getuid() != uid && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(99);
+  });
+  process.start(Q(program), {Q(tree.Root())});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  ::chmod(locked.c_str(), 0755);
+  const std::string out = process.readAllStandardOutput().toStdString();
+  const std::string err = process.readAllStandardError().toStdString();
+  EXPECT_EQ(process.exitCode(), 1) << err;
+  EXPECT_EQ(err, "quillmere-find: cannot read " + tree.Path("locked\\x0A  /etc/") + ": Permission denied\n");
+  decltype(Parse("")) expected = {{"4", {tree.Path("a"), tree.Path("c")}}};
+  EXPECT_EQ(Parse(out), expected);
 }
 
 }  // namespace

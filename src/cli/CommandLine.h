@@ -1,0 +1,46 @@
+#pragma once
+// quillmere-find's command line: what the arguments ask for, or why they
+// cannot be used. Pure: no output, no file access.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr const char* kFindProgram = "quillmere-find";
+inline constexpr const char* kFindVersion = "1.2";
+
+enum class TOutputFormat {
+  Text,  // a size line per group, then two blanks and the escaped path per file
+  Null,  // each path followed by a NUL, each group by one more NUL
+  Json,  // a result file
+};
+
+struct TFindOptions {
+  std::vector<std::string> Folders;  // as given, never empty strings
+  int64_t MinSize = 0;
+  TOutputFormat Format = TOutputFormat::Text;
+  bool operator==(const TFindOptions&) const = default;
+};
+
+struct TCommandLine {
+  enum class TAction { Search, Help, Version, UsageError };
+  TAction Action = TAction::UsageError;
+  TFindOptions Options;  // for Search
+  std::string Error;     // for UsageError: what is wrong, in one line
+};
+
+// args without the program's name. Options and FOLDERs may come in any
+// order; "--" ends the options; "-" alone is a FOLDER. A long option's
+// value follows it as the next argument or after "="; short options may be
+// bundled ("-0h"). --help and --version act at once, in argument order: an
+// error before them is reported, anything after them is not looked at.
+TCommandLine ParseCommandLine(const std::vector<std::string_view>& args);
+TCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// Bytes, or a number followed by K (x 1024) or M (x 1048576), either case.
+// False for anything else or a value beyond 63 bits.
+bool ParseSize(std::string_view text, int64_t& bytes);
+
+// The text --help prints.
+std::string UsageText();

@@ -1,0 +1,234 @@
+#include "cli/FindRun.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/Interrupt.h"
+#include "diverse/Diverse.h"
+#include "diverse/FormatSize.h"
+#include "results/ResultJson.h"
+#include "search/Grouping.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitTrouble = 1;
+constexpr int kExitStopped = 130;
+
+// Progress on stderr when asked for; Ctrl-C turns into EMyStop at the pump.
+class TCliProgress : public TSearchProgress {
+ public:
+  TCliProgress(std::FILE* err, bool show) : Err_(err), Show_(show) {}
+  ~TCliProgress() override { Clear(); }
+
+  void BeginStep(int step) override {
+    Step_ = step;
+    Draw(true);
+  }
+  void SetRange(int maximum) override { Max_ = maximum; Pos_ = 0; }
+  void SetPosition(int position) override { Pos_ = position; }
+  int Position() const override { return Pos_; }
+  int Maximum() const override { return Max_; }
+  void Pump() override {
+    if (StopRequested()) throw EMyStop();
+    Draw(false);
+  }
+  void FolderUnreadable(const std::string& folder, int error) override {
+    Report(folder, error);
+    Unreadable_.push_back({folder, std::strerror(error)});
+  }
+
+  // Names a folder that cannot be read on stderr.
+  void Report(const std::string& folder, int error) {
+    Clear();
+    std::fprintf(Err_, "%s: cannot read %s: %s\n", kFindProgram, EscapePath(folder, TBackslashes::Always).c_str(),
+                 std::strerror(error));
+    Failed_ = true;
+  }
+
+  void Clear() {
+    if (!Shown_) return;
+    std::fputs("\r\033[K", Err_);
+    std::fflush(Err_);
+    Shown_ = false;
+    SetProgressLineShown(false);
+  }
+
+  bool Failed() const { return Failed_; }
+  const std::vector<TSavedUnreadable>& Unreadable() const { return Unreadable_; }
+
+ private:
+  void Draw(bool force) {
+    if (!Show_) return;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const int64_t ms = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    if (!force && ms - LastMs_ < 100) return;
+    LastMs_ = ms;
+    static const char* const kSteps[] = {"", "Scanning folders", "Computing checksums", "Comparing files"};
+    const char* label = (Step_ >= 1 && Step_ <= 3) ? kSteps[Step_] : "";
+    const int percent = Max_ ? int(int64_t(Pos_) * 100 / Max_) : 0;
+    Shown_ = true;
+    SetProgressLineShown(true);
+    std::fprintf(Err_, "\r\033[K%d/3 %s... %d%%", Step_, label, percent);
+    std::fflush(Err_);
+  }
+
+  std::FILE* Err_;
+  bool Show_;
+  bool Shown_ = false;
+  bool Failed_ = false;
+  int Step_ = 0;
+  int Max_ = 0;
+  int Pos_ = 0;
+  int64_t LastMs_ = 0;
+  std::vector<TSavedUnreadable> Unreadable_;
+};
+
+// The report on its way out: written in large pieces, each after a look
+// at Ctrl-C.
+class TReportOutput {
+ public:
+  explicit TReportOutput(std::FILE* out) : Out_(out) { Text.reserve(kPiece + 65536); }
+
+  // Writes what is held once there is enough of it (all: whatever there
+  // is). False with errno set when the writing failed. EMyStop after
+  // Ctrl-C, also one that came too late to stop the search.
+  bool Drain(bool all = false) {
+    if (!all && Text.size() < kPiece) return true;
+    if (StopRequested()) throw EMyStop();
+    if (Text.empty()) return true;
+    const bool ok = std::fwrite(Text.data(), 1, Text.size(), Out_) == Text.size();
+    Text.clear();
+    return ok;
+  }
+  bool Finish() { return Drain(true) && std::fflush(Out_) == 0 && !std::ferror(Out_); }
+
+  std::string Text;
+
+ private:
+  static constexpr size_t kPiece = 1 << 20;
+  std::FILE* Out_;
+};
+
+bool GroupStartsAt(const TFileList& list, size_t i) { return i == 0 || list[i].Group != list[i - 1].Group; }
+bool GroupEndsAt(const TFileList& list, size_t i) { return i + 1 == list.size() || list[i].Group != list[i + 1].Group; }
+
+bool WriteText(const TFileList& list, TReportOutput& out) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (GroupStartsAt(list, i)) {
+      out.Text += FormatSize(list[i].Size);
+      out.Text += '\n';
+    }
+    out.Text += "  ";
+    out.Text += EscapePath(list[i].FullName(), TBackslashes::Always);
+    out.Text += '\n';
+    if (!out.Drain()) return false;
+  }
+  return out.Finish();
+}
+
+bool WriteNull(const TFileList& list, TReportOutput& out) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    out.Text += *list[i].Path;
+    out.Text += list[i].Name;
+    out.Text += '\0';
+    if (GroupEndsAt(list, i)) out.Text += '\0';
+    if (!out.Drain()) return false;
+  }
+  return out.Finish();
+}
+
+bool WriteJson(const TFileList& list, const TSavedResult& header, TReportOutput& out) {
+  TResultJsonWriter writer(out.Text);
+  writer.Begin(header);
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (GroupStartsAt(list, i)) writer.BeginGroup(list[i].Size);
+    writer.File(SavedFileOf(list[i].FullName(), list[i].Identity));
+    if (GroupEndsAt(list, i)) writer.EndGroup();
+    if (!out.Drain()) return false;
+  }
+  writer.End();
+  return out.Finish();
+}
+
+// The current folder, or "" with errno set.
+std::string CurrentFolder() {
+  for (size_t size = 4096;; size *= 2) {
+    std::unique_ptr<char[]> buffer(new char[size]);
+    if (::getcwd(buffer.get(), size)) return buffer.get();
+    if (errno != ERANGE || size > (1u << 20)) return {};
+  }
+}
+
+}  // namespace
+
+int RunFind(const TFindOptions& options, const TSearchFunction& search, const TFindStreams& streams) {
+  TCliProgress progress(streams.Err, streams.ShowProgress);
+  const bool json = options.Format == TOutputFormat::Json;
+
+  std::vector<std::string> named, searched;
+  std::string cwd;
+  int cwdError = 0;
+  for (std::string folder : options.Folders) {
+    if (folder.empty()) {
+      progress.Report(folder, ENOENT);
+      continue;
+    }
+    if (json && folder[0] != '/') {
+      if (cwd.empty() && cwdError == 0) {
+        cwd = CurrentFolder();
+        if (cwd.empty()) cwdError = errno ? errno : ENOENT;
+      }
+      if (cwdError) {
+        // Without the current folder it cannot be written as an absolute path.
+        progress.Report(folder, cwdError);
+        continue;
+      }
+      folder = (cwd == "/" ? cwd : cwd + "/") + folder;
+    }
+    struct stat st;
+    int error = 0;
+    if (::stat(folder.c_str(), &st) != 0) error = errno;
+    else if (!S_ISDIR(st.st_mode)) error = ENOTDIR;
+    if (folder.back() != '/') folder.push_back('/');
+    named.push_back(folder);
+    if (error) progress.FolderUnreadable(folder, error);
+    else searched.push_back(folder);
+  }
+
+  TFileList list;
+  TReportOutput out(streams.Out);
+  bool written = false;
+  try {
+    search(searched, options.MinSize, list, progress);
+    progress.Clear();
+    OrderGroupsLargestFirst(list);
+    switch (options.Format) {
+      case TOutputFormat::Text: written = WriteText(list, out); break;
+      case TOutputFormat::Null: written = WriteNull(list, out); break;
+      case TOutputFormat::Json: {
+        TSavedResult header;
+        header.Program = std::string(kFindProgram) + " " + kFindVersion;
+        header.Folders = named;
+        header.MinSize = options.MinSize;
+        header.Unreadable = progress.Unreadable();
+        written = WriteJson(list, header, out);
+        break;
+      }
+    }
+  } catch (const EMyStop&) {
+    progress.Clear();
+    std::fprintf(streams.Err, "%s: stopped\n", kFindProgram);
+    return kExitStopped;
+  }
+  if (!written) {
+    std::fprintf(streams.Err, "%s: cannot write the report: %s\n", kFindProgram, std::strerror(errno));
+    return kExitTrouble;
+  }
+  return progress.Failed() ? kExitTrouble : kExitOk;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// quillmere-find's work once its command line is understood: the search
+// with its progress line, the folders it could not read, and the report.
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "search/FileItem.h"
+#include "search/SearchProgress.h"
+
+// The search itself: RunSearch, or a stand-in.
+using TSearchFunction = std::function<void(const std::vector<std::string>& folders, int64_t minSize,
+                                           TFileList& list, TSearchProgress& progress)>;
+
+struct TFindStreams {
+  std::FILE* Out = stdout;    // the report
+  std::FILE* Err = stderr;    // messages
+  bool ShowProgress = false;  // a progress line on Err
+};
+
+// Searches the FOLDERs of options with search and writes the report in
+// the form asked for. A FOLDER that does not exist or is no folder, and
+// every folder the search reports unreadable, is named on Err ("cannot
+// read FOLDER: why", the name escaped as in the text report); the rest is
+// searched and reported. For JSON a relative FOLDER is made absolute from
+// the current folder. Ctrl-C (StopRequested) stops the search or the
+// writing of the report. Returns the exit status: 0 done, 1 a folder could
+// not be read or the report could not be written, 130 stopped.
+int RunFind(const TFindOptions& options, const TSearchFunction& search, const TFindStreams& streams);

@@ -1,0 +1,263 @@
+// quillmere-find's run with a stand-in search: the three report forms with
+// odd names, folders the search could not read, stops and write failures.
+#include "cli/FindRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "diverse/Diverse.h"
+#include "results/ResultJson.h"
+#include "search/Grouping.h"
+#include "../search/SearchTestSupport.h"
+
+namespace {
+
+// A stream in memory; Text() holds what was written to it.
+class TMemoryStream {
+ public:
+  TMemoryStream() : File_(open_memstream(&Buffer_, &Size_)) {}
+  ~TMemoryStream() {
+    std::fclose(File_);
+    std::free(Buffer_);
+  }
+  std::FILE* File() const { return File_; }
+  std::string Text() {
+    std::fflush(File_);
+    return std::string(Buffer_, Size_);
+  }
+
+ private:
+  char* Buffer_ = nullptr;
+  size_t Size_ = 0;
+  std::FILE* File_;
+};
+
+TFileItem Item(const std::string& folder, const std::string& name, int64_t size, uint32_t group, ino_t inode) {
+  TFileItem item;
+  item.Path = std::make_shared<const std::string>(folder);
+  item.Name = name;
+  item.Size = size;
+  item.Group = group;
+  item.Identity.Device = 2049;
+  item.Identity.Inode = inode;
+  item.Identity.Size = size;
+  item.Identity.MTimeNs = 1700000000123456789;
+  item.Identity.CTimeNs = -1;
+  return item;
+}
+
+// What the stand-in search does: the folders it was given, the list it
+// leaves, the folders it reports unreadable on the way.
+struct TFakeSearch {
+  std::vector<std::string> Folders;
+  TFileList Result;
+  std::vector<std::pair<std::string, int>> Unreadable;
+  bool Stop = false;
+
+  TSearchFunction Function() {
+    return [this](const std::vector<std::string>& folders, int64_t, TFileList& list, TSearchProgress& progress) {
+      Folders = folders;
+      progress.BeginStep(1);
+      for (const auto& [folder, error] : Unreadable) {
+        progress.FolderUnreadable(folder, error);
+        progress.Pump();
+      }
+      if (Stop) throw EMyStop();
+      list = Result;
+    };
+  }
+};
+
+struct TRunResult {
+  int Status;
+  std::string Out, Err;
+};
+
+TRunResult RunWith(TFakeSearch& search, std::vector<std::string> folders, TOutputFormat format) {
+  TMemoryStream out, err;
+  TFindOptions options;
+  options.Folders = std::move(folders);
+  options.Format = format;
+  TFindStreams streams;
+  streams.Out = out.File();
+  streams.Err = err.File();
+  const int status = RunFind(options, search.Function(), streams);
+  return {status, out.Text(), err.Text()};
+}
+
+// Two groups, the smaller one first as the search leaves them.
+TFakeSearch OddNames() {
+  TFakeSearch search;
+  search.Result = {Item("/d/", "x\n  /etc/passwd", 3, 1, 10), Item("/d/", "tab\there", 3, 1, 11),
+                   Item("/d/b\xff/", "back\\slash", 3, 1, 12), Item("/d/", "\xe2\x80\xae" "cod.exe", 3, 1, 13),
+                   Item("/d/", "Привет", 5, 2, 20), Item("/d/", "\\x41", 5, 2, 21)};
+  return search;
+}
+
+TEST(FindRun, TextReportEscapesSoEachLineIsOneFile) {
+  TFakeSearch search = OddNames();
+  const TRunResult run = RunWith(search, {"/"}, TOutputFormat::Text);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Out,
+            "5\n"
+            "  /d/Привет\n"
+            "  /d/\\\\x41\n"
+            "3\n"
+            "  /d/x\\x0A  /etc/passwd\n"
+            "  /d/tab\\x09here\n"
+            "  /d/b\\xFF/back\\\\slash\n"
+            "  /d/\\xE2\\x80\\xAEcod.exe\n");
+}
+
+TEST(FindRun, EscapedPathsDecodeBackToTheirBytes) {
+  // What a script undoes: "\\" is a backslash, "\xNN" a byte.
+  const auto decode = [](const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s[i] != '\\') {
+        out += s[i];
+      } else if (s[i + 1] == '\\') {
+        out += '\\';
+        ++i;
+      } else {
+        EXPECT_EQ(s[i + 1], 'x') << s;
+        out += char(std::stoi(s.substr(i + 2, 2), nullptr, 16));
+        i += 3;
+      }
+    }
+    return out;
+  };
+  const std::string names[] = {"\\", "\\\\", "\\x41", "a\\", "\xff\\\xfe", std::string("\x01\x7f\x1b[0m", 6),
+                               "\xc2\x85\xc3", "ok é 日本 😀", "\\\xff"};
+  for (const std::string& name : names) {
+    const std::string shown = EscapePath(name, TBackslashes::Always);
+    EXPECT_EQ(decode(shown), name) << shown;
+    for (unsigned char c : shown) EXPECT_TRUE(c >= 0x20 && c != 0x7f) << shown;
+  }
+}
+
+TEST(FindRun, NullReportEndsEachNameAndGroupWithNul) {
+  TFakeSearch search = OddNames();
+  const TRunResult run = RunWith(search, {"/"}, TOutputFormat::Null);
+  EXPECT_EQ(run.Status, 0);
+  std::string expected;
+  for (const char* name : {"/d/Привет", "/d/\\x41", "", "/d/x\n  /etc/passwd", "/d/tab\there", "/d/b\xff/back\\slash",
+                           "/d/\xe2\x80\xae" "cod.exe", ""})
+    expected += std::string(name) + '\0';
+  EXPECT_EQ(run.Out, expected);
+}
+
+TEST(FindRun, JsonReportReadsBackExactly) {
+  TFakeSearch search = OddNames();
+  const TRunResult run = RunWith(search, {"/", "/dev"}, TOutputFormat::Json);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  TSavedResult result;
+  ASSERT_NO_THROW(result = ParseResultJson(run.Out)) << run.Out;
+  EXPECT_EQ(result.Program, "quillmere-find 1.2");
+  EXPECT_EQ(result.Folders, (std::vector<std::string>{"/", "/dev/"}));
+  ASSERT_EQ(result.Groups.size(), 2u);
+  EXPECT_EQ(result.Groups[0].Size, 5);
+  EXPECT_EQ(result.Groups[1].Size, 3);
+  std::vector<TFileItem> items = search.Result;
+  OrderGroupsLargestFirst(items);
+  size_t k = 0;
+  for (const TSavedGroup& group : result.Groups)
+    for (const TSavedFile& file : group.Files) {
+      ASSERT_LT(k, items.size());
+      EXPECT_EQ(file.Path, items[k].FullName());
+      EXPECT_EQ(SavedIdentity(file), items[k].Identity) << file.Path;
+      ++k;
+    }
+  EXPECT_EQ(k, items.size());
+  EXPECT_TRUE(result.Commands.empty());
+}
+
+TEST(FindRun, JsonMakesRelativeFoldersAbsolute) {
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  TFakeSearch search;
+  const TRunResult run = RunWith(search, {"."}, TOutputFormat::Json);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  const std::string expected = std::string(cwd) + (std::string(cwd) == "/" ? "./" : "/./");
+  EXPECT_EQ(search.Folders, std::vector<std::string>{expected});
+  EXPECT_EQ(ParseResultJson(run.Out).Folders, std::vector<std::string>{expected});
+  // The text report keeps what was given.
+  TFakeSearch text;
+  RunWith(text, {"."}, TOutputFormat::Text);
+  EXPECT_EQ(text.Folders, std::vector<std::string>{"./"});
+}
+
+TEST(FindRun, UnreadableFoldersNamedYetGroupsReported) {
+  TTree tree;
+  tree.Folder("d");
+  tree.File("file", "not a folder");
+  const std::string missing = tree.Path("missing"), file = tree.Path("file"), good = tree.Path("d");
+  for (TOutputFormat format : {TOutputFormat::Text, TOutputFormat::Null, TOutputFormat::Json}) {
+    TFakeSearch search = OddNames();
+    search.Unreadable = {{tree.Path("d/locked\n  /etc/"), EACCES}, {tree.Path("d/gone\xff/"), EIO}};
+    const TRunResult run = RunWith(search, {missing, good, file}, format);
+    EXPECT_EQ(run.Status, 1);
+    // Named FOLDERs that cannot be searched are not given to the search.
+    EXPECT_EQ(search.Folders, std::vector<std::string>{good + "/"});
+    EXPECT_EQ(run.Err, "quillmere-find: cannot read " + missing + "/: No such file or directory\n"
+                       "quillmere-find: cannot read " + file + "/: Not a directory\n"
+                       "quillmere-find: cannot read " + tree.Path("d/locked\\x0A  /etc/") + ": Permission denied\n"
+                       "quillmere-find: cannot read " + tree.Path("d/gone\\xFF/") + ": Input/output error\n");
+    // The groups found are still reported, as without the failures.
+    TFakeSearch alone = OddNames();
+    const TRunResult clean = RunWith(alone, {good}, format);
+    EXPECT_EQ(clean.Status, 0);
+    if (format != TOutputFormat::Json) {
+      EXPECT_EQ(run.Out, clean.Out);
+    } else {
+      const TSavedResult result = ParseResultJson(run.Out);
+      EXPECT_EQ(result.Groups, ParseResultJson(clean.Out).Groups);
+      EXPECT_EQ(result.Groups.size(), 2u);
+      const std::vector<TSavedUnreadable> unreadable = {
+          {missing + "/", "No such file or directory"},
+          {file + "/", "Not a directory"},
+          {tree.Path("d/locked\n  /etc/"), "Permission denied"},
+          {tree.Path("d/gone\xff/"), "Input/output error"}};
+      EXPECT_EQ(result.Unreadable, unreadable);
+      EXPECT_EQ(result.Folders, (std::vector<std::string>{missing + "/", good + "/", file + "/"}));
+    }
+  }
+}
+
+TEST(FindRun, StopWritesNoReport) {
+  for (TOutputFormat format : {TOutputFormat::Text, TOutputFormat::Null, TOutputFormat::Json}) {
+    TFakeSearch search = OddNames();
+    search.Stop = true;
+    const TRunResult run = RunWith(search, {"/"}, format);
+    EXPECT_EQ(run.Status, 130);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "quillmere-find: stopped\n");
+  }
+}
+
+TEST(FindRun, WriteFailureIsAnError) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  for (TOutputFormat format : {TOutputFormat::Text, TOutputFormat::Null, TOutputFormat::Json}) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> full(std::fopen("/dev/full", "w"), std::fclose);
+    ASSERT_TRUE(full);
+    TMemoryStream err;
+    TFakeSearch search = OddNames();
+    TFindOptions options;
+    options.Folders = {"/"};
+    options.Format = format;
+    TFindStreams streams;
+    streams.Out = full.get();
+    streams.Err = err.File();
+    EXPECT_EQ(RunFind(options, search.Function(), streams), 1);
+    EXPECT_EQ(err.Text(), "quillmere-find: cannot write the report: No space left on device\n");
+  }
+}
+
+}  // namespace

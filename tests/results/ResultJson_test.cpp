@@ -1,0 +1,272 @@
+// Result files: what is written reads back exactly, odd names and extreme
+// numbers included, and a broken, foreign or newer file is refused with a
+// message that says why.
+#include "results/ResultJson.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "diverse/Diverse.h"
+
+namespace {
+
+TSavedFile File(std::string path, int64_t size, uint64_t inode) {
+  TSavedFile f;
+  f.Path = std::move(path);
+  f.Size = size;
+  f.Device = 2049;
+  f.Inode = inode;
+  f.MTime = {1700000000, 123456789};
+  f.CTime = {1700000001, 0};
+  return f;
+}
+
+// A result holding every kind of awkward name and number.
+TSavedResult OddResult() {
+  TSavedResult r;
+  r.Program = "quillmere-find 1.2";
+  r.Folders = {"/home/u/", "/srv/\xff\xfe/", "/tmp/new\nline/"};
+  r.MinSize = 1;
+  r.Unreadable = {{"/home/u/locked\t/", "Permission denied"}, {"/srv/\xff\xfe/x/", "Input/output error"}};
+  TSavedGroup big;
+  big.Size = INT64_MAX;
+  big.Files = {File("/home/u/\"quoted\" \\back\\slash", INT64_MAX, UINT64_MAX),
+               File("/home/u/x\n  /etc/passwd", INT64_MAX, 1)};
+  big.Files[0].Device = UINT64_MAX;
+  big.Files[1].MTime = {INT64_MIN, 999999999};
+  big.Files[1].CTime = {INT64_MAX, 0};
+  TSavedGroup odd;
+  odd.Size = 5;
+  odd.Files = {File("/srv/\xff\xfe/bad\x80name", 5, 9007199254740993ull),  // 2^53 + 1
+               File("/srv/\xc3", 5, 3),                                       // cut-off sequence
+               File("/home/u/\xc2\x85" "c1 \x7f" "del \x01 \x1b[31m", 5, 4),
+               File("/home/u/txt.\xe2\x80\xae" "exe \xe2\x80\xa8 \xd8\x9c", 5, 5),
+               File("/home/u/Привет 日本 😀", 5, 6),
+               File("/home/u/\\u0041 \\x41 /", 5, 7)};
+  TSavedGroup empty;
+  empty.Size = 0;
+  empty.Files = {File("/e1", 0, 10), File("/e2", 0, 11)};
+  r.Groups = {big, odd, empty};
+  r.Commands = {{TCommandKind::Delete, big.Files[1].Path, "", false},
+                {TCommandKind::Move, odd.Files[0].Path, "/mnt/\xff/", true},
+                {TCommandKind::Copy, odd.Files[4].Path, "/mnt/b\"ack\\up/", false}};
+  return r;
+}
+
+TEST(ResultJson, OddNamesAndExtremeNumbersReadBackExactly) {
+  const TSavedResult r = OddResult();
+  const std::string text = ResultJson(r);
+  TSavedResult back;
+  ASSERT_NO_THROW(back = ParseResultJson(text)) << text;
+  EXPECT_EQ(back, r) << text;
+  // Written again, the same text.
+  EXPECT_EQ(ResultJson(back), text);
+}
+
+TEST(ResultJson, TextIsSafeToShowAndOneRecordALine) {
+  const std::string text = ResultJson(OddResult());
+  EXPECT_TRUE(IsValidUtf8(text));
+  for (unsigned char c : text) {
+    EXPECT_TRUE(c == '\n' || (c >= 0x20 && c != 0x7F)) << "raw control byte " << int(c);
+  }
+  for (const char* shown : {"\xc2\x85", "\xe2\x80\xae", "\xe2\x80\xa8", "\xd8\x9c"})
+    EXPECT_EQ(text.find(shown), std::string::npos) << "raw invisible control in the text";
+  // Each file and each unreadable folder is on a line of its own.
+  size_t lines = 0;
+  for (size_t pos = 0; (pos = text.find("\n      {\"path\": ", pos)) != std::string::npos; ++pos) ++lines;
+  EXPECT_EQ(lines, 10u + 2u);
+}
+
+TEST(ResultJson, WritesTheDocumentedForm) {
+  TSavedResult r;
+  r.Program = "quillmere-find 1.2";
+  r.Folders = {"/d/"};
+  TSavedGroup g;
+  g.Size = 3;
+  g.Files = {File("/d/a", 3, 12), File("/d/\xff", 3, 13)};
+  r.Groups = {g};
+  EXPECT_EQ(ResultJson(r),
+            "{\n"
+            "  \"format\": \"quillmere-result\",\n"
+            "  \"version\": 1,\n"
+            "  \"program\": \"quillmere-find 1.2\",\n"
+            "  \"search\": {\n"
+            "    \"folders\": [\"/d/\"],\n"
+            "    \"min_size\": 0,\n"
+            "    \"unreadable\": []\n"
+            "  },\n"
+            "  \"groups\": [\n"
+            "    {\"size\": 3, \"files\": [\n"
+            "      {\"path\": \"/d/a\", \"size\": 3, \"device\": 2049, \"inode\": 12, "
+            "\"mtime\": {\"sec\": 1700000000, \"nsec\": 123456789}, \"ctime\": {\"sec\": 1700000001, \"nsec\": 0}},\n"
+            "      {\"path\": [47,100,47,255], \"size\": 3, \"device\": 2049, \"inode\": 13, "
+            "\"mtime\": {\"sec\": 1700000000, \"nsec\": 123456789}, \"ctime\": {\"sec\": 1700000001, \"nsec\": 0}}\n"
+            "    ]}\n"
+            "  ],\n"
+            "  \"commands\": []\n"
+            "}\n");
+  TSavedResult none;
+  none.Folders = {"/d/"};
+  EXPECT_EQ(ParseResultJson(ResultJson(none)), none);
+}
+
+// A document built from its parts, for the reader's cases.
+const char* const kHead = R"("format": "quillmere-result", "version": 1)";
+const char* const kSearch = R"({"folders": ["/d/"], "min_size": 0})";
+const char* const kFileA = R"({"path": "/d/a", "size": 3, "device": 1, "inode": 2,
+  "mtime": {"sec": 5, "nsec": 6}, "ctime": {"sec": 7, "nsec": 8}})";
+const char* const kFileB = R"({"path": "/d/b", "size": 3, "device": 1, "inode": 3,
+  "mtime": {"sec": 5, "nsec": 6}, "ctime": {"sec": 7, "nsec": 8}})";
+
+std::string Doc(const std::string& groups, const std::string& commands = "[]",
+                const std::string& search = kSearch, const std::string& head = kHead) {
+  return "{" + head + ",\n\"search\": " + search + ",\n\"groups\": " + groups + ",\n\"commands\": " + commands + "}";
+}
+std::string Group(const std::string& files, const std::string& size = "3") {
+  return "[{\"size\": " + size + ", \"files\": [" + files + "]}]";
+}
+std::string TwoFiles() { return Group(std::string(kFileA) + "," + kFileB); }
+// kFileA with one member's text replaced.
+std::string FileA(const std::string& from, const std::string& to) {
+  std::string f = kFileA;
+  f.replace(f.find(from), from.size(), to);
+  return f;
+}
+
+TEST(ResultJson, ReadsWhatOtherWritersMayWrite) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string firstPath;
+  };
+  const Case cases[] = {
+      {"members in any order, unknown ones passed over",
+       R"({"groups": [{"files": [)" + std::string(kFileB) + "," + kFileA +
+           R"(], "size": 3, "colour": "red"}], "later": {"x": [1, {"y": null}]},
+           "search": {"min_size": 0, "folders": []}, "version": 1, "format": "quillmere-result"})",
+       "/d/b"},
+      {"escapes of every kind",
+       Doc(Group(FileA(R"("/d/a")", R"("/d/\u00e9\ud83d\ude00\/\"\\\b\f\n\r\t\u001f")") + "," + kFileB)),
+       "/d/\xc3\xa9\xf0\x9f\x98\x80/\"\\\b\f\n\r\t\x1f"},
+      {"a path as byte values", Doc(Group(FileA(R"("/d/a")", "[47, 100, 47, 255, 97]") + "," + kFileB)),
+       "/d/\xff" "a"},
+      {"a path of UTF-8 as byte values", Doc(Group(FileA(R"("/d/a")", "[47, 120]") + "," + kFileB)), "/x"},
+      {"byte order mark and blanks", "\xEF\xBB\xBF \r\n\t" + Doc(TwoFiles()) + " \n", "/d/a"},
+  };
+  for (const Case& c : cases) {
+    TSavedResult r;
+    ASSERT_NO_THROW(r = ParseResultJson(c.text)) << c.what;
+    ASSERT_FALSE(r.Groups.empty()) << c.what;
+    EXPECT_EQ(r.Groups[0].Files[0].Path, c.firstPath) << c.what;
+  }
+  const TSavedResult bare =
+      ParseResultJson("{" + std::string(kHead) + R"(, "search": )" + kSearch + R"(, "groups": [])" + "}");
+  EXPECT_TRUE(bare.Groups.empty());
+  EXPECT_TRUE(bare.Commands.empty());
+}
+
+TEST(ResultJson, RefusesBrokenForeignAndNewerFiles) {
+  using P = EResultFileError::TProblem;
+  const std::string good = Doc(TwoFiles(), R"([{"kind": "move", "path": "/d/a", "folder": "/m/"}])");
+  ASSERT_NO_THROW(ParseResultJson(good));
+  struct Case {
+    std::string text;
+    P problem;
+    const char* message;  // part of the message
+  };
+  const Case cases[] = {
+      {"", P::Broken, "ends where a value should be"},
+      {good.substr(0, good.size() / 2), P::Broken, "not valid JSON"},
+      {good + "x", P::Broken, "after the end"},
+      {std::string(100000, '[') + std::string(100000, ']'), P::Broken, "nested"},
+      {"[1, 2]", P::NotResult, "not a Quillmere result file"},
+      {"{}", P::NotResult, "not a Quillmere result file"},
+      {R"({"format": "something-else", "version": 1})", P::NotResult, "not a Quillmere result file"},
+      {Doc(TwoFiles(), "[]", kSearch, R"("format": "quillmere-result", "version": 2)"), P::Newer, "version 2"},
+      {Doc(TwoFiles(), "[]", kSearch, R"("format": "quillmere-result", "version": "1")"), P::Broken, "\"version\""},
+      {Doc(TwoFiles(), "[]", kSearch, R"("format": "quillmere-result", "version": 0)"), P::Broken, "\"version\""},
+      {Doc(TwoFiles(), "[]", kSearch, R"("format": "quillmere-result")"), P::Broken, "\"version\""},
+      {Doc(TwoFiles(), "[]", kSearch, std::string(kHead) + R"(, "version": 1)"), P::Broken, "twice"},
+      {"{" + std::string(kHead) + R"(, "search": )" + kSearch + "}", P::Broken, "no \"groups\""},
+      {Doc(TwoFiles(), "[]", R"({"folders": ["/d/"]})"), P::Broken, "\"min_size\""},
+      {Doc(TwoFiles(), "[]", R"({"folders": ["d/"], "min_size": 0})"), P::Broken, "absolute"},
+      {Doc(TwoFiles(), "[]", R"({"folders": ["/d/"], "min_size": -1})"), P::Broken, "\"min_size\""},
+      {Doc(Group(kFileA) + "x"), P::Broken, "not valid JSON"},
+      {Doc("[{\"size\": 3, \"files\": []}]"), P::Broken, "no files"},
+      {Doc(Group(std::string(kFileA) + "," + kFileB, "4")), P::Broken, "size"},
+      {Doc(Group(std::string(kFileA) + "," + kFileA)), P::Broken, "listed twice"},
+      {Doc(Group(FileA(R"("/d/a")", R"("a")") + "," + kFileB)), P::Broken, "absolute"},
+      {Doc(Group(FileA(R"("/d/a")", R"("/d/\u0000a")") + "," + kFileB)), P::Broken, "NUL"},
+      {Doc(Group(FileA(R"("/d/a")", "[47, 256]") + "," + kFileB)), P::Broken, "0 to 255"},
+      {Doc(Group(FileA(R"("/d/a")", "[47, -1]") + "," + kFileB)), P::Broken, "0 to 255"},
+      {Doc(Group(FileA(R"("/d/a")", "[47, 97.0]") + "," + kFileB)), P::Broken, "0 to 255"},
+      {Doc(Group(FileA(R"("/d/a")", "[]") + "," + kFileB)), P::Broken, "absolute"},
+      {Doc(Group(FileA(R"("/d/a")", "47") + "," + kFileB)), P::Broken, "string or an array"},
+      {Doc(Group(FileA(R"("/d/a")", R"("/d/\ud800")") + "," + kFileB)), P::Broken, "surrogate"},
+      {Doc(Group(FileA(R"("/d/a")", R"("/d/\udc00")") + "," + kFileB)), P::Broken, "surrogate"},
+      {Doc(Group(FileA(R"("/d/a")", R"("/d/\x41")") + "," + kFileB)), P::Broken, "unknown escape"},
+      {Doc(Group(FileA(R"("/d/a")", "\"/d/\xff\"") + "," + kFileB)), P::Broken, "not UTF-8"},
+      {Doc(Group(FileA(R"("/d/a")", "\"/d/a\tb\"") + "," + kFileB)), P::Broken, "control character"},
+      {Doc(Group(FileA(R"("inode": 2)", R"("inode": 18446744073709551616)") + "," + kFileB)), P::Broken, "\"inode\""},
+      {Doc(Group(FileA(R"("inode": 2)", R"("inode": -1)") + "," + kFileB)), P::Broken, "\"inode\""},
+      {Doc(Group(FileA(R"("inode": 2)", R"("inode": 2e3)") + "," + kFileB)), P::Broken, "\"inode\""},
+      {Doc(Group(FileA(R"("inode": 2)", R"("inode": 02)") + "," + kFileB)), P::Broken, "begin with 0"},
+      {Doc(Group(FileA(R"("inode": 2)", R"("inode": 2,)") + "," + kFileB)), P::Broken, "not valid JSON"},
+      {Doc(Group(FileA(R"("inode": 2,)", "") + "," + kFileB)), P::Broken, "\"inode\""},
+      {Doc(Group(FileA(R"("nsec": 6)", R"("nsec": 1000000000)") + "," + kFileB)), P::Broken, "\"nsec\""},
+      {Doc(Group(FileA(R"("sec": 5)", R"("sec": 9223372036854775808)") + "," + kFileB)), P::Broken, "\"sec\""},
+      {Doc(Group(FileA(R"("sec": 5)", R"("seconds": 5)") + "," + kFileB)), P::Broken, "\"sec\" and \"nsec\""},
+      {Doc(TwoFiles(), R"([{"kind": "delete", "path": "/d/c"}])"), P::Broken, "not in the result"},
+      {Doc(TwoFiles(), R"([{"kind": "delete", "path": "/d/a"}, {"kind": "copy", "path": "/d/a", "folder": "/m/"}])"),
+       P::Broken, "more than one command"},
+      {Doc(TwoFiles(), R"([{"kind": "move", "path": "/d/a"}])"), P::Broken, "needs a \"folder\""},
+      {Doc(TwoFiles(), R"([{"kind": "delete", "path": "/d/a", "folder": "/m/"}])"), P::Broken, "has no \"folder\""},
+      {Doc(TwoFiles(), R"([{"kind": "erase", "path": "/d/a"}])"), P::Broken, "\"kind\""},
+      {Doc(TwoFiles(), R"([{"kind": "delete", "path": "/d/a", "failed": 1}])"), P::Broken, "true or false"},
+      {Doc(TwoFiles(), R"([{"kind": "delete"}])"), P::Broken, "\"kind\" and \"path\""},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.text.substr(0, 300);
+    try {
+      ParseResultJson(c.text);
+      ADD_FAILURE() << "accepted: " << shown;
+    } catch (const EResultFileError& e) {
+      EXPECT_EQ(int(e.Problem()), int(c.problem)) << e.what() << "\n" << shown;
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\n" << shown;
+    }
+  }
+}
+
+TEST(ResultJson, MessageSaysWhere) {
+  const std::string text = "{\n  \"format\": \"quillmere-result\",\n  \"version\": 1,\n  \"search\": ?\n}";
+  try {
+    ParseResultJson(text);
+    FAIL() << "accepted";
+  } catch (const EResultFileError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("line 4, column 13: ", 0), 0u) << e.what();
+  }
+  const std::string semantic = Doc(Group(std::string(kFileA) + ",\n" + kFileB, "4"));
+  try {
+    ParseResultJson(semantic);
+    FAIL() << "accepted";
+  } catch (const EResultFileError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("line 3, column ", 0), 0u) << e.what();
+  }
+}
+
+TEST(ResultJson, IdentityKeepsTimesBefore1970) {
+  TFileIdentity id;
+  id.Device = 7;
+  id.Inode = 8;
+  id.Size = 9;
+  id.MTimeNs = -1;  // one nanosecond before 1970
+  id.CTimeNs = 1700000000123456789;
+  const TSavedFile f = SavedFileOf("/x", id);
+  EXPECT_EQ(f.MTime, (TSavedTime{-1, 999999999}));
+  EXPECT_EQ(f.CTime, (TSavedTime{1700000000, 123456789}));
+  EXPECT_EQ(SavedIdentity(f), id);
+}
+
+}  // namespace
