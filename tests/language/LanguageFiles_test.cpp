@@ -21,10 +21,10 @@ std::string BuildLanguageFolder() {
   return build.toStdString() + "/Language/";
 }
 
-TEST(Catalogue, HoldsSixtyOneDistinctKeys) {
+TEST(Catalogue, HoldsSixtySixDistinctKeys) {
   const std::set<std::string_view> keys(kCatalogueKeys.begin(), kCatalogueKeys.end());
   EXPECT_EQ(keys.size(), kCatalogueKeys.size());
-  EXPECT_EQ(keys.size(), 61u);
+  EXPECT_EQ(keys.size(), 66u);
   EXPECT_TRUE(keys.contains("Language"));
   EXPECT_TRUE(keys.contains("Path for find"));
 }
