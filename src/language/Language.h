@@ -40,6 +40,8 @@ TLangItem SplitLangLine(std::string_view line);
 
 class TLang {
  public:
+  // An empty language, for LoadFromBytes.
+  TLang() = default;
   // Throws std::runtime_error naming the file when it cannot be read.
   explicit TLang(const std::string& fileName);
   // Appends the file's lines to Items. Only regular files (or symlinks to
