@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -32,6 +34,16 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path;
   ASSERT_EQ(f.write(bytes.data(), static_cast<qint64>(bytes.size())),
             static_cast<qint64>(bytes.size()));
+}
+
+// Bytes this process has read so far (the kernel's count of read calls).
+uint64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
 }
 
 // Records what the language list does to the combo box.
@@ -205,7 +217,11 @@ TEST_F(LanguageFileTest, FilesPastTheSizeLimitAreRefused) {
   const std::string sparse = Path("sparse.qln");
   WriteBytes(sparse, "Language=Sparse\n");
   ASSERT_EQ(::truncate(sparse.c_str(), off_t(1) << 40), 0);
+  const uint64_t before = BytesReadSoFar();
   EXPECT_THROW(TLang{sparse}, std::runtime_error);
+  const uint64_t readBytes = BytesReadSoFar() - before;
+  EXPECT_GE(readBytes, kLanguageFileLimit + 1);
+  EXPECT_LT(readBytes, kLanguageFileLimit + 1 + 4096) << "only the /proc/self/io reading itself may add";
 }
 
 TEST_F(LanguageFileTest, SymlinkToAFileIsRead) {
