@@ -54,11 +54,13 @@ std::string ReadWholeFile(const std::string& fileName) {
   if (::fstat(fd.get(), &st) != 0) ReadFailed(fileName, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) ReadFailed(fileName, "not a regular file");
 
+  // One byte past the limit tells a file that is too large.
+  constexpr size_t kMost = kLanguageFileLimit + 1;
   std::string content;
-  if (st.st_size > 0) content.reserve(static_cast<size_t>(st.st_size));
+  if (st.st_size > 0) content.reserve(std::min(static_cast<size_t>(st.st_size), kMost));
   char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+  while (content.size() < kMost) {
+    const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, kMost - content.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       ReadFailed(fileName, std::strerror(errno));
@@ -66,6 +68,7 @@ std::string ReadWholeFile(const std::string& fileName) {
     if (n == 0) break;
     content.append(buffer, static_cast<size_t>(n));
   }
+  if (content.size() > kLanguageFileLimit) ReadFailed(fileName, "it is larger than 1 MB");
   return content;
 }
 

@@ -16,10 +16,16 @@
 // their names so the order does not depend on the file system.
 
 #include <QString>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Longest language file read: a complete one takes some 5 KB, so 1 MB
+// leaves room for long help texts and comments. A longer file is skipped
+// like an unreadable one.
+inline constexpr size_t kLanguageFileLimit = size_t(1) << 20;
 
 inline constexpr std::string_view kKeyMissing = "-\?\?\?\?\?\?\?\?-";  // "-" 8x"?" "-"
 inline constexpr std::string_view kNoLanguage = "+????????+";
@@ -34,10 +40,13 @@ TLangItem SplitLangLine(std::string_view line);
 
 class TLang {
  public:
+  // An empty language, for LoadFromBytes.
+  TLang() = default;
   // Throws std::runtime_error naming the file when it cannot be read.
   explicit TLang(const std::string& fileName);
   // Appends the file's lines to Items. Only regular files (or symlinks to
-  // them) are read; anything else is refused without blocking.
+  // them) of at most kLanguageFileLimit bytes are read, reading no more than
+  // one byte past it; anything else is refused without blocking.
   void LoadFromFile(const std::string& fileName);
   // Appends the lines of an already read file.
   void LoadFromBytes(std::string_view content);
@@ -85,7 +94,7 @@ class TLangList {
 
   std::string CurrentLanguage;  // UTF-8 bytes, compared byte for byte
   std::vector<std::unique_ptr<TLang>> Langs;
-  std::vector<std::string> SkippedFiles;  // language files that could not be read
+  std::vector<std::string> SkippedFiles;  // language files that could not be read or are too large
   std::vector<QString> Problems;          // messages for the user from construction
 };
 

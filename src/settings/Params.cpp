@@ -1,5 +1,6 @@
 #include "settings/Params.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -65,6 +66,10 @@ std::string MakeLastParam(const TSearchParams& params, TLeftOut* leftOut) {
 
 TParamUpdate ParseLastParam(std::string_view text) {
   TParamUpdate update;
+  if (text.size() > kParamTextLimit) {
+    update.TooLarge = true;
+    return update;
+  }
   if (text.empty()) return update;
   const size_t folderEnd = text.find('>');
   SplitEntries(text.substr(0, folderEnd), update.AddFolders);
@@ -140,55 +145,57 @@ TParamUpdate ParseParamFile(std::string_view bytes) {
 
 void ApplyParamUpdate(const TParamUpdate& update, TSearchParams& params) {
   if (update.ClearFolders) params.Folders.Clear();
-  for (const std::string& folder : update.AddFolders) params.Folders.Insert(folder);
+  params.Folders.InsertAll(update.AddFolders);
   if (update.MinSize) params.MinSize = ClampMinSize(*update.MinSize);
   if (update.Unit) params.Unit = UnitIndexOrNone(*update.Unit);
 }
 
-bool ReadParamFileBytes(const std::string& fileName, std::string& bytes, QString& error) {
+TParamFileRead ReadParamFileBytes(const std::string& fileName, std::string& bytes, QString& error) {
   bytes.clear();
   // Non-blocking, so that a named pipe cannot hang the open.
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     error = SysError("Cannot open the file", fileName, errno);
-    return false;
+    return {};
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     error = "\"" + DisplayPath(fileName) + "\" is not a regular file.";
-    return false;
+    return {};
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
+  // One byte past the limit tells a file that is too large.
+  constexpr size_t kMost = kParamTextLimit + 1;
   int lineEnds = 0;
   char buffer[65536];
-  while (lineEnds < 2) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  while (lineEnds < 2 && bytes.size() < kMost) {
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, kMost - bytes.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       error = SysError("Cannot read the file", fileName, errno);
       ::close(fd);
       bytes.clear();
-      return false;
+      return {};
     }
     if (n == 0) break;
-    for (ssize_t i = 0; i < n; ++i)
+    size_t kept = size_t(n);
+    for (size_t i = 0; i < size_t(n); ++i)
       if (buffer[i] == '\n' && ++lineEnds == 2) {
-        bytes.append(buffer, size_t(i + 1));
+        kept = i + 1;
         break;
       }
-    if (lineEnds < 2) bytes.append(buffer, size_t(n));
-    if (bytes.size() > kParamFileReadLimit) {
-      ::close(fd);
-      bytes.clear();
-      error = "\"" + DisplayPath(fileName) + "\" is not a search parameter file: its first lines are longer than " +
-              QString::number(kParamFileReadLimit >> 20) + " MB.";
-      return false;
-    }
+    bytes.append(buffer, kept);
   }
   ::close(fd);
-  return true;
+  if (bytes.size() > kParamTextLimit) {
+    bytes.clear();
+    error = "The file \"" + DisplayPath(fileName) + "\" is too large to be opened here: its first two lines are longer than " +
+            QString::number(kParamTextLimit >> 20) + " MB.";
+    return {TParamFileRead::TooLarge};
+  }
+  return {TParamFileRead::Read};
 }
 
 namespace {

@@ -29,7 +29,17 @@ struct TSearchParams {
   int Unit = kUnitKB;    // 0 B, 1 KB, 2 MB, -1 none
 };
 
+// Longest "LastParam" value, and longest first two lines of a parameter
+// file, that are read. 4 MB hold a thousand folders of the longest path
+// Linux allows (4,096 bytes) or some 40,000 of a usual length, far more than
+// anyone lists by hand; a longer text is refused whole, so a damaged or
+// hostile value cannot stall the program at every start.
+inline constexpr size_t kParamTextLimit = size_t(4) << 20;
+
 struct TParamUpdate {
+  // LastParam longer than kParamTextLimit: nothing else is set, nothing is
+  // applied. The window says so with "mesLastParamTooLarge".
+  bool TooLarge = false;
   bool ClearFolders = false;             // the file's "Paths" line replaces the list
   std::vector<std::string> AddFolders;   // in the order read, empty entries included
   std::optional<int> MinSize;            // already brought into 0..2147483647
@@ -48,6 +58,7 @@ using TLeftOut = std::vector<std::string>;
 // LastParam as UTF-8 bytes (store with QString::fromUtf8). Also leaves out
 // folders that are not valid UTF-8, which the setting could not keep.
 std::string MakeLastParam(const TSearchParams& params, TLeftOut* leftOut = nullptr);
+// A text longer than kParamTextLimit gives an update with only TooLarge set.
 TParamUpdate ParseLastParam(std::string_view text);
 
 // The bytes of a parameter file.
@@ -62,16 +73,29 @@ std::string_view GetParamName(std::string_view line);
 QString NotAnIntegerMessage(std::string_view text);
 
 // Applies an update: clears the folders when asked, inserts the new ones
-// into their sorted places, then sets size and unit.
+// into their sorted places (TSearchPathList::InsertAll), then sets size and
+// unit.
 void ApplyParamUpdate(const TParamUpdate& update, TSearchParams& params);
 
 
-// Files are named by raw bytes. Both return false with a message for the user.
-inline constexpr size_t kParamFileReadLimit = 16u << 20;
-// Reads a parameter file up to the end of its second line. Refuses what is
-// not a regular file, and a file whose first two lines run past
-// kParamFileReadLimit bytes.
-bool ReadParamFileBytes(const std::string& fileName, std::string& bytes, QString& error);
+// Files are named by raw bytes.
+
+// What reading a parameter file came to. Tests as true when it was read.
+struct TParamFileRead {
+  enum TStatus {
+    Read,
+    TooLarge,  // its first two lines are longer than kParamTextLimit ("mesFileTooLarge")
+    Failed,    // missing, not a regular file, or unreadable: the message says which
+  };
+  TStatus Status = Failed;
+  explicit operator bool() const { return Status == Read; }
+};
+
+// Reads a parameter file up to the end of its second line, never more than
+// kParamTextLimit + 1 bytes. Refuses what is not a regular file. Unless
+// read, bytes is empty and error holds a message for the user (for
+// TooLarge an English one; the window shows "mesFileTooLarge" instead).
+TParamFileRead ReadParamFileBytes(const std::string& fileName, std::string& bytes, QString& error);
 // Writes through a temporary file in the same folder renamed over the
 // target, so a failed save leaves any old file as it was. A symbolic link
 // is followed; an existing file keeps its permissions.

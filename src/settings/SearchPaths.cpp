@@ -1,6 +1,7 @@
 #include "settings/SearchPaths.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 bool PathIsStorable(std::string_view path) {
@@ -44,6 +45,16 @@ int TSearchPathList::Insert(std::string entry) {
   auto pos = std::upper_bound(Items_.begin(), Items_.end(), entry);
   pos = Items_.insert(pos, std::move(entry));
   return int(pos - Items_.begin());
+}
+
+void TSearchPathList::InsertAll(std::vector<std::string> entries) {
+  // Insert puts an entry after the equal ones already listed; a stable sort
+  // and a stable merge that takes listed entries first do the same.
+  std::stable_sort(entries.begin(), entries.end());
+  const size_t listed = Items_.size();
+  Items_.reserve(listed + entries.size());
+  std::move(entries.begin(), entries.end(), std::back_inserter(Items_));
+  std::inplace_merge(Items_.begin(), Items_.begin() + ptrdiff_t(listed), Items_.end());
 }
 
 bool TSearchPathList::RemoveAt(int row) {

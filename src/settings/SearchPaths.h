@@ -43,6 +43,9 @@ class TSearchPathList {
   // Adds an entry as stored (the parameter readers): no rule applies.
   // Returns its position.
   int Insert(std::string entry);
+  // The same as Insert for each entry in turn, but in O((n + m) log m) for
+  // m entries added to n listed ones, whatever their order.
+  void InsertAll(std::vector<std::string> entries);
   // Removes the entry at row; false when there is none.
   bool RemoveAt(int row);
   void Clear() { Items_.clear(); }

@@ -14,15 +14,20 @@
 //  - flag: written as 1 or 0; read back as a whole number (optional sign,
 //    digits only), any non-zero number is true. Anything else, "true" and
 //    "false" included, is of the wrong kind.
-// A missing value, or a store that cannot be read at all, gives the
-// caller's default. A value of the wrong kind throws ESettingsError
-// "Invalid data type for '<name>'"; a write the store cannot save throws
-// "Failed to set data for '<name>'".
+// A missing value gives the caller's default. A value of the wrong kind
+// throws ESettingsError "Invalid data type for '<name>'".
+//
+// A store that cannot be used gives the defaults and keeps nothing, without
+// throwing: its file cannot be opened for reading and writing (a folder or
+// other non-file in its place, no access, a read-only disk, a file where a
+// folder of its path should be), or a write cannot be saved (a full disk).
+// The settings problem handler hears of it, once per session.
 
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
-// "Invalid data type for '%s'", "Failed to set data for '%s'", ...
+// "Invalid data type for '%s'".
 class ESettingsError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -35,3 +40,17 @@ void RegWriteBool(const QString& name, bool value);
 
 // The file the store lives in (for the README and for messages).
 QString SettingsFileName();
+
+// Called with SettingsFileName() the first time in the session that the
+// store turns out unusable, and never again in that session. A problem
+// found while no handler is set is handed to the next handler set, from
+// within this call. An empty handler clears it (before the program ends,
+// so that nothing is shown at exit).
+using TSettingsProblemHandler = std::function<void(const QString& fileName)>;
+void SetSettingsProblemHandler(TSettingsProblemHandler handler);
+// Whether the store was found unusable in this session.
+bool SettingsProblemFound();
+// Starts a new session as far as the handler goes: forgets a problem found
+// and whether it was reported. For tests, which open many windows in one
+// process.
+void ForgetSettingsProblem();

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -32,6 +34,16 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path;
   ASSERT_EQ(f.write(bytes.data(), static_cast<qint64>(bytes.size())),
             static_cast<qint64>(bytes.size()));
+}
+
+// Bytes this process has read so far (the kernel's count of read calls).
+uint64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
 }
 
 // Records what the language list does to the combo box.
@@ -141,7 +153,7 @@ TEST_F(LanguageFileTest, LookupFindsTheFirstExactKey) {
 }
 
 TEST_F(LanguageFileTest, HugeLineAndBinaryJunkAreRead) {
-  std::string bytes = "Big=" + std::string(1 << 20, 'x') + "\n";
+  std::string bytes = "Big=" + std::string(1 << 19, 'x') + "\n";
   // Every byte value except Ctrl-Z, in a scrambled but fixed order.
   unsigned state = 12345;
   for (int i = 0; i < 200000; ++i) {
@@ -151,7 +163,7 @@ TEST_F(LanguageFileTest, HugeLineAndBinaryJunkAreRead) {
   }
   bytes += "\nLanguage=Junk\n";
   const TLang lang = Load(bytes);
-  EXPECT_EQ(lang.GetValue("Big").size(), size_t{1} << 20);
+  EXPECT_EQ(lang.GetValue("Big").size(), size_t{1} << 19);
   EXPECT_EQ(lang.GetValue("Language"), "Junk");
   for (const TLangItem& item : lang.Items) {
     EXPECT_EQ(item.Name.find('\n'), std::string::npos);
@@ -185,6 +197,31 @@ TEST_F(LanguageFileTest, FilesThatCannotBeReadThrowNamingTheFile) {
       EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
     }
   }
+}
+
+TEST_F(LanguageFileTest, FilesPastTheSizeLimitAreRefused) {
+  const std::string head = "Language=Big\n;";
+  const std::string tail = "\nFind=Search\n";
+  const auto fileOf = [&](size_t size) { return head + std::string(size - head.size() - tail.size(), 'c') + tail; };
+  // The largest file read, and one byte more.
+  EXPECT_EQ(Load(fileOf(kLanguageFileLimit)).GetValue("Find"), "Search");
+  try {
+    Load(fileOf(kLanguageFileLimit + 1));
+    ADD_FAILURE() << "no error for a file past the limit";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(Path("t.qln")), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("larger than 1 MB"), std::string::npos) << e.what();
+  }
+  // A sparse file of a terabyte is refused after reading one byte past the
+  // limit, without taking memory for its whole size.
+  const std::string sparse = Path("sparse.qln");
+  WriteBytes(sparse, "Language=Sparse\n");
+  ASSERT_EQ(::truncate(sparse.c_str(), off_t(1) << 40), 0);
+  const uint64_t before = BytesReadSoFar();
+  EXPECT_THROW(TLang{sparse}, std::runtime_error);
+  const uint64_t readBytes = BytesReadSoFar() - before;
+  EXPECT_GE(readBytes, kLanguageFileLimit + 1);
+  EXPECT_LT(readBytes, kLanguageFileLimit + 1 + 4096) << "only the /proc/self/io reading itself may add";
 }
 
 TEST_F(LanguageFileTest, SymlinkToAFileIsRead) {
@@ -320,6 +357,18 @@ TEST_F(LangListTest, SettingOfTheWrongKindFallsBackToEnglishAndIsReported) {
   EXPECT_TRUE(list.SkippedFiles.empty());
   EXPECT_EQ(combo.selected, 0);
   EXPECT_EQ(list.GetText("Find"), "Search");
+}
+
+TEST_F(LangListTest, FileTooLargeIsSkippedLikeAnUnreadableOne) {
+  Write("big.qln", "Language=English\nFind=from big\n" + std::string(kLanguageFileLimit, ';') + "\n");
+  Write("small.qln", "Language=English\nFind=from small\n");
+  FakeCombo combo;
+  TLangList list(folder_, &combo);
+  EXPECT_EQ(list.SkippedFiles, std::vector<std::string>{folder_ + "big.qln"});
+  ASSERT_EQ(list.Problems.size(), 1u);
+  EXPECT_TRUE(list.Problems[0].contains("big.qln")) << list.Problems[0].toStdString();
+  EXPECT_EQ(combo.items, std::vector<QString>{"English"});
+  EXPECT_EQ(list.GetText("Find"), "from small");
 }
 
 TEST_F(LangListTest, FirstFileOfTheSameNameIsTheOneConsulted) {

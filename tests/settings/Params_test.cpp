@@ -5,7 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "support/TestFiles.h"
@@ -45,6 +47,16 @@ void ExpectOutcome(const TOutcome& got, const TOutcome& want, const std::string&
 }
 
 
+
+// Bytes this process has read so far (the kernel's count of read calls).
+uint64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
 
 }  // namespace
 
@@ -136,6 +148,49 @@ TEST(Params, ReadingLastParam) {
       {">5\r\n>1>", {old, 33, kUnitMB, {"'5\\x0D\\x0A' is not a valid integer value"}}},
   };
   for (const Case& c : cases) ExpectOutcome(Apply(ParseLastParam(c.text)), c.want, c.text);
+}
+
+TEST(Params, ApplyingAddsFoldersAsInsertingOneByOneDid) {
+  const std::vector<std::string> start{"/a/", "/a/b/", "/m/"};
+  const auto oneByOne = [&](const TParamUpdate& update) {
+    std::vector<std::string> list = update.ClearFolders ? std::vector<std::string>{} : start;
+    for (const std::string& f : update.AddFolders) list.insert(std::upper_bound(list.begin(), list.end(), f), f);
+    return list;
+  };
+  std::mt19937 random(7);
+  const char* const parts[] = {"", "/", "/a", "/a/", "/a/b", "/a/b/", "/a/bc/", "/m/", "/z/", "/a/b/c/"};
+  for (int round = 0; round < 500; ++round) {
+    TParamUpdate update;
+    update.ClearFolders = random() % 2 == 0;
+    for (size_t i = 0, n = random() % 30; i < n; ++i) update.AddFolders.push_back(parts[random() % std::size(parts)]);
+    if (random() % 2) std::sort(update.AddFolders.rbegin(), update.AddFolders.rend());
+    TSearchParams params = ParamsOf(start, 1, kUnitKB);
+    ApplyParamUpdate(update, params);
+    ASSERT_EQ(params.Folders.Items(), oneByOne(update)) << "round " << round;
+  }
+}
+
+TEST(Params, LastParamPastTheLimitIsRefusedWhole) {
+  const auto withFolders = [](size_t size) {
+    const std::string tail = ">5>1>";
+    std::string text;
+    for (int i = 0; text.size() + 30 < size; ++i) text += "/f" + std::to_string(i) + "/;";
+    return text + "/" + std::string(size - text.size() - tail.size() - 2, 'x') + ";" + tail;
+  };
+  // The longest value read, and one byte more.
+  const std::string longest = withFolders(kParamTextLimit);
+  ASSERT_EQ(longest.size(), kParamTextLimit);
+  const TParamUpdate read = ParseLastParam(longest);
+  EXPECT_FALSE(read.TooLarge);
+  EXPECT_GT(read.AddFolders.size(), 100000u);
+
+  const std::string tooLong = "/;" + withFolders(kParamTextLimit - 1);
+  const TParamUpdate refused = ParseLastParam(tooLong);
+  EXPECT_TRUE(refused.TooLarge);
+  EXPECT_FALSE(refused.ChangesSomething());
+  EXPECT_TRUE(refused.Errors.empty());
+  const TOutcome outcome = Apply(refused);
+  ExpectOutcome(outcome, {{"/old/"}, 33, kUnitMB, {}}, "one byte past the limit");
 }
 
 TEST(Params, ReadingAParameterFile) {
@@ -291,3 +346,41 @@ TEST_F(ParamFiles, OnlyTheFirstTwoLinesAreReadAndHugeLinesAreRefused) {
   EXPECT_TRUE(error.contains("long.qsp")) << error.toStdString();
   EXPECT_TRUE(bytes.empty());
 }
+
+TEST_F(ParamFiles, FirstLinesPastTheLimitAreTooLargeAndReadNoFurther) {
+  const auto fileOf = [&](const char* name, size_t firstLines, const std::string& after) {
+    const std::string path = Path(name);
+    const std::string line1 = "MinSize=1:0\r\n";
+    WriteFile(path, line1 + "Paths=" + std::string(firstLines - line1.size() - 9, 'p') + ";\r\n" + after);
+    return path;
+  };
+  std::string bytes;
+  QString error;
+  // First two lines of the largest size read, then more.
+  const std::string largest = fileOf("largest.qsp", kParamTextLimit, "more\r\n");
+  TParamFileRead read = ReadParamFileBytes(largest, bytes, error);
+  EXPECT_EQ(read.Status, TParamFileRead::Read);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(bytes.size(), kParamTextLimit);
+
+  // One byte more: too large, and told apart from other failures.
+  error.clear();
+  read = ReadParamFileBytes(fileOf("over.qsp", kParamTextLimit + 1, ""), bytes, error);
+  EXPECT_EQ(read.Status, TParamFileRead::TooLarge);
+  EXPECT_FALSE(read);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_TRUE(error.contains("over.qsp")) << error.toStdString();
+  EXPECT_EQ(ReadParamFileBytes(Path("missing.qsp"), bytes, error).Status, TParamFileRead::Failed);
+
+  // A file of a terabyte without a line end: refused after reading one byte
+  // past the limit.
+  const std::string sparse = Path("sparse.qsp");
+  WriteFile(sparse, "MinSize=1:0");
+  ASSERT_EQ(::truncate(sparse.c_str(), off_t(1) << 40), 0);
+  const uint64_t before = BytesReadSoFar();
+  EXPECT_EQ(ReadParamFileBytes(sparse, bytes, error).Status, TParamFileRead::TooLarge);
+  const uint64_t readBytes = BytesReadSoFar() - before;
+  EXPECT_GE(readBytes, kParamTextLimit + 1);
+  EXPECT_LT(readBytes, kParamTextLimit + 1 + 4096) << "only the /proc/self/io reading itself may add";
+}
+

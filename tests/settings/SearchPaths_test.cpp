@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,50 @@ TEST(SearchPaths, InsertKeepsEntriesAsStoredAndRemoveAtChecksTheRow) {
   EXPECT_EQ(list.Items(), (std::vector<std::string>{"/a/", "/a/", "/a/b/"}));
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
+}
+
+// The rule the parameter readers always followed: each entry inserted in
+// turn after the equal entries already listed.
+std::vector<std::string> InsertOneByOne(std::vector<std::string> list, const std::vector<std::string>& added) {
+  for (const std::string& entry : added) list.insert(std::upper_bound(list.begin(), list.end(), entry), entry);
+  return list;
+}
+
+// Folder lists a parameter file may bring: nested, equal, empty, without
+// the final "/", names that share a prefix ("/a/b" and "/a/bc"), in random,
+// ascending or descending order.
+std::vector<std::string> RandomFolders(std::mt19937& random, size_t count) {
+  static const char* const parts[] = {"a", "b", "bc", "b c", "B", "\xff", "a.b", ""};
+  std::vector<std::string> folders;
+  for (size_t i = 0; i < count; ++i) {
+    std::string folder;
+    const int depth = int(random() % 4);
+    for (int d = 0; d < depth; ++d) folder += std::string("/") + parts[random() % std::size(parts)];
+    if (random() % 3 != 0) folder += '/';
+    if (random() % 5 == 0 && !folders.empty()) folder = folders[random() % folders.size()];  // again
+    folders.push_back(folder);
+  }
+  switch (random() % 3) {
+    case 0: std::sort(folders.begin(), folders.end()); break;
+    case 1: std::sort(folders.begin(), folders.end(), std::greater<>()); break;
+    default: break;
+  }
+  return folders;
+}
+
+TEST(SearchPaths, InsertAllGivesWhatInsertingOneByOneGave) {
+  std::mt19937 random(20240607);
+  for (int round = 0; round < 2000; ++round) {
+    const std::vector<std::string> listed = InsertOneByOne({}, RandomFolders(random, random() % 12));
+    const std::vector<std::string> added = RandomFolders(random, random() % 40);
+    TSearchPathList list = ListOf(listed);
+    list.InsertAll(added);
+    ASSERT_EQ(list.Items(), InsertOneByOne(listed, added)) << "round " << round;
+  }
+  // Nothing is refused: nested, equal and empty entries all stay.
+  TSearchPathList list = ListOf({"/a/"});
+  list.InsertAll({"/a/bc", "/a/b/", "/a/b", "/a/", "", "/a/b/"});
+  EXPECT_EQ(list.Items(), (std::vector<std::string>{"", "/a/", "/a/", "/a/b", "/a/b/", "/a/b/", "/a/bc"}));
 }
 
 TEST(SizeLimit, FieldValueAndUnit) {

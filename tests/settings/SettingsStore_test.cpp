@@ -10,7 +10,15 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sched.h>
+#include <cstring>
+#include <functional>
+#include <iostream>
 #include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,10 +27,16 @@ class SettingsStoreTest : public ::testing::Test {
   void SetUp() override {
     file_ = SettingsFileName();
     ASSERT_FALSE(file_.isEmpty());
+    SetSettingsProblemHandler(nullptr);
+    ForgetSettingsProblem();
     Wipe();
     QDir().mkpath(QFileInfo(file_).absolutePath());
   }
-  void TearDown() override { Wipe(); }
+  void TearDown() override {
+    SetSettingsProblemHandler(nullptr);
+    ForgetSettingsProblem();
+    Wipe();
+  }
 
   void Wipe() {
     QFileInfo info(file_);
@@ -66,6 +80,7 @@ std::string ErrorOf(auto&& call) {
 
 TEST_F(SettingsStoreTest, LivesInTheUsersConfigFolderUnderOrganisationAndApplication) {
   EXPECT_TRUE(file_.endsWith("/Harlowick Soft/Quillmere 1.2.conf")) << file_.toStdString();
+  EXPECT_EQ(file_, QSettings(QSettings::NativeFormat, QSettings::UserScope, "Harlowick Soft", "Quillmere 1.2").fileName());
 }
 
 TEST_F(SettingsStoreTest, MissingValuesGiveTheDefault) {
@@ -198,30 +213,169 @@ TEST_F(SettingsStoreTest, ValuesWrittenElsewhereAreSeenByTheNextRead) {
   EXPECT_EQ(RegReadString("Language", "English"), "English");
 }
 
-TEST_F(SettingsStoreTest, StoreThatCannotBeSavedThrowsOnWriteAndReadsDefaults) {
-  // The store file's path is taken by a folder.
-  ASSERT_TRUE(QDir().mkpath(file_));
-  EXPECT_EQ(ErrorOf([] { RegWriteString("Language", "Russian"); }),
-            "Failed to set data for 'Language'");
-  EXPECT_EQ(ErrorOf([] { RegWriteBool("LoadLastUseParams", false); }),
-            "Failed to set data for 'LoadLastUseParams'");
-  EXPECT_EQ(RegReadString("Language", "English"), "English");
-  EXPECT_TRUE(RegReadBool("LoadLastUseParams", true));
-  EXPECT_TRUE(QFileInfo(file_).isDir());
+// Ways a store becomes unusable. Block returns "" when done, else why it
+// cannot be done here; Unblock undoes it.
+struct TBlocker {
+  const char* what;
+  std::function<std::string(const QString& file)> Block;
+  std::function<void(const QString& file)> Unblock;
+};
+
+// Mounts made in a mount namespace of this process alone, so that none
+// outlives the test, however it ends.
+std::string MountTmpfs(const QString& folder, const char* options) {
+  static const std::string own = [] {
+    if (::unshare(CLONE_NEWNS) != 0) return std::string("cannot unshare the mount namespace: ") + std::strerror(errno);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("cannot make the mounts private: ") + std::strerror(errno);
+    return std::string();
+  }();
+  if (!own.empty()) return own;
+  if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options) != 0)
+    return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+  return "";
 }
 
-TEST_F(SettingsStoreTest, StoreWhoseFolderIsAFileThrowsOnWriteAndReadsDefaults) {
-  const QString folder = QFileInfo(file_).absolutePath();
-  ASSERT_TRUE(QDir(folder).removeRecursively());
-  {
-    QFile blocker(folder);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.write("not a folder");
+void Unmount(const QString& file) { ::umount2(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), MNT_DETACH); }
+
+const TBlocker kBlockers[] = {
+    {"a folder in the file's place",
+     [](const QString& file) { return QDir().mkpath(file) ? "" : "mkpath"; },
+     [](const QString& file) { QDir(file).removeRecursively(); }},
+    {"a named pipe in the file's place (must not hang)",
+     [](const QString& file) { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0 ? "" : "mkfifo"; },
+     [](const QString& file) { QFile::remove(file); }},
+    {"a file in the place of the file's folder",
+     [](const QString& file) {
+       const QString folder = QFileInfo(file).absolutePath();
+       QDir(folder).removeRecursively();
+       QFile blocker(folder);
+       if (!blocker.open(QIODevice::WriteOnly)) return "cannot create the blocking file";
+       blocker.write("not a folder");
+       return "";
+     },
+     [](const QString& file) {
+       const QString folder = QFileInfo(file).absolutePath();
+       QFile::remove(folder);
+       QDir().mkpath(folder);
+     }},
+    // The store holds values there, which reads must not give.
+    {"a read-only file system holding the store",
+     [](const QString& file) {
+       const QString folder = QFileInfo(file).absolutePath();
+       if (std::string why = MountTmpfs(folder, "size=1m"); !why.empty()) return why;
+       {
+         QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Harlowick Soft", "Quillmere 1.2");
+         store.setValue("Language", "Stored");
+         store.setValue("LoadLastUseParams", 0);
+       }
+       if (::mount(nullptr, QFile::encodeName(folder).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+         return std::string("cannot remount read-only: ") + std::strerror(errno);
+       return std::string();
+     },
+     Unmount},
+    {"a full file system",
+     [](const QString& file) {
+       const QString folder = QFileInfo(file).absolutePath();
+       if (std::string why = MountTmpfs(folder, "size=64k"); !why.empty()) return why;
+       QFile filler(folder + "/filler");
+       if (!filler.open(QIODevice::WriteOnly)) return std::string("cannot create the filler");
+       const QByteArray block(4096, 'f');
+       while (filler.write(block) == block.size() && filler.flush()) {
+       }
+       return std::string();
+     },
+     Unmount},
+    {"a file size limit of one byte (as a full disk, without root)",
+     [](const QString&) {
+       ::signal(SIGXFSZ, SIG_IGN);
+       rlimit limit{};
+       ::getrlimit(RLIMIT_FSIZE, &limit);
+       limit.rlim_cur = 1;
+       return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? "" : "setrlimit";
+     },
+     [](const QString&) {
+       rlimit limit{};
+       ::getrlimit(RLIMIT_FSIZE, &limit);
+       limit.rlim_cur = limit.rlim_max;
+       ::setrlimit(RLIMIT_FSIZE, &limit);
+       ::signal(SIGXFSZ, SIG_DFL);
+     }},
+};
+
+// Reads give the defaults, writes do nothing and throw nothing, and the
+// handler hears of it once, with the store's file.
+TEST_F(SettingsStoreTest, UnusableStoreGivesDefaultsKeepsNothingAndIsReportedOnce) {
+  for (const TBlocker& blocker : kBlockers) {
+    SCOPED_TRACE(blocker.what);
+    ForgetSettingsProblem();
+    QStringList reported;
+    SetSettingsProblemHandler([&](const QString& fileName) { reported << fileName; });
+    const std::string why = blocker.Block(file_);
+    if (!why.empty()) {
+      blocker.Unblock(file_);
+      std::cout << "[ SKIPPED  ] " << blocker.what << ": " << why << "\n";
+      continue;
+    }
+    std::string thrown;
+    try {
+      EXPECT_EQ(RegReadString("Language", "English"), "English");
+      EXPECT_TRUE(RegReadBool("LoadLastUseParams", true));
+      RegWriteString("Language", "Russian");
+      RegWriteBool("LoadLastUseParams", false);
+      RegWriteString("LastParam", "/a/;>5>1>");
+      EXPECT_EQ(RegReadString("Language", "English"), "English");
+      EXPECT_FALSE(RegReadBool("LoadLastUseParams", false));
+      EXPECT_EQ(RegReadString("LastParam", ""), "");
+    } catch (const std::exception& e) {
+      thrown = e.what();
+    }
+    EXPECT_EQ(thrown, "");
+    EXPECT_TRUE(SettingsProblemFound());
+    blocker.Unblock(file_);
+    EXPECT_EQ(reported, QStringList{file_});
+    // Nothing of the writes reached the store or stayed in memory.
+    EXPECT_EQ(RegReadString("Language", "none"), "none");
+    EXPECT_EQ(RegReadString("LastParam", "none"), "none");
+    EXPECT_EQ(reported.size(), 1);
+    Wipe();
+    QDir().mkpath(QFileInfo(file_).absolutePath());
   }
-  EXPECT_EQ(ErrorOf([] { RegWriteString("LastParam", "x"); }), "Failed to set data for 'LastParam'");
-  EXPECT_EQ(RegReadString("LastParam", "dflt"), "dflt");
-  EXPECT_FALSE(RegReadBool("DeleteReadOnlyWhat", false));
-  ASSERT_TRUE(QFile::remove(folder));
+}
+
+TEST_F(SettingsStoreTest, ProblemHandlerIsCalledOncePerSessionAndNeverWhenCleared) {
+  int calls = 0;
+  const auto count = [&](const QString&) { ++calls; };
+  ASSERT_TRUE(QDir().mkpath(file_));
+
+  // A problem found before a handler is set reaches the next one set.
+  EXPECT_EQ(RegReadString("Language", "English"), "English");
+  EXPECT_TRUE(SettingsProblemFound());
+  SetSettingsProblemHandler(count);
+  EXPECT_EQ(calls, 1);
+  RegWriteString("Language", "x");
+  SetSettingsProblemHandler(count);
+  EXPECT_EQ(calls, 1) << "once per session, whoever listens";
+
+  // A cleared handler hears nothing, and nothing is kept for a later one.
+  ForgetSettingsProblem();
+  SetSettingsProblemHandler(nullptr);
+  RegWriteString("LastParam", ">");
+  SetSettingsProblemHandler(count);
+  EXPECT_EQ(calls, 2) << "a problem found while no handler was set";
+  SetSettingsProblemHandler(nullptr);
+
+  // A usable store, and a value of the wrong kind in it, are no problem of
+  // this sort: the read throws as before.
+  ForgetSettingsProblem();
+  SetSettingsProblemHandler(count);
+  Wipe();
+  RegWriteBool("LoadLastUseParams", true);
+  EXPECT_TRUE(RegReadBool("LoadLastUseParams", false));
+  WriteRaw("LoadLastUseParams=yes\n");
+  EXPECT_EQ(ErrorOf([] { RegReadBool("LoadLastUseParams", true); }), "Invalid data type for 'LoadLastUseParams'");
+  EXPECT_FALSE(SettingsProblemFound());
+  EXPECT_EQ(calls, 2);
 }
 
 }  // namespace
