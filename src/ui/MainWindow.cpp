@@ -371,20 +371,8 @@ void TfrmMain::BuildSettingPage() {
   LanguageCombo_ = std::make_unique<TLanguageComboAdapter>(cmbLanguage);
 
   connect(cmbLanguage, &QComboBox::activated, this, Guarded([this] { cmbLanguageChange(); }));
-  connect(cbxLoadLastUseParams, &QCheckBox::toggled, this, Guarded([this](bool on) {
-    try {
-      RegWriteBool("LoadLastUseParams", on);
-    } catch (const std::exception& e) {
-      ReportFailure(e);
-    }
-  }));
-  connect(cbxDeleteReadOnlyWhat, &QCheckBox::toggled, this, Guarded([this](bool on) {
-    try {
-      RegWriteBool("DeleteReadOnlyWhat", on);
-    } catch (const std::exception& e) {
-      ReportFailure(e);
-    }
-  }));
+  connect(cbxLoadLastUseParams, &QCheckBox::toggled, this, Guarded([this](bool on) { RegWriteBool("LoadLastUseParams", on); }));
+  connect(cbxDeleteReadOnlyWhat, &QCheckBox::toggled, this, Guarded([this](bool on) { RegWriteBool("DeleteReadOnlyWhat", on); }));
 }
 
 // Start-up. A failing step is reported and the rest still runs, so the
@@ -409,6 +397,11 @@ void TfrmMain::FormCreate(const std::string& languageFolder) {
   edtMinSize->setMaximum(2147483647);
   ShowTotalSize();
   for (const QString& problem : LangList_->Problems) ShowError(problem);
+  // Told once a session; a problem met while the languages were read is
+  // told as the handler is set.
+  SetSettingsProblemHandler([this](const QString& file) {
+    ShowInformation(FormatMessage1(GetText("mesSettingsNotKept"), file));
+  });
   try {
     cbxLoadLastUseParams->setChecked(RegReadBool("LoadLastUseParams", true));
     cbxDeleteReadOnlyWhat->setChecked(RegReadBool("DeleteReadOnlyWhat", true));
@@ -419,6 +412,7 @@ void TfrmMain::FormCreate(const std::string& languageFolder) {
 }
 
 TfrmMain::~TfrmMain() {
+  SetSettingsProblemHandler(nullptr);  // nothing is shown at exit
   try {
     SaveLastParam();
   } catch (const std::exception& e) {
@@ -448,6 +442,18 @@ void TfrmMain::ShowInformation(const QString& text) {
 
 void TfrmMain::ShowError(const QString& text) {
   Dialogs_->Message(TDialogs::Icon::Error, GetText("mesInformation"), text);
+}
+
+void TfrmMain::ReportUnreadableFolders(const std::vector<std::string>& folders) {
+  if (folders.empty()) return;
+  if (!AskYesNo(FormatMessage1(GetText("mesFoldersNotRead"), QString::number(folders.size()))))
+    return;
+  // A message box grows with its text: beyond a screenful the rest is counted.
+  constexpr size_t kShown = 40;
+  QStringList lines;
+  for (size_t i = 0; i < folders.size() && i < kShown; ++i) lines << DisplayPath(folders[i]);
+  if (folders.size() > kShown) lines << QStringLiteral("... (+%1)").arg(folders.size() - kShown);
+  ShowInformation(lines.join('\n'));
 }
 
 bool TfrmMain::AskYesNo(const QString& text) {
@@ -535,6 +541,7 @@ void TfrmMain::btnFindClick() {
   btnStop->setEnabled(true);
   ClearResult();
   TFileList FileList;
+  FindPump_->UnreadableFolders.clear();
   try {
     MinSize = MinSizeInBytes();
     RunSearch(lbxPathFind->Paths().Items(), MinSize, FileList, *FindPump_);
@@ -542,6 +549,7 @@ void TfrmMain::btnFindClick() {
     BuildResultTree(FileList);
     pgcMain->setCurrentWidget(tbsResult);
     if (FileList.empty()) ShowInformation(GetText("mesCopyFileNotFind"));
+    ReportUnreadableFolders(FindPump_->UnreadableFolders);
   } catch (const EMyStop&) {
   } catch (const std::exception& e) {
     ReportFailure(e);
@@ -674,7 +682,7 @@ TSearchParams TfrmMain::CurrentParams() const {
 void TfrmMain::ApplyParams(const TParamUpdate& update) {
   TSearchPathList& paths = lbxPathFind->Paths();
   if (update.ClearFolders) paths.Clear();
-  for (const std::string& folder : update.AddFolders) paths.Insert(folder);
+  paths.InsertAll(update.AddFolders);
   if (update.ClearFolders || !update.AddFolders.empty()) lbxPathFind->Refresh();
   if (update.MinSize) edtMinSize->setValue(*update.MinSize);
   if (update.Unit) cmbMinSizeMetric->setCurrentIndex(*update.Unit);
@@ -689,6 +697,10 @@ void TfrmMain::LoadLastParam() {
   const QString text = RegReadString("LastParam", QString());
   if (text.isEmpty()) return;
   TParamUpdate update = ParseLastParam(text.toStdString());
+  if (update.TooLarge) {
+    ShowError(GetText("mesLastParamTooLarge"));
+    return;
+  }
   ApplyParams(update);
   for (const QString& error : update.Errors) ShowError(error);
 }
@@ -728,7 +740,12 @@ void TfrmMain::btnParamOpenClick() {
   }
   std::string bytes;
   QString error;
-  if (!ReadParamFileBytes(name, bytes, error)) {
+  const TParamFileRead read = ReadParamFileBytes(name, bytes, error);
+  if (read.Status == TParamFileRead::TooLarge) {
+    ShowError(FormatMessage1(GetText("mesFileTooLarge"), DisplayPath(name)));
+    return;
+  }
+  if (!read) {
     ShowError(error);
     return;
   }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "language/Language.h"
 #include "results/Commands.h"
@@ -61,6 +62,12 @@ class TWindowPump : public TSearchProgress {
   // Milliseconds between two rounds of event handling (tests use 0).
   void SetEventInterval(int ms) { EventInterval_ = ms; }
 
+  // Folders the last run could not read, in the order met.
+  void FolderUnreadable(const std::string& folder, int error) override {
+    UnreadableFolders.push_back(folder);
+  }
+  std::vector<std::string> UnreadableFolders;
+
   std::function<void(int step)> OnBeginStep;
   void BeginStep(int step) override {
     if (OnBeginStep) OnBeginStep(step);
@@ -92,6 +99,8 @@ class TfrmMain : public QMainWindow {
   // Texts and messages.
   QString GetText(std::string_view key) const;
   void ShowInformation(const QString& text);
+  // After a search: how many folders could not be read, and which on request.
+  void ReportUnreadableFolders(const std::vector<std::string>& folders);
   void ShowError(const QString& text);
   bool AskYesNo(const QString& text);
   TDialogs& Dialogs() { return *Dialogs_; }

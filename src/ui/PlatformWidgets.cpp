@@ -152,11 +152,15 @@ TPathListBox::TPathListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(SingleSelection);
   setDragDropMode(DragDrop);
   setDefaultDropAction(Qt::CopyAction);
+  setUniformItemSizes(true);  // long lists lay out without measuring each row
 }
 
 void TPathListBox::Refresh(int selectRow) {
   clear();
-  for (const std::string& path : Paths_.Items()) addItem(DisplayPath(path));
+  QStringList rows;
+  rows.reserve(qsizetype(Paths_.Items().size()));
+  for (const std::string& path : Paths_.Items()) rows << DisplayPath(path);
+  addItems(rows);
   setCurrentRow(selectRow);
 }
 

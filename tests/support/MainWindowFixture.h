@@ -13,6 +13,7 @@
 
 #include "support/ScriptedDialogs.h"
 #include "diverse/Diverse.h"
+#include "settings/SettingsStore.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformWidgets.h"
 #include "support/TestFiles.h"
@@ -26,6 +27,7 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     QSettings("Harlowick Soft", "Quillmere 1.2").clear();
+    ForgetSettingsProblem();  // each test is a session of its own
     ASSERT_TRUE(Dir.isValid());
     Root = Dir.path().toStdString() + "/";
   }

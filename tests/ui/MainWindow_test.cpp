@@ -223,6 +223,29 @@ TEST_F(MainWindowRunTest, PauseWaitsWithoutSpinning) {
   EXPECT_EQ(w.Result().GroupCount(), 1);
 }
 
+// A search folder that went before the search could read it: the result
+// still comes, then the window says how many folders it could not read and,
+// answered Yes, which.
+TEST_F(MainWindowRunTest, FoldersThatCouldNotBeReadAreCountedAndNamedOnRequest) {
+  for (const bool show : {false, true}) {
+    SCOPED_TRACE(show ? "Yes" : "No");
+    QTemporaryDir other;
+    const std::string gone = other.path().toStdString() + "/gone/";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(gone)));
+    TfrmMain& w = OpenWithFolder();
+    AddFolder(gone);
+    ASSERT_TRUE(QDir().rmdir(QString::fromStdString(gone)));
+    Dialogs.Shown.clear();
+    Dialogs.Answers = {show};
+    QTest::mouseClick(w.btnFind, Qt::LeftButton);
+    EXPECT_EQ(w.Result().GroupCount(), 1);
+    QStringList expected{FormatMessage1(Text("mesFoldersNotRead"), "1")};
+    if (show) expected << DisplayPath(gone);
+    EXPECT_EQ(Dialogs.Texts(), expected);
+    CloseWindow();
+  }
+}
+
 TEST_F(MainWindowRunTest, StopWhilePausedEndsWithoutResuming) {
   TfrmMain& w = OpenWithFolder();
   Dialogs.Answers = {true};
@@ -389,6 +412,41 @@ TEST_F(MainWindowTest, LastParamIsNotLoadedWhenSwitchedOff) {
   EXPECT_FALSE(w.cbxLoadLastUseParams->isChecked());
   EXPECT_EQ(w.lbxPathFind->count(), 0);
   EXPECT_EQ(w.edtMinSize->value(), 0);
+}
+
+// A folder where the settings file belongs: the window starts with the
+// defaults, says once that settings are not kept, and nothing at exit.
+TEST_F(MainWindowTest, UnusableSettingsAreToldOnceAndNeverAtExit) {
+  const QString file = SettingsFileName();
+  QFile::remove(file);
+  ASSERT_TRUE(QDir().mkpath(file));
+  TfrmMain& w = Open();
+  EXPECT_TRUE(w.cbxLoadLastUseParams->isChecked());
+  QTest::mouseClick(w.cbxDeleteReadOnlyWhat, Qt::LeftButton);
+  AddFolder(Root);
+  const QStringList expected{FormatMessage1(Text("mesSettingsNotKept"), file)};
+  EXPECT_EQ(Dialogs.Texts(), expected);
+  CloseWindow();
+  EXPECT_EQ(Dialogs.Texts(), expected);
+  ASSERT_TRUE(QDir().rmdir(file));
+}
+
+TEST_F(MainWindowTest, OversizedLastParamIsRefusedWithAMessage) {
+  RegWriteString("LastParam", QString(5 << 20, 'a') + ";>5>2>");
+  TfrmMain& w = Open();
+  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesLastParamTooLarge")});
+  EXPECT_EQ(w.lbxPathFind->count(), 0);
+  EXPECT_EQ(w.edtMinSize->value(), 0);
+}
+
+TEST_F(MainWindowTest, OversizedParameterFileIsRefusedWithAMessage) {
+  const std::string name = MakeFile("huge.qsp", "/x/" + std::string(5 << 20, 'a') + "\r\n5\r\n");
+  TfrmMain& w = Open();
+  Dialogs.Files = {QString::fromStdString(name)};
+  QTest::mouseClick(w.btnParamOpen, Qt::LeftButton);
+  EXPECT_EQ(Dialogs.Texts(),
+            QStringList{FormatMessage1(Text("mesFileTooLarge"), DisplayPath(name))});
+  EXPECT_EQ(w.lbxPathFind->count(), 0);
 }
 
 struct TBadLastParam {
