@@ -1,7 +1,8 @@
 #pragma once
 // Automatic marking: delete commands for many files at once, either every
 // file but the first of each group, or every file in a folder. Files that
-// already have a command are left alone.
+// already have a command are left alone, and no group is ever left with a
+// delete command for every one of its files: one copy always stays.
 
 #include <string>
 #include <string_view>
@@ -11,15 +12,20 @@
 
 class TCommandList;
 
-// Every file but the first of each group that has no command yet, in
-// result order. The first file is skipped whatever its state.
-std::vector<TResultFile*> FilesAllButFirst(const TResultModel& model);
+// Every file but one of each group that has no command yet, in result
+// order. The file kept is the first of the group without a delete command
+// (usually the first file; it may have a move or copy command, which keeps
+// a copy). A group whose every file has a delete command gets nothing.
+std::vector<TResultFile*> FilesAllButFirst(const TCommandList& commands);
 
-// Every unmarked file whose folder is folder (letter case ignored) or, with
-// subfolders, lies below it. A folder given without a trailing '/' is taken
-// as if it had one, so "/data" never reaches into "/data2/". An empty folder
-// matches nothing. Bytes that are not UTF-8 are compared exactly.
-std::vector<TResultFile*> FilesInFolder(const TResultModel& model, std::string_view folder,
+// Every file without a command whose folder is folder or, with subfolders,
+// lies below it, compared byte for byte (letter case matters, as it does to
+// the file system). A folder given without a trailing '/' is taken as if it
+// had one, so "/data" never reaches into "/data2/". An empty folder matches
+// nothing. Where those files would leave their group with a delete command
+// for every file, the first of them is left out: it keeps the copy, as the
+// first file does for all but the first.
+std::vector<TResultFile*> FilesInFolder(const TCommandList& commands, std::string_view folder,
                                         bool withSubfolders);
 
 // Both add the delete commands (and marks) and return how many were added.
@@ -28,8 +34,3 @@ int MarkInFolder(TCommandList& commands, std::string_view folder, bool withSubfo
 
 // Text without any '&' (menu captions carry accelerator markers).
 std::string StripAmpersands(std::string_view text);
-
-// The path in upper case for comparing: valid UTF-8 upper-cased code
-// point by code point, other bytes kept apart so that two different names
-// never fold to the same key.
-std::u32string FoldCase(std::string_view path);

@@ -259,6 +259,39 @@ void ClearResult(TResultModel& model, TCommandList& commands) {
   model.Clear();
 }
 
+// ---- before a run
+
+namespace {
+
+bool OnDiskAsSeen(const TResultFile& file) {
+  TFileIdentity now;
+  return ReadFileIdentity(file.Path, now) && now == file.Identity;
+}
+
+}  // namespace
+
+int GroupsLosingEveryCopy(const TResultModel& model, const TCommandList& commands) {
+  int losing = 0;
+  for (int g = 0, n = model.GroupCount(); g < n; ++g) {
+    const auto& files = model.GroupAt(g)->Files;
+    if (std::none_of(files.begin(), files.end(), [&](const auto& f) { return commands.ToBeDeleted(f.get()); }))
+      continue;
+    bool deletes = false;
+    bool kept = false;
+    for (const auto& file : files) {
+      if (!OnDiskAsSeen(*file)) continue;
+      if (commands.ToBeDeleted(file.get())) {
+        deletes = true;
+      } else {
+        kept = true;
+        break;
+      }
+    }
+    if (deletes && !kept) ++losing;
+  }
+  return losing;
+}
+
 // ---- the run
 
 TRunSummary RunCommands(TCommandList& commands, TSearchProgress& progress, const TRunOptions& options) {

@@ -90,6 +90,16 @@ class TCommandList {
   // Row of the command whose path equals path byte for byte, or -1.
   int FindPath(std::string_view path) const;
   bool HasCommand(const TResultFile* file) const { return Index_.count(file) != 0; }
+  // The command of file, or nullptr; constant time.
+  const TCommand* CommandOf(const TResultFile* file) const {
+    auto it = Index_.find(file);
+    return it == Index_.end() ? nullptr : it->second;
+  }
+  // Whether file has a delete command.
+  bool ToBeDeleted(const TResultFile* file) const {
+    const TCommand* command = CommandOf(file);
+    return command && command->Kind == TCommandKind::Delete;
+  }
 
   // Appends a command for file and marks it. Returns its row, or -1 when
   // the file already has a command, is null, or a move or copy has no
@@ -125,6 +135,16 @@ class TCommandList {
   size_t GapLength_ = 0;
   std::unordered_map<const TResultFile*, TCommand*> Index_;
 };
+
+// How many groups of model would lose every copy of their content if the
+// list ran: no file of the group would be left on disk as the search saw
+// it, though the run would delete at least one that still is. A file with
+// a delete command is lost (failed lines count: a run retries them); a
+// file with a move or copy command, or none, keeps a copy while it is
+// still on disk as the search saw it; a file gone or changed since keeps
+// none. Reads the disk, once per file of a group that has a delete
+// command. The window asks before a run when this is not 0.
+int GroupsLosingEveryCopy(const TResultModel& model, const TCommandList& commands);
 
 // Cancels all commands, then empties the result (in that order, since the
 // commands point into the result).

@@ -33,7 +33,23 @@ bool Matches(const struct stat& st, const TFileIdentity& identity) {
   return S_ISREG(st.st_mode) && IdentityOf(st) == identity;
 }
 
-bool SameInode(const struct stat& a, const struct stat& b) { return IdentityOf(a) == IdentityOf(b); }
+// Same file, not written since: inode, size, modification and status
+// change times all as they were.
+bool Unchanged(const struct stat& now, const struct stat& seen) {
+  return S_ISREG(now.st_mode) && IdentityOf(now) == IdentityOf(seen);
+}
+
+// Whether the open file fd still holds what it held when seen. Someone
+// else deleting it meanwhile moves its status change time as well; its
+// content is still the same when size and modification time are.
+bool UnchangedOpen(int fd, const struct stat& seen) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return false;
+  if (Unchanged(now, seen)) return true;
+  return now.st_nlink == 0 && S_ISREG(now.st_mode) && now.st_dev == seen.st_dev &&
+         now.st_ino == seen.st_ino && now.st_size == seen.st_size &&
+         now.st_mtim.tv_sec == seen.st_mtim.tv_sec && now.st_mtim.tv_nsec == seen.st_mtim.tv_nsec;
+}
 
 int OpenFolder(std::string_view folder) {
   std::string name(folder.empty() ? std::string_view(".") : folder);
@@ -70,7 +86,7 @@ TFileOpResult Recheck(const TSource& src) {
     int e = errno;
     return e == ENOENT ? Result(TFileOpStatus::SourceMissing, e) : Failure(e);
   }
-  if (!S_ISREG(st.st_mode) || !SameInode(st, src.St)) return Result(TFileOpStatus::SourceChanged);
+  if (!Unchanged(st, src.St)) return Result(TFileOpStatus::SourceChanged);
   return {};
 }
 
@@ -130,9 +146,19 @@ std::string TempName() {
   return ".quillmere-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
 }
 
+// Removes a copy this program has just placed, if it is still that file.
+void RemovePlaced(int dir, const std::string& name, const struct stat& placed) {
+  struct stat st {};
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == placed.st_dev &&
+      st.st_ino == placed.st_ino)
+    ::unlinkat(dir, name.c_str(), 0);
+}
+
 // Copies the open source (as st describes it) into dir under name: first
 // to a temporary name in dir, which is removed on any failure, then put
 // in place without replacing anything. On success placed holds the copy.
+// A source written while it was copied (the copy may mix old and new
+// bytes) fails with SourceChanged and leaves nothing in dir.
 TFileOpResult CopyIntoFolder(int in, const struct stat& st, int dir, const std::string& name,
                              struct stat& placed) {
   TFd out;
@@ -162,8 +188,8 @@ TFileOpResult CopyIntoFolder(int in, const struct stat& st, int dir, const std::
     if (int e = WriteAll(out.Get(), buffer.data(), size_t(n))) return fail(Failure(e));
     copied += n;
   }
-  // The file grew or shrank while it was read: not the file that was checked.
-  if (copied != st.st_size) return fail(Result(TFileOpStatus::SourceChanged));
+  // Written, grown or shrunk while it was read: not the file that was checked.
+  if (copied != st.st_size || !UnchangedOpen(in, st)) return fail(Result(TFileOpStatus::SourceChanged));
 
   if (::fchown(out.Get(), st.st_uid, st.st_gid) != 0) {
     // Only root may give a file away; the copy then belongs to the user.
@@ -178,6 +204,12 @@ TFileOpResult CopyIntoFolder(int in, const struct stat& st, int dir, const std::
   if (int e = RenameNoReplace(dir, temp, dir, name)) {
     ::unlinkat(dir, temp.c_str(), 0);
     return e == EEXIST ? Result(TFileOpStatus::TargetExists, e) : Failure(e);
+  }
+  // Written between the last check and the placing: the copy is no longer
+  // the file, so it goes again.
+  if (!UnchangedOpen(in, st)) {
+    RemovePlaced(dir, name, placed);
+    return Result(TFileOpStatus::SourceChanged);
   }
   return {};
 }
@@ -196,14 +228,6 @@ TFileOpResult OpenVerified(const TSource& src, const TFileIdentity& identity, TF
   return {};
 }
 
-// Removes a copy this program has just placed, if it is still that file.
-void RemovePlaced(int dir, const std::string& name, const struct stat& placed) {
-  struct stat st {};
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == placed.st_dev &&
-      st.st_ino == placed.st_ino)
-    ::unlinkat(dir, name.c_str(), 0);
-}
-
 // Flushes a folder's entries, so a name placed in it survives a crash.
 int SyncFolder(int dir) {
   const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -218,17 +242,23 @@ TFileOpResult MoveAcross(const TSource& src, const TFileIdentity& identity, int 
   if (TFileOpResult r = OpenVerified(src, identity, in); !r.Ok()) return r;
   struct stat placed {};
   if (TFileOpResult r = CopyIntoFolder(in.Get(), src.St, dir, src.Name, placed); !r.Ok()) return r;
-  in.Reset();
 
-  // Someone else removed or replaced the source meanwhile: the complete
-  // copy may be all that is left of the file, so it stays.
-  TFileOpResult r = Recheck(src);
-  if (r.Status == TFileOpStatus::SourceMissing) return {};
-  if (!r.Ok()) return r;
-  // The copy's name reaches the disk before the source's name goes.
+  // The copy's content and name reach the disk before the source's name
+  // goes; the source is checked once more right before it goes.
   int e = SyncFolder(dir);
   if (e == 0) e = Fault(TFileOpStep::RemoveSource);
-  if (e == 0 && ::unlinkat(src.Dir.Get(), src.Name.c_str(), 0) != 0) e = errno;
+  if (e == 0) {
+    TFileOpResult r = Recheck(src);
+    // Someone else removed the source once the copy was placed, complete
+    // and unchanged: the copy may be all that is left of the file, so it
+    // stays.
+    if (r.Status == TFileOpStatus::SourceMissing) return {};
+    if (!r.Ok()) {
+      RemovePlaced(dir, src.Name, placed);
+      return r;
+    }
+    if (::unlinkat(src.Dir.Get(), src.Name.c_str(), 0) != 0) e = errno;
+  }
   if (e == 0) return {};
   // The source stays: take the copy back so the move did nothing at all.
   RemovePlaced(dir, src.Name, placed);

@@ -2,10 +2,14 @@
 // Deleting, moving and copying one file of a result, safely.
 //
 // Every operation first checks that the path still names the file the
-// search saw (same device and inode, same size and modification time, a
-// regular file and not a symlink); a file that changed is left alone.
-// Nothing ever replaces a file at the destination, and a failed copy or
-// move leaves no partial file behind.
+// search saw (same device and inode, same size, modification and status
+// change times, a regular file and not a symlink); a file that changed is
+// left alone. A copy checks the source again once it has read it and once
+// the copy has its name: a source written meanwhile could have given a
+// copy of mixed old and new bytes, so the copy goes again and the command
+// fails. Nothing ever replaces a file at the destination, a failed copy or
+// move leaves no partial file behind, and a move across file systems
+// flushes its copy to disk before it removes the source.
 //
 // Remaining race: Linux has no "unlink or rename if this inode" call. The
 // file is checked through its parent folder's descriptor right before the
@@ -53,7 +57,10 @@ TFileOpResult DeleteResultFile(const std::string& path, const TFileIdentity& ide
                                const std::function<bool()>& confirmReadOnly = {});
 // Renames within a file system; across file systems copies to a temporary
 // name in the destination folder, puts it in place and only then removes
-// the source. The file keeps its permissions and modification time.
+// the source, checked once more right before. A source that changed takes
+// its copy back and stays; one that someone else removed after the copy
+// was complete leaves the copy, which may be all that is left of it. The
+// file keeps its permissions and modification time.
 TFileOpResult MoveResultFile(const std::string& path, const TFileIdentity& identity,
                              const std::string& folder);
 // A changed source is refused as well: the copy would not be the file the

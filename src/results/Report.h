@@ -23,7 +23,9 @@ std::string ResultReportText(const TResultModel& model);
 
 // Writes the report to fileName, replacing the file. The text goes to a
 // temporary file beside it that takes the name only when complete, so a
-// failed save leaves an existing file as it was. Throws EReportError.
+// failed save leaves an existing file as it was; a symbolic link stays a
+// link and its target is written, keeping its permissions and owner (see
+// WriteFileSafely). Throws EReportError.
 void SaveResultReport(const TResultModel& model, const std::string& fileName);
 
 // The name a report is saved under: ".txt" appended when the name part has

@@ -47,40 +47,89 @@ TEST_F(AutoMark, AllButFirstLeavesExistingCommands) {
                                                "Delete: /4"}));
 }
 
+// Whatever commands a group already has, all but the first never leaves it
+// with a delete command for every file: the first file without one keeps
+// the copy, and a group whose every file has one gets nothing more.
+TEST_F(AutoMark, AllButFirstAlwaysKeepsOneCopy) {
+  struct Case {
+    const char* given;  // per file of the group /1../4: '-' none, 'D'elete, 'M'ove, 'C'opy
+    const char* after;  // per file afterwards
+  } cases[] = {
+      {"----", "-DDD"},
+      {"D---", "D-DD"},  // the first is to be deleted: the second is kept
+      {"DD--", "DD-D"},
+      {"DDD-", "DDD-"},  // only the last is left: nothing to add
+      {"DDDD", "DDDD"},  // every file already: nothing more
+      {"M---", "MDDD"},  // a move keeps a copy, as the design's first file
+      {"-C--", "-CDD"},
+      {"DC--", "DCDD"},  // the copy command's file is kept
+      {"D-M-", "D-MD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    List.Clear();
+    Model.Clear();
+    Build({{"/1", "/2", "/3", "/4"}});
+    for (int i = 0; i < 4; ++i) {
+      TResultFile* file = Model.FindResultNode("/" + std::to_string(i + 1));
+      switch (c.given[i]) {
+        case 'D': List.Add(file, TCommandKind::Delete); break;
+        case 'M': List.Add(file, TCommandKind::Move, "/t"); break;
+        case 'C': List.Add(file, TCommandKind::Copy, "/t"); break;
+      }
+    }
+    MarkAllButFirst(List);
+    std::string after;
+    for (int i = 0; i < 4; ++i) {
+      const TResultFile* file = Model.FindResultNode("/" + std::to_string(i + 1));
+      const TCommand* command = List.CommandOf(file);
+      after += !command ? '-' : "DMC"[int(command->Kind)];
+      EXPECT_EQ(file->Marked, command != nullptr);
+    }
+    EXPECT_EQ(after, c.after);
+  }
+}
+
 TEST_F(AutoMark, InFolder) {
-  const std::string files[] = {"/x/Data/a", "/x/Data/Old/b", "/x/Database/c", "/x/Data2/d",
-                               "/x/\xc3\xa4rger/e", "/x/\xff/f", "/x/\xfe/g"};
+  const std::string files[] = {"/x/Data/a",      "/x/Data/Old/b", "/x/Database/c", "/x/Data2/d",
+                               "/x/\xc3\xa4rger/e", "/x/\xff/f",     "/x/\xfe/g",     "/x/Backup/h",
+                               "/y/i"};
   struct Case {
     const char* folder;
     bool subfolders;
     std::vector<int> marked;  // indexes into files
   } cases[] = {
-      {"/X/DATA/", true, {0, 1}},
-      {"/x/data/", false, {0}},
+      {"/x/Data/", true, {0, 1}},
+      {"/x/Data/", false, {0}},
       {"/x/Data", true, {0, 1}},  // taken as "/x/Data/": never Data2 or Database
       {"/x/Data", false, {0}},
       {"/x/Data/Old/", false, {1}},
+      // Letter case matters: another case is another folder.
+      {"/X/DATA/", true, {}},
+      {"/x/data/", false, {}},
+      {"/x/backup/", true, {}},
+      {"/x/Backup/", true, {7}},
+      {"/X/\xc3\x84RGER/", false, {}},
+      {"/x/\xc3\xa4rger/", false, {4}},
+      {"/x/\xff/", true, {5}},  // bytes that are not UTF-8 compare as they are
+      {"/x/\xfe", false, {6}},
       {"/x/", false, {}},
-      {"/x/", true, {0, 1, 2, 3, 4, 5, 6}},
+      // Every file of the first two groups lies below /x/: the first of each
+      // stays, so no group loses every copy. /y/i keeps the third's.
+      {"/x/", true, {1, 2, 4, 5, 6, 7}},
+      {"/", true, {1, 2, 4, 5, 6, 8}},
       {"", true, {}},
       {"/nowhere/", true, {}},
-      {"/X/\xc3\x84RGER/", false, {4}},  // letter case ignored beyond ASCII
-      {"/x/\xff/", true, {5}},           // raw bytes compare exactly
-      {"/x/\xfe", false, {6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.folder) + (c.subfolders ? " +sub" : ""));
     List.Clear();
     Model.Clear();
-    Build({{files[0], files[1], files[2]}, {files[3], files[4], files[5], files[6]}});
+    Build({{files[0], files[1], files[2]}, {files[3], files[4], files[5], files[6]}, {files[7], files[8]}});
     std::vector<std::string> expected;
     for (int i : c.marked) expected.push_back("Delete: " + files[i]);
-    std::vector<std::string> expectedInResultOrder;
-    for (const std::string& f : files)
-      for (const std::string& e : expected)
-        if (e == "Delete: " + f) expectedInResultOrder.push_back(e);
     EXPECT_EQ(MarkInFolder(List, c.folder, c.subfolders), int(expected.size()));
-    EXPECT_EQ(Lines(), expectedInResultOrder);
+    EXPECT_EQ(Lines(), expected);
   }
 }
 
@@ -92,13 +141,47 @@ TEST_F(AutoMark, InFolderSkipsMarkedFiles) {
   EXPECT_EQ(MarkInFolder(List, "/d/", true), 0);
 }
 
-TEST(AutoMarkText, StripAmpersandsAndFoldCase) {
+// Marking a folder never leaves a group with a delete command for every
+// file; files with a move or copy command, or none, outside the folder keep
+// the copy.
+TEST_F(AutoMark, InFolderAlwaysKeepsOneCopy) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, char>> group;  // path and its command ('-' none)
+    std::vector<std::string> added;
+  } cases[] = {
+      {"one outside", {{"/d/a", '-'}, {"/d/b", '-'}, {"/e/c", '-'}}, {"/d/a", "/d/b"}},
+      {"all inside: the first stays", {{"/d/a", '-'}, {"/d/b", '-'}}, {"/d/b"}},
+      {"the one outside is to be deleted", {{"/e/a", 'D'}, {"/d/b", '-'}, {"/d/c", '-'}}, {"/d/c"}},
+      {"the only one outside is to be deleted", {{"/d/a", '-'}, {"/e/b", 'D'}}, {}},
+      {"a move outside keeps a copy", {{"/e/a", 'M'}, {"/d/b", '-'}}, {"/d/b"}},
+      {"a copy inside keeps a copy", {{"/d/a", 'C'}, {"/d/b", '-'}}, {"/d/b"}},
+      {"a lone file stays", {{"/d/a", '-'}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    List.Clear();
+    Model.Clear();
+    TResultGroup* group = Model.AddGroup(10);
+    ino_t inode = 1;
+    for (const auto& [path, kind] : c.group) {
+      TResultFile* file = Model.AddFile(group, path, {1, inode++, 10, 1});
+      if (kind == 'D') List.Add(file, TCommandKind::Delete);
+      if (kind == 'M') List.Add(file, TCommandKind::Move, "/t");
+      if (kind == 'C') List.Add(file, TCommandKind::Copy, "/t");
+    }
+    const int before = List.Count();
+    std::vector<std::string> expected;
+    for (const std::string& path : c.added) expected.push_back("Delete: " + path);
+    EXPECT_EQ(MarkInFolder(List, "/d/", true), int(expected.size()));
+    std::vector<std::string> lines = Lines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + before, lines.end()), expected);
+  }
+}
+
+TEST(AutoMarkText, StripAmpersands) {
   EXPECT_EQ(StripAmpersands("/home/&user/A&&B/"), "/home/user/AB/");
   EXPECT_EQ(StripAmpersands(""), "");
-  EXPECT_EQ(FoldCase("/a\xc3\xa4"), FoldCase("/A\xc3\x84"));
-  EXPECT_NE(FoldCase("\xff"), FoldCase("\xfe"));
-  EXPECT_NE(FoldCase("\xc3"), FoldCase("\xef\xbf\xbd"));  // a stray byte is not U+FFFD
-  EXPECT_NE(FoldCase("\xed\xa0\x80"), FoldCase("\xf0\x90\x80\x80"));  // no surrogates
 }
 
 }  // namespace

@@ -419,3 +419,47 @@ TEST_F(Commands, EveryCopyGoesWhenTheUserAsksForAll) {
   EXPECT_FALSE(Exists(Root + "a"));
   EXPECT_FALSE(Exists(Root + "b"));
 }
+
+// Before a run the window asks when some group would lose every copy: the
+// count of such groups, from the commands and what is on disk now.
+TEST_F(Commands, GroupsLosingEveryCopy) {
+  struct Case {
+    const char* group;  // per file: '-' no command, 'D'elete, 'M'ove, 'C'opy;
+                        // lower case ('_' for none): gone since the search; 'e': changed
+    int losing;
+  } cases[] = {
+      {"---", 0}, {"DD-", 0}, {"DDD", 1}, {"DDM", 0}, {"DDC", 0},
+      {"DD_", 1},  // the file without a command is gone already
+      {"DDe", 1},  // or holds other content now
+      {"DDm", 1},  // the file to move is gone
+      {"Dd_", 1},  // one file to delete is still there, nothing else is
+      {"dd-", 0},
+      {"dd_", 0},  // nothing left to lose
+      {"D-", 0},  {"DD", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group);
+    ClearResult(Model, List);
+    std::vector<std::string> names;
+    for (size_t i = 0; c.group[i]; ++i) names.push_back(std::string(1, char('a' + i)));
+    Build({names});
+    for (size_t i = 0; i < names.size(); ++i) {
+      TResultFile* file = File(names[i]);
+      const char k = c.group[i];
+      if (k == 'D' || k == 'd') List.Add(file, TCommandKind::Delete);
+      if (k == 'M' || k == 'm') List.Add(file, TCommandKind::Move, Target);
+      if (k == 'C') List.Add(file, TCommandKind::Copy, Target);
+      if (k == 'd' || k == 'm' || k == '_') ASSERT_EQ(::unlink((Root + names[i]).c_str()), 0);
+      if (k == 'e') std::ofstream(Root + names[i], std::ios::app) << " edited";
+    }
+    EXPECT_EQ(GroupsLosingEveryCopy(Model, List), c.losing);
+  }
+
+  // Counted per group; a line that failed before is tried again, so it counts.
+  ClearResult(Model, List);
+  Build({{"a1", "a2"}, {"b1", "b2"}, {"c1", "c2"}, {"d1", "d2"}});
+  for (const char* name : {"a1", "a2", "b1", "b2", "c1", "d1", "d2"}) List.Add(File(name), TCommandKind::Delete);
+  List.SetFailed(List.Find(File("d2")), {TFileOpStatus::NoTwinLeft, 0});
+  EXPECT_EQ(GroupsLosingEveryCopy(Model, List), 3);
+  EXPECT_EQ(GroupsLosingEveryCopy(Model, TCommandList(Model)), 0);
+}

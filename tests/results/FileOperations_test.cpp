@@ -215,11 +215,11 @@ TEST_F(FileOps, MoveAndCopyWithinOneFileSystem) {
   ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
   ASSERT_TRUE(MoveResultFile(a, id, other + "/").Ok());
   EXPECT_FALSE(Exists(a));
-  TFileIdentity moved;
-  ASSERT_TRUE(ReadFileIdentity(other + "/a.bin", moved));
   // A rename: the same inode and content time (only the status time moves).
-  EXPECT_EQ(moved.Inode, id.Inode);
-  EXPECT_EQ(moved.MTimeNs, id.MTimeNs);
+  ASSERT_EQ(::stat((other + "/a.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, id.Inode);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1600000000);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
 }
 
 TEST_F(FileOps, DestinationIsNeverReplaced) {
@@ -360,6 +360,72 @@ TEST_F(FileOps, FailedCrossMoveKeepsTheSource) {
   EXPECT_EQ(ReadAll(roomy + "/a.bin"), content);
 }
 
+// Rewrites a file in place with other bytes of the same size, as a program
+// that updates a file without truncating it would.
+void RewriteInPlace(const std::string& path, char fill) {
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string bytes(size_t(st.st_size), fill);
+  EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+  ::close(fd);
+}
+
+// The source is rewritten in place while it is copied (at the n-th chunk
+// written) or once the copy is complete but before it takes its name (at
+// the n-th time a name is given). A copy could mix old and new content, or
+// be the file the search saw no longer: the command fails, nothing is left
+// in the destination, and the source, rewritten, stays where it was.
+struct TRewriteCase {
+  const char* What;
+  bool Move;
+  TFileOpStep When;
+  int Nth;
+};
+
+void ExpectNoMixedCopy(FileOps& t, const std::string& folder, const TRewriteCase& c) {
+  SCOPED_TRACE(c.What);
+  const std::string a = t.Src + "big.bin";
+  const std::string old = std::string(1 << 20, 'o') + std::string(1 << 20, 'l') + std::string(1 << 20, 'd');
+  TFileIdentity id = t.Make(a, old);
+  int calls = 0;
+  SetFileOpFaultHook([&](TFileOpStep s) {
+    if (s == c.When && ++calls == c.Nth) RewriteInPlace(a, 'n');
+    return 0;
+  });
+  TFileOpResult r = c.Move ? MoveResultFile(a, id, folder) : CopyResultFile(a, id, folder);
+  SetFileOpFaultHook({});
+  EXPECT_GE(calls, c.Nth) << "the rewrite never happened";
+  EXPECT_EQ(r.Status, TFileOpStatus::SourceChanged);
+  EXPECT_EQ(Entries(folder), std::vector<std::string>{});
+  EXPECT_TRUE(ReadAll(a) == std::string(old.size(), 'n')) << "the source is not the rewritten file";
+  ::unlink(a.c_str());
+  for (const std::string& left : Entries(folder)) ::unlink((folder + "/" + left).c_str());
+}
+
+TEST_F(FileOps, SourceRewrittenDuringACopyLeavesNoCopy) {
+  const TRewriteCase cases[] = {
+      {"copy, while reading", false, TFileOpStep::Write, 2},
+      {"copy, before it is placed", false, TFileOpStep::Place, 1},
+  };
+  for (const TRewriteCase& c : cases) ExpectNoMixedCopy(*this, Dst, c);
+}
+
+TEST_F(FileOps, SourceRewrittenDuringACrossFileSystemMoveLeavesNoCopy) {
+  const std::string other = MountTmpfs("cross", "size=16m");
+  if (other.empty()) GTEST_SKIP() << "a second file system is needed: mounting a tmpfs takes root";
+  const TRewriteCase cases[] = {
+      {"copy, while reading", false, TFileOpStep::Write, 2},
+      {"copy, before it is placed", false, TFileOpStep::Place, 1},
+      {"move, while reading", true, TFileOpStep::Write, 2},
+      // The first name given is the rename that fails across file systems.
+      {"move, before the copy is placed", true, TFileOpStep::Place, 2},
+      {"move, just before the source is removed", true, TFileOpStep::RemoveSource, 1},
+  };
+  for (const TRewriteCase& c : cases) ExpectNoMixedCopy(*this, other, c);
+}
+
 }  // namespace
 
 // A rewrite that puts the old modification time back (as cp -p or rsync -t
@@ -368,14 +434,19 @@ TEST_F(FileOps, ARewriteThatKeepsTheModificationTimeIsStillAChange) {
   std::string a = Src + "a.bin";
   TFileIdentity id = Make(a, "abc");
   // Let the kernel's clock move past the status time just recorded.
-  const int64_t seen = id.CTimeNs;
-  for (timespec now{}; ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
-                       int64_t(now.tv_sec) * 1000000000 + now.tv_nsec <= seen;) {
+  struct stat seen {};
+  ASSERT_EQ(::stat(a.c_str(), &seen), 0);
+  const auto later = [&](const timespec& now) {
+    return now.tv_sec != seen.st_ctim.tv_sec ? now.tv_sec > seen.st_ctim.tv_sec
+                                             : now.tv_nsec > seen.st_ctim.tv_nsec;
+  };
+  for (timespec now{}; ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 && !later(now);) {
   }
   Make(a, "xyz");  // same size, same times as before
-  TFileIdentity after;
-  ASSERT_TRUE(ReadFileIdentity(a, after));
-  ASSERT_EQ(after.MTimeNs, id.MTimeNs);
+  struct stat after {};
+  ASSERT_EQ(::stat(a.c_str(), &after), 0);
+  ASSERT_EQ(after.st_mtim.tv_sec, seen.st_mtim.tv_sec);
+  ASSERT_EQ(after.st_mtim.tv_nsec, seen.st_mtim.tv_nsec);
   EXPECT_EQ(DeleteResultFile(a, id).Status, TFileOpStatus::SourceChanged);
   EXPECT_EQ(MoveResultFile(a, id, Dst).Status, TFileOpStatus::SourceChanged);
   EXPECT_EQ(ReadAll(a), "xyz");

@@ -109,6 +109,42 @@ TEST_F(Report, FullDiskKeepsTheOldReport) {
   EXPECT_EQ(EntryCount(small), 1);
 }
 
+// A report saved over a symbolic link writes the file the link leads to
+// and leaves the link a link; a link to a folder is refused.
+TEST_F(Report, SavedOverALinkWritesItsTarget) {
+  const std::string folder = Root + "kept/";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string target = folder + "report.txt";
+  std::ofstream(target) << "old report";
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  const std::string link = Root + "report.txt";
+  ASSERT_EQ(::symlink("kept/report.txt", link.c_str()), 0);
+
+  SaveResultReport(Model, link);
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadAll(target), Expected);
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(EntryCount(folder), 1);
+  EXPECT_EQ(EntryCount(Root), 2);
+
+  const std::string toFolder = Root + "folder.txt";
+  ASSERT_EQ(::symlink(folder.c_str(), toFolder.c_str()), 0);
+  try {
+    SaveResultReport(Model, toFolder);
+    ADD_FAILURE() << "no error";
+  } catch (const EReportError& e) {
+    EXPECT_NE(std::string(e.what()).find("it is a folder"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(toFolder), std::string::npos) << e.what();
+  }
+  ASSERT_EQ(::lstat(toFolder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(EntryCount(folder), 1);
+  EXPECT_EQ(ReadAll(target), Expected);
+}
+
 TEST(ReportName, TxtAppendedWithoutExtension) {
   struct Case {
     const char* given;
