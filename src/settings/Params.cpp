@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "diverse/Diverse.h"
+#include "diverse/SafeWrite.h"
 
 namespace {
 
@@ -198,76 +199,11 @@ TParamFileRead ReadParamFileBytes(const std::string& fileName, std::string& byte
   return {TParamFileRead::Read};
 }
 
-namespace {
-
-mode_t NewFileMode() {
-  mode_t mask = 022;
-  if (FILE* f = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-      if (std::strncmp(line, "Umask:", 6) == 0) {
-        mask = mode_t(std::strtol(line + 6, nullptr, 8));
-        break;
-      }
-    std::fclose(f);
-  }
-  return 0666 & ~mask;
-}
-
-}  // namespace
-
 bool WriteFileAtomic(const std::string& fileName, std::string_view bytes, QString& error) {
-  std::string target = fileName;
-  struct stat st {};
-  if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(fileName.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  }
-  mode_t mode = NewFileMode();
-  if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      error = "Cannot write \"" + DisplayPath(fileName) + "\": it is a folder.";
-      return false;
-    }
-    mode = st.st_mode & 07777;
-  }
-
-  const size_t slash = target.rfind('/');
-  std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".quillmere-save-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = SysError("Cannot create a file beside", fileName, errno);
-    return false;
-  }
-  auto fail = [&](const char* what, int err) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    error = SysError(what, fileName, err);
-    return false;
-  };
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("Cannot write", errno);
-    }
-    done += size_t(n);
-  }
-  if (::fchmod(fd, mode) != 0) return fail("Cannot set the permissions of", errno);
-  if (::fsync(fd) != 0) return fail("Cannot write", errno);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    error = SysError("Cannot write", fileName, err);
-    return false;
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    error = SysError("Cannot replace", fileName, err);
-    return false;
-  }
-  return true;
+  const TSafeWriteResult written = WriteFileSafely(fileName, bytes);
+  if (written.Ok()) return true;
+  error = "Cannot write \"" + DisplayPath(fileName) + "\"";
+  if (written.Target != fileName) error += " (a link to \"" + DisplayPath(written.Target) + "\")";
+  error += ": " + QString::fromStdString(SafeWriteReason(written)) + ".";
+  return false;
 }

@@ -96,7 +96,6 @@ struct TParamFileRead {
 // read, bytes is empty and error holds a message for the user (for
 // TooLarge an English one; the window shows "mesFileTooLarge" instead).
 TParamFileRead ReadParamFileBytes(const std::string& fileName, std::string& bytes, QString& error);
-// Writes through a temporary file in the same folder renamed over the
-// target, so a failed save leaves any old file as it was. A symbolic link
-// is followed; an existing file keeps its permissions.
+// Saves the file as WriteFileSafely does (a failed save leaves any old file
+// as it was, a link stays a link); error names the file and why.
 bool WriteFileAtomic(const std::string& fileName, std::string_view bytes, QString& error);

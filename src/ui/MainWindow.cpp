@@ -905,6 +905,9 @@ void TfrmMain::btnResultRunClick() {
     ShowInformation(GetText("mesNoCommands"));
     return;
   }
+  if (const int losing = GroupsLosingEveryCopy(Result_, Commands_);
+      losing > 0 && !AskYesNo(FormatMessage1(GetText("mesRunLosesEveryCopy"), QString::number(losing))))
+    return;
   EnableResultControls(false);
   btnFind->setEnabled(false);  // a search never starts inside a command run
   try {

@@ -233,9 +233,10 @@ TEST_F(WindowCommandsTest, EachKindSucceedsAndDoneFilesLeaveTheResult) {
   Delete(B1);
   MoveTo(B2, D1);
   CopyTo(C2, D2);
+  Dialogs.Answers = {true};  // every copy of "one" goes: asked, and yes
   Run();
 
-  EXPECT_TRUE(Dialogs.Shown.empty());
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesRunLosesEveryCopy"), "1")});
   EXPECT_TRUE(Lines().empty());
   EXPECT_FALSE(Exists(A1));
   EXPECT_FALSE(Exists(B1));
@@ -427,6 +428,7 @@ TEST_F(WindowCommandsTest, FailuresKeepTheirOrderAndAreRetriedByTheNextRun) {
   Delete(b2);
   ::unlink(a.c_str());
   ::unlink(c.c_str());
+  Dialogs.Answers = {true};  // every copy of b goes
   Run();
   EXPECT_EQ(Lines(), (std::vector<std::string>{"can not Delete: " + a, "can not Delete: " + c}));
   EXPECT_FALSE(InResult(b));
@@ -443,6 +445,29 @@ TEST_F(WindowCommandsTest, FailuresKeepTheirOrderAndAreRetriedByTheNextRun) {
             (std::vector<std::string>{"can not Delete: " + a, "Delete: " + c}));
   EXPECT_EQ(Lines(), (std::vector<std::string>{"can not Delete: " + a, "can not Delete: " + c}));
   EXPECT_TRUE(w.btnResultRun->isEnabled());
+}
+
+// A run that would leave a group without any copy asks first, No being
+// the default; on No nothing runs.
+TEST_F(WindowCommandsTest, ARunThatWouldLeaveNoCopyAsksFirst) {
+  TfrmMain& w = SearchTwoGroups();
+  Delete(A1);
+  Delete(B1);  // every copy of "one"
+  Delete(A2);  // "two" keeps B2 and C2
+  const QString question = FormatMessage1(Text("mesRunLosesEveryCopy"), "1");
+  Run();  // no answer scripted: No
+  EXPECT_EQ(Dialogs.Texts(), QStringList{question});
+  EXPECT_EQ(Lines().size(), 3u);
+  for (const std::string& f : {A1, B1, A2}) EXPECT_TRUE(Exists(f)) << f;
+  EXPECT_TRUE(w.btnResultRun->isEnabled());
+  EXPECT_EQ(w.lblResultStep->text(), Text("ResultStep0"));
+
+  Dialogs.Shown.clear();
+  Dialogs.Answers = {true};
+  Run();
+  EXPECT_EQ(Dialogs.Texts(), QStringList{question});
+  EXPECT_TRUE(Lines().empty());
+  for (const std::string& f : {A1, B1, A2}) EXPECT_FALSE(Exists(f)) << f;
 }
 
 TEST_F(WindowCommandsTest, RunSwitchesThePageToRunningAndBack) {
@@ -505,7 +530,7 @@ TEST_F(WindowCommandsTest, StopWhilePausedEndsAfterTheCurrentCommand) {
   Delete(C2);
   QString whilePaused;
   int positionPaused = -1, positionLater = -2;
-  Dialogs.Answers = {true};
+  Dialogs.Answers = {true, true};  // run though "two" would lose every copy; stop
   Soon([&] {
     Click(w.btnResultPause);
     whilePaused = w.btnResultPause->text();
@@ -518,7 +543,8 @@ TEST_F(WindowCommandsTest, StopWhilePausedEndsAfterTheCurrentCommand) {
   Run();
   EXPECT_EQ(whilePaused, Text("Return"));
   EXPECT_EQ(positionPaused, positionLater);
-  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesCancelRunCommands")});
+  EXPECT_EQ(Dialogs.Texts(), (QStringList{FormatMessage1(Text("mesRunLosesEveryCopy"), "1"),
+                                          Text("mesCancelRunCommands")}));
   EXPECT_FALSE(Exists(A2));
   EXPECT_TRUE(Exists(B2));
   EXPECT_TRUE(Exists(C2));
@@ -575,11 +601,14 @@ TEST_F(WindowCommandsTest, RemainingGroupsStayOpenAfterARunThatEmptiedMany) {
   MakeFile("s/keep/2", "kept group");
   TfrmMain& w = SearchRoot(Root + "s/");
   ASSERT_EQ(w.Result().GroupCount(), 71);
-  WithMarkingDialog([&](TfrmFilterResult& d) {
-    d.edtDir->setText(Q(Root + "s/gone/"));
-    Click(d.btnOk);
-  });
+  // Automatic marking would keep a copy of each: every file by hand.
+  std::vector<TResultFile*> gone;
+  for (int g = 0; g < w.Result().GroupCount(); ++g)
+    for (const auto& f : w.Result().GroupAt(g)->Files)
+      if (f->Path.find("/gone/") != std::string::npos) gone.push_back(f.get());
+  w.Commands().AddDeletes(gone);
   ASSERT_EQ(Lines().size(), 140u);
+  Dialogs.Answers = {true};  // yes, 70 groups lose every copy
   Run();
   ASSERT_EQ(w.Result().GroupCount(), 1);
   EXPECT_TRUE(w.trvResult->isExpanded(Tree()->index(0, 0)));

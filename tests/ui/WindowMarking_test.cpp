@@ -132,28 +132,34 @@ struct TFolderCase {
   TPaths Expected;    // relative to Root + "s/"
 };
 
-TEST_F(WindowMarkingTest, AllInAFolderIgnoresLetterCaseAndFollowsTheSubfolderBox) {
+TEST_F(WindowMarkingTest, AllInAFolderComparesBytesAndFollowsTheSubfolderBox) {
   for (const char* f : {"Data/a", "Data/Old/b", "Database/c", "Data2/d",
                         "\xc3\xa4pfel/e",  // "äpfel"
                         "other/f"})
     MakeFile(std::string("s/") + f, "one content for all");
   TfrmMain& w = SearchRoot(Root + "s/");
   const TFolderCase cases[] = {
-      {"DATA/", true, {"Data/a", "Data/Old/b"}},
-      {"DATA/", false, {"Data/a"}},
-      {"data/old/", true, {"Data/Old/b"}},
+      {"Data/", true, {"Data/a", "Data/Old/b"}},
+      {"Data/", false, {"Data/a"}},
+      {"Data/Old/", true, {"Data/Old/b"}},
+      // Letter case matters: another case is another folder.
+      {"DATA/", true, {}},
+      {"data/old/", true, {}},
       // Without its separator a folder is still that folder, not every
       // name that begins alike ("Data2", "Database").
       {"Data", true, {"Data/a", "Data/Old/b"}},
       {"Data", false, {"Data/a"}},
-      {"\xc3\x84PFEL/", false, {"\xc3\xa4pfel/e"}},  // "ÄPFEL/"
+      {"\xc3\x84PFEL/", false, {}},  // "ÄPFEL/"
+      {"\xc3\xa4pfel/", false, {"\xc3\xa4pfel/e"}},
       {"", true, {"Data/a", "Data/Old/b", "Database/c", "Data2/d", "\xc3\xa4pfel/e", "other/f"}},
       {"", false, {}},
       {"-", true, {}},
       {"nowhere/", true, {}},
   };
+  int cancelled = 0;
   for (const TFolderCase& c : cases) {
     SCOPED_TRACE(std::string(c.Typed) + (c.SubDirs ? " with subfolders" : ""));
+    cancelled += !Lines().empty();
     CancelAll();
     WithMarkingDialog([&](TfrmFilterResult& d) {
       if (std::string(c.Typed) != "-") d.edtDir->setText(Q(Root + "s/" + c.Typed));
@@ -163,18 +169,21 @@ TEST_F(WindowMarkingTest, AllInAFolderIgnoresLetterCaseAndFollowsTheSubfolderBox
     });
     TPaths expected;
     for (const std::string& f : c.Expected) expected.insert(Root + "s/" + f);
+    // All six are one group: its first file keeps the copy.
+    if (expected.size() == 6) expected.erase(Groups()[0][0]);
     EXPECT_EQ(Deleted(), expected);
     if (!expected.empty()) {
       EXPECT_EQ(CurrentLine(), int(expected.size()) - 1);
     }
   }
-  EXPECT_EQ(Dialogs.Texts(), QStringList(7, Text("mesWantResultCancledAll")));
+  EXPECT_EQ(Dialogs.Texts(), QStringList(cancelled, Text("mesWantResultCancledAll")));
   (void)w;
 }
 
 TEST_F(WindowMarkingTest, TypingOrChoosingAFolderSelectsThatMode) {
   MakeFile("s/Data/a", "x");
   MakeFile("s/Data/b", "x");
+  MakeFile("s/kept", "x");  // the copy that stays
   TfrmMain& w = SearchRoot(Root + "s/");
   WithMarkingDialog([&](TfrmFilterResult& d) {
     QTest::keyClicks(d.edtDir, "/");
@@ -249,12 +258,12 @@ TEST_F(WindowMarkingTest, TheMenuOffersTheSearchFoldersByTheirOwnBytes) {
   EXPECT_EQ(Deleted(), TPaths{below});
   CancelAll();
   WithMarkingDialog([&](TfrmFilterResult& d) {
-    d.edtDir->setText(Q(Root) + "R\\XE9/");  // case is ignored, not the escape's
+    d.edtDir->setText(Q(Root) + "r\\XE9/");  // an upper-case "\X" is no escape
     Click(d.btnOk);
   });
   EXPECT_TRUE(Lines().empty());
   WithMarkingDialog([&](TfrmFilterResult& d) {
-    d.edtDir->setText(Q(Root) + "R\\xe9/");
+    d.edtDir->setText(Q(Root) + "r\\xe9/");
     Click(d.btnOk);
   });
   EXPECT_EQ(Deleted(), (TPaths{latin, below}));
