@@ -66,7 +66,8 @@ TEST(ScanFolder, ItemFields) {
   EXPECT_EQ(f.Identity.Device, st.st_dev);
   EXPECT_EQ(f.Identity.Inode, st.st_ino);
   EXPECT_EQ(f.Identity.Size, 5);
-  EXPECT_EQ(f.Identity.MTimeNs, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+  EXPECT_EQ(f.Identity.MTime, FileTimeOf(st.st_mtim));
+  EXPECT_EQ(f.Identity.CTime, FileTimeOf(st.st_ctim));
   EXPECT_EQ(byName.at("big")->Size, 3 * 1073741824ll);
 }
 
