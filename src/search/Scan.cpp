@@ -165,6 +165,7 @@ struct TFolderScan::TImpl {
   TPumpTimer Timer;
   std::unordered_set<TDirKey, TDirKeyHash> Visited;
   std::vector<std::pair<dev_t, bool>> PseudoByDevice;
+  std::unordered_set<std::string> Reported;
   std::unique_ptr<char[]> DentBuf{new char[32768]};
   // Items taken, in chunks, so the list grows once at the end rather than
   // doubling (and briefly holding two copies) while the walk runs.
@@ -289,6 +290,11 @@ struct TFolderScan::TImpl {
     ++PendingCount;
   }
 
+  // Tells progress, once per folder, that the walk could not read it all.
+  void Unreadable(int error) {
+    if (Reported.insert(Path).second) Progress.FolderUnreadable(Path, error);
+  }
+
   bool OnPseudoFileSystem(int fd, dev_t device) {
     for (const auto& [known, pseudo] : PseudoByDevice)
       if (known == device) return pseudo;
@@ -346,7 +352,7 @@ struct TFolderScan::TImpl {
   void Enter(TFd fd) {
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0) {
-      Progress.FolderUnreadable(Path, errno);
+      Unreadable(errno);
       return;
     }
     if (OnPseudoFileSystem(fd.Get(), st.st_dev)) return;
@@ -357,7 +363,7 @@ struct TFolderScan::TImpl {
     size_t folders = 0;
     for (;;) {
       const ssize_t got = ReadFolderEntries(fd.Get(), DentBuf.get(), 32768);
-      if (got < 0) Progress.FolderUnreadable(Path, errno);
+      if (got < 0) Unreadable(errno);
       if (got <= 0) break;
       for (ssize_t pos = 0; pos < got;) {
         auto* d = reinterpret_cast<struct dirent64*>(DentBuf.get() + pos);
@@ -459,7 +465,7 @@ struct TFolderScan::TImpl {
     if (!frame.Fd) {
       const int error = Reopen(Frames.size() - 1);
       if (error != 0) {
-        Progress.FolderUnreadable(Path, error);
+        Unreadable(error);
         frame.Pos = entries.size();
         return;
       }
@@ -471,7 +477,7 @@ struct TFolderScan::TImpl {
     const int error = errno;
     parent.reset();
     if (child < 0) {
-      Progress.FolderUnreadable(Path, error);
+      Unreadable(error);
     } else {
       Enter(TFd(child));  // may push a frame: frame is no longer valid
     }
@@ -484,7 +490,7 @@ struct TFolderScan::TImpl {
     if (!Path.empty() && Path.back() != '/') Path.push_back('/');
     const int fd = OpenFolderShedding(AT_FDCWD, folder.c_str(), false);
     if (fd < 0) {
-      Progress.FolderUnreadable(Path, errno);
+      Unreadable(errno);
       return;
     }
     Frames.clear();

@@ -543,9 +543,11 @@ TEST(ScanPaths, FoldersThatCannotBeReadAreReported) {
   });
   TFileList list;
   TRecordingProgress progress;
-  // Named twice, and named inside itself: walked once, nothing reported.
-  ScanPaths({tree.Path("missing"), tree.Root(), tree.Path("a file"), tree.Root(), tree.Path("plain/")}, 0, list,
-            progress);
+  // The tree named twice, and named inside itself: walked once, nothing
+  // reported. A missing folder named twice: reported once.
+  ScanPaths({tree.Path("missing"), tree.Root(), tree.Path("a file"), tree.Root(), tree.Path("plain/"),
+             tree.Path("missing/")},
+            0, list, progress);
   using TReport = std::pair<std::string, int>;
   std::vector<TReport> reported = progress.Unreadable;
   std::sort(reported.begin(), reported.end());
