@@ -67,24 +67,44 @@ uint32_t UpdateCRC32Fast(uint32_t r, const void* buf, size_t len) {
   return r;
 }
 
+namespace {
+
+// Carries register r over the file open as fd from offset to its end, read
+// in slices, with one pump call per kReadBlockSize bytes (and after the
+// last bytes) and timed ones in between. False when a read fails.
+bool CrcToEnd(int fd, char* slice, uint32_t& r, off_t& offset, TPumpTimer& timer) {
+  size_t unpumped = 0;
+  for (;;) {
+    const ssize_t got = ReadAt(fd, slice, kReadSliceSize, offset);
+    if (got < 0) return false;
+    r = UpdateCRC32Fast(r, slice, size_t(got));
+    offset += got;
+    unpumped += size_t(got);
+    const bool end = size_t(got) < kReadSliceSize;
+    if (unpumped > 0 && (unpumped >= kReadBlockSize || end)) {
+      unpumped = 0;
+      timer.Pump();
+    } else {
+      timer.Tick();
+    }
+    if (end) return true;
+  }
+}
+
+}  // namespace
+
 int64_t FileCRC(const std::string& fullName, TSearchProgress& progress) {
   struct stat st;
   if (::lstat(fullName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kChecksumUnreadable;
   TFileIdentity expected = IdentityOf(st);
   TFd fd = OpenRegularFile(AT_FDCWD, fullName.c_str(), &expected, st);
   if (!fd.Valid()) return kChecksumUnreadable;
-  std::unique_ptr<char[]> buf(new (std::nothrow) char[kReadBlockSize]);
-  if (!buf) return kChecksumUnreadable;
+  std::unique_ptr<char[]> slice(new (std::nothrow) char[kReadSliceSize]);
+  if (!slice) return kChecksumUnreadable;
+  TPumpTimer timer(progress);
   uint32_t r = kCrcStart;
   off_t offset = 0;
-  for (;;) {
-    ssize_t got = ReadAt(fd.Get(), buf.get(), kReadBlockSize, offset);
-    if (got < 0) return kChecksumUnreadable;
-    if (got == 0) break;
-    r = UpdateCRC32Fast(r, buf.get(), size_t(got));
-    offset += got;
-    progress.Pump();
-  }
+  if (!CrcToEnd(fd.Get(), slice.get(), r, offset, timer)) return kChecksumUnreadable;
   return int64_t(r);
 }
 
@@ -161,6 +181,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
 
   size_t done = 0;
   auto finished = [&] { progress.SetPosition(ClampToInt(++done)); };
+  TPumpTimer timer(progress);
 
   try {
     // Every file once, its first block only. Helper threads may share the
@@ -190,8 +211,9 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
           progress.SetPosition(ClampToInt(finals.load(std::memory_order_relaxed)));
           while (pumped < owed) {
             ++pumped;
-            progress.Pump();
+            timer.Pump();
           }
+          timer.Tick();
         }
       }
       return true;
@@ -231,7 +253,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
     const size_t owed = blocksRead.load();
     while (pumped < owed) {
       ++pumped;
-      progress.Pump();
+      timer.Pump();
     }
     done = finals.load();
     progress.SetPosition(ClampToInt(done));
@@ -243,9 +265,12 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
       uint32_t Index;
     };
     std::vector<TPrefixKey> keys;
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
       if (state[i] == kPartial) keys.push_back({list[i].Size, prefixCrc[i], uint32_t(i)});
-    std::sort(keys.begin(), keys.end(), [](const TPrefixKey& a, const TPrefixKey& b) {
+      timer.TickSometimes();
+    }
+    std::sort(keys.begin(), keys.end(), [&](const TPrefixKey& a, const TPrefixKey& b) {
+      timer.TickSometimes();
       return a.Size != b.Size ? a.Size < b.Size : a.Crc < b.Crc;
     });
     for (size_t a = 0; a < keys.size();) {
@@ -256,8 +281,8 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
     }
     keys = {};
 
-    // The rest of each remaining large file. Read in slices through a small
-    // buffer, with one pump call per kReadBlockSize bytes (and at the end).
+    // The rest of each remaining large file, read in slices through a
+    // small buffer.
     std::unique_ptr<char[]> slice;
     TFolderCache folders;
     for (size_t i = 0; i < n; ++i) {
@@ -267,30 +292,14 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
       TFd fd = OpenScanned(item, folders, st);
       if (!fd.Valid()) {
         drop(i);
+        timer.Tick();
         continue;
       }
       if (!slice) slice.reset(new char[kReadSliceSize]);
       ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
       uint32_t r = prefixCrc[i];
       off_t offset = off_t(kPrefixSize);
-      size_t unpumped = 0;
-      bool failed = false;
-      for (;;) {
-        ssize_t got = ReadAt(fd.Get(), slice.get(), kReadSliceSize, offset);
-        if (got < 0) {
-          failed = true;
-          break;
-        }
-        r = UpdateCRC32Fast(r, slice.get(), size_t(got));
-        offset += got;
-        unpumped += size_t(got);
-        const bool end = size_t(got) < kReadSliceSize;
-        if (unpumped > 0 && (unpumped >= kReadBlockSize || end)) {
-          unpumped = 0;
-          progress.Pump();
-        }
-        if (end) break;
-      }
+      const bool failed = !CrcToEnd(fd.Get(), slice.get(), r, offset, timer);
       fd.Reset();
       if (failed || offset != item.Size) {
         drop(i);

@@ -32,8 +32,8 @@ uint32_t UpdateCRC32(uint32_t r, const void* buf, size_t len);
 // The same result as UpdateCRC32, hardware accelerated.
 uint32_t UpdateCRC32Fast(uint32_t r, const void* buf, size_t len);
 
-// Key of the whole file, read in kReadBlockSize blocks with one pump call
-// per block read; -1 when the file is not a regular file, cannot be opened
+// Key of the whole file, read in slices with one pump call per
+// kReadBlockSize bytes read (and timed ones between); -1 when the file is not a regular file, cannot be opened
 // or a read fails. Symbolic links are not followed. EMyStop from the pump
 // passes through (the file is closed).
 int64_t FileCRC(const std::string& fullName, TSearchProgress& progress);
@@ -45,7 +45,9 @@ int64_t FileCRC(const std::string& fullName, TSearchProgress& progress);
 // kPrefixSize are first checksummed over their prefix only; those whose
 // (size, prefix) no other file shares leave the list unread past it; the
 // others go on from the prefix's register. One pump call per block read
-// (the prefix counts as one); empty files need no read and no pump.
+// (the prefix counts as one); empty files need no read and no pump. While
+// files or slices pass without one, timed pump calls (TPumpTimer) keep
+// coming every few milliseconds.
 // On EMyStop the list holds whole items (some with kChecksumNotComputed).
 //
 // The first blocks of many small files may be read by `threads` threads

@@ -1,6 +1,7 @@
 #include "search/FileAccess.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,9 +9,30 @@
 
 namespace {
 TPreadFunction gPread = nullptr;
+TOpenFolderFunction gOpenFolder = nullptr;
+TReadFolderFunction gReadFolder = nullptr;
 }
 
 void SetPreadForTesting(TPreadFunction fn) { gPread = fn; }
+void SetOpenFolderForTesting(TOpenFolderFunction fn) { gOpenFolder = fn; }
+void SetReadFolderForTesting(TReadFolderFunction fn) { gReadFolder = fn; }
+
+int OpenFolder(int dirFd, const char* name, bool noFollow) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0);
+  int fd;
+  do {
+    fd = gOpenFolder ? gOpenFolder(dirFd, name, flags) : ::openat(dirFd, name, flags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+ssize_t ReadFolderEntries(int fd, void* buf, size_t count) {
+  ssize_t got;
+  do {
+    got = gReadFolder ? gReadFolder(fd, buf, count) : ::getdents64(fd, buf, count);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
 
 TFd OpenRegularFile(int dirFd, const char* name, const TFileIdentity* expected, struct stat& st) {
   int fd;

@@ -30,6 +30,22 @@ ssize_t ReadAt(int fd, void* buf, size_t count, off_t offset);
 // its content and whether it has grown.
 ssize_t ReadAtLeast(int fd, void* buf, size_t count, size_t minimum, off_t offset);
 
+// Opens the folder name relative to dirFd (AT_FDCWD for a full path) for
+// listing, never blocking; with noFollow a link in the last component is
+// not followed. Returns the descriptor, or -1 with errno set.
+int OpenFolder(int dirFd, const char* name, bool noFollow);
+
+// Reads entries of the folder open as fd into buf (getdents64 semantics):
+// the bytes read, 0 at the end, -1 with errno set on a failure.
+ssize_t ReadFolderEntries(int fd, void* buf, size_t count);
+
+// Test seams: folder opens and listings of the walk go through these
+// (openat and getdents64 semantics). nullptr restores the system's.
+using TOpenFolderFunction = int (*)(int dirFd, const char* name, int flags);
+using TReadFolderFunction = ssize_t (*)(int fd, void* buf, size_t count);
+void SetOpenFolderForTesting(TOpenFolderFunction fn);
+void SetReadFolderForTesting(TReadFolderFunction fn);
+
 // The folder of the last file opened, kept open so that files of one folder
 // are opened relative to it.
 class TFolderCache {

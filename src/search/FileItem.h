@@ -1,7 +1,9 @@
 #pragma once
 // One candidate file of a search, and the list a search works on.
 
+#include <compare>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,23 +15,32 @@
 inline constexpr int64_t kChecksumNotComputed = -2;
 inline constexpr int64_t kChecksumUnreadable = -1;
 
+// A file time exactly as the system gives it: whole seconds since the
+// epoch (negative before 1970) and the nanoseconds within that second.
+struct TFileTime {
+  int64_t Sec = 0;
+  int64_t Nsec = 0;
+
+  auto operator<=>(const TFileTime&) const = default;
+};
+
+inline TFileTime FileTimeOf(const struct timespec& t) { return {int64_t(t.tv_sec), int64_t(t.tv_nsec)}; }
+
 // What identifies a file on disk, so a later command can tell whether it
 // is still the file the search saw.
 struct TFileIdentity {
   dev_t Device = 0;
   ino_t Inode = 0;
   int64_t Size = 0;
-  int64_t MTimeNs = 0;  // modification time, nanoseconds since the epoch
-  int64_t CTimeNs = 0;  // status change time: also moves when a rewrite keeps the mtime
+  TFileTime MTime;  // modification time
+  TFileTime CTime;  // status change time: also moves when a rewrite keeps the mtime
 
   bool operator==(const TFileIdentity&) const = default;
 };
 
 // The identity of the file a stat result describes.
 inline TFileIdentity IdentityOf(const struct stat& st) {
-  return {st.st_dev, st.st_ino, int64_t(st.st_size),
-          int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-          int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+  return {st.st_dev, st.st_ino, int64_t(st.st_size), FileTimeOf(st.st_mtim), FileTimeOf(st.st_ctim)};
 }
 
 struct TFileItem {

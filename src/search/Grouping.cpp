@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <system_error>
+#include <cerrno>
 #include <chrono>
-#include <thread>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <fcntl.h>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -45,19 +47,29 @@ constexpr size_t kMinTasksForHelper = 64;
 // Groups up to this many files keep their files open between chunks.
 constexpr size_t kMaxOpenMembers = 64;
 
+// Sets of files kept open between chunks take at most this share of the
+// descriptors the process may open (two threads compare at once).
+size_t MaxOpenMembers() {
+  struct rlimit rl;
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return kMaxOpenMembers;
+  return std::min<size_t>(kMaxOpenMembers, size_t(rl.rlim_cur / 8));
+}
+
 // Splits files of one size into classes of identical content, compared
-// chunk by chunk, calling afterRead after each chunk read. Returns the
-// classes of two or more files (indices into files, in their order);
-// unreadable files are left out. Gives up early when stop is set.
-template <class TAfterRead>
+// chunk by chunk, calling afterRead after each chunk read and afterFile
+// after each file handled. Returns the classes of two or more files
+// (indices into files, in their order); unreadable files are left out.
+// Gives up early when stop is set.
+template <class TAfterRead, class TAfterFile>
 std::vector<std::vector<size_t>> PartitionByContent(const std::vector<TFileItem*>& files, int64_t size,
-                                                    TAfterRead&& afterRead, const std::atomic<bool>& stop) {
+                                                    TAfterRead&& afterRead, TAfterFile&& afterFile,
+                                                    size_t maxOpen, const std::atomic<bool>& stop) {
   const size_t m = files.size();
   std::vector<std::vector<size_t>> classes(1);
   for (size_t i = 0; i < m; ++i) classes[0].push_back(i);
   if (size == 0) return classes;
 
-  const bool keepOpen = m <= kMaxOpenMembers;
+  bool keepOpen = m <= maxOpen;
   std::vector<TFd> fds(m);
   std::vector<std::unique_ptr<char[]>> buffers;
   std::string name;
@@ -73,11 +85,18 @@ std::vector<std::vector<size_t>> PartitionByContent(const std::vector<TFileItem*
         if (buffers.size() <= parts.size()) buffers.emplace_back(new char[kCompareChunk]);
         char* buf = buffers[parts.size()].get();
         TFd& fd = fds[f];
+        afterFile();
         if (!fd.Valid()) {
           name = *files[f]->Path;
           name += files[f]->Name;
           struct stat st;
           fd = OpenRegularFile(AT_FDCWD, name.c_str(), &files[f]->Identity, st);
+          if (!fd.Valid() && (errno == EMFILE || errno == ENFILE) && keepOpen) {
+            // Out of descriptors: this set's files are opened for each chunk.
+            keepOpen = false;
+            for (auto& open : fds) open.Reset();
+            fd = OpenRegularFile(AT_FDCWD, name.c_str(), &files[f]->Identity, st);
+          }
           if (fd.Valid() && int64_t(st.st_size) != size) fd.Reset();
           if (!fd.Valid()) continue;
         }
@@ -106,16 +125,20 @@ std::vector<std::vector<size_t>> PartitionByContent(const std::vector<TFileItem*
 
 }  // namespace
 
-void DropSameFiles(TFileList& list) {
+void DropSameFiles(TFileList& list, TSearchProgress& progress) {
+  TPumpTimer timer(progress);
   struct TKey {
     uint64_t Device, Inode;
     uint32_t Index;
   };
   std::vector<TKey> keys;
   keys.reserve(list.size());
-  for (size_t i = 0; i < list.size(); ++i)
+  for (size_t i = 0; i < list.size(); ++i) {
     keys.push_back({uint64_t(list[i].Identity.Device), uint64_t(list[i].Identity.Inode), uint32_t(i)});
-  std::sort(keys.begin(), keys.end(), [](const TKey& a, const TKey& b) {
+    timer.TickSometimes();
+  }
+  std::sort(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) {
+    timer.TickSometimes();
     if (a.Device != b.Device) return a.Device < b.Device;
     if (a.Inode != b.Inode) return a.Inode < b.Inode;
     return a.Index < b.Index;
@@ -132,11 +155,18 @@ void DropSameFiles(TFileList& list) {
   if (any) KeepFlagged(list, keep);
 }
 
-void DropUniqueSizes(TFileList& list) {
+void DropUniqueSizes(TFileList& list, TSearchProgress& progress) {
+  TPumpTimer timer(progress);
   std::vector<std::pair<int64_t, uint32_t>> keys;
   keys.reserve(list.size());
-  for (size_t i = 0; i < list.size(); ++i) keys.emplace_back(list[i].Size, uint32_t(i));
-  std::sort(keys.begin(), keys.end());
+  for (size_t i = 0; i < list.size(); ++i) {
+    keys.emplace_back(list[i].Size, uint32_t(i));
+    timer.TickSometimes();
+  }
+  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    timer.TickSometimes();
+    return a < b;
+  });
   std::vector<char> keep(list.size(), 1);
   bool any = false;
   for (size_t a = 0; a < keys.size();) {
@@ -156,6 +186,7 @@ void SortByChecksum(TFileList& list, TSearchProgress& progress) {
   progress.SetRange(n < 2 ? 0 : ClampToInt(n - 1));
   if (n < 2) return;
 
+  TPumpTimer timer(progress);
   std::vector<int64_t> key(n);
   for (size_t i = 0; i < n; ++i) key[i] = list[i].Checksum;
 
@@ -187,12 +218,13 @@ void SortByChecksum(TFileList& list, TSearchProgress& progress) {
       refresh(j);
     }
     progress.SetPosition(ClampToInt(i));
-    progress.Pump();
+    timer.Pump();
   }
 }
 
 void DropUniqueFiles(TFileList& list, TSearchProgress& progress) {
   const size_t n = list.size();
+  TPumpTimer timer(progress);
   size_t w = 0, r = 0;
   try {
     int64_t previous = 0;
@@ -204,7 +236,7 @@ void DropUniqueFiles(TFileList& list, TSearchProgress& progress) {
         if (w != r) list[w] = std::move(list[r]);
         ++w;
       }
-      progress.Pump();
+      timer.Pump();
     }
   } catch (...) {
     CloseGap(list, w, r + 1);
@@ -215,6 +247,7 @@ void DropUniqueFiles(TFileList& list, TSearchProgress& progress) {
 
 void VerifyGroups(TFileList& list, TSearchProgress& progress) {
   const size_t n = list.size();
+  TPumpTimer timer(progress);
 
   // The files of one key and one size are compared among themselves; each
   // such set is a task. Nothing in the list moves until all are done.
@@ -229,8 +262,10 @@ void VerifyGroups(TFileList& list, TSearchProgress& progress) {
     while (b < n && list[b].Checksum == list[a].Checksum) ++b;
     std::vector<size_t> order(b - a);
     for (size_t k = 0; k < order.size(); ++k) order[k] = a + k;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t x, size_t y) { return list[x].Size < list[y].Size; });
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+      timer.TickSometimes();
+      return list[x].Size < list[y].Size;
+    });
     const size_t firstTask = tasks.size();
     for (size_t s = 0; s < order.size();) {
       size_t e = s + 1;
@@ -247,10 +282,11 @@ void VerifyGroups(TFileList& list, TSearchProgress& progress) {
   std::atomic<size_t> next{0}, reads{0};
   std::atomic<bool> stop{false}, helperDone{false};
   size_t pumped = 0;
-  auto runTask = [&](TTask& task, auto&& afterRead) {
+  const size_t maxOpen = MaxOpenMembers();
+  auto runTask = [&](TTask& task, auto&& afterRead, auto&& afterFile) {
     std::vector<TFileItem*> files;
     for (size_t p : task.Places) files.push_back(&list[p]);
-    for (auto& cls : PartitionByContent(files, list[task.Places.front()].Size, afterRead, stop)) {
+    for (auto& cls : PartitionByContent(files, list[task.Places.front()].Size, afterRead, afterFile, maxOpen, stop)) {
       std::vector<size_t> places;
       for (size_t f : cls) places.push_back(task.Places[f]);
       task.Groups.push_back(std::move(places));
@@ -265,7 +301,7 @@ void VerifyGroups(TFileList& list, TSearchProgress& progress) {
         helpers.emplace_back([&] {
           try {
             auto count = [&] { reads.fetch_add(1, std::memory_order_relaxed); };
-            for (size_t t; !stop.load() && (t = next.fetch_add(1)) < tasks.size();) runTask(tasks[t], count);
+            for (size_t t; !stop.load() && (t = next.fetch_add(1)) < tasks.size();) runTask(tasks[t], count, [] {});
           } catch (...) {
             helperError = std::current_exception();
             stop = true;
@@ -278,14 +314,16 @@ void VerifyGroups(TFileList& list, TSearchProgress& progress) {
     try {
       auto pumpOwed = [&] {
         reads.fetch_add(1, std::memory_order_relaxed);
-        for (const size_t owed = reads.load(std::memory_order_relaxed); pumped < owed; ++pumped) progress.Pump();
+        for (const size_t owed = reads.load(std::memory_order_relaxed); pumped < owed; ++pumped) timer.Pump();
       };
-      for (size_t t; !stop.load() && (t = next.fetch_add(1)) < tasks.size();) runTask(tasks[t], pumpOwed);
+      auto tick = [&] { timer.Tick(); };
+      for (size_t t; !stop.load() && (t = next.fetch_add(1)) < tasks.size();) runTask(tasks[t], pumpOwed, tick);
       // The helper may still compare a large set: keep the window alive
       // (and Stop working) until it is done.
       while (!helpers.empty() && !helperDone.load()) {
         for (const size_t owed = reads.load(std::memory_order_relaxed); pumped < owed; ++pumped)
-          progress.Pump();
+          timer.Pump();
+        timer.Tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
     } catch (...) {
@@ -296,7 +334,7 @@ void VerifyGroups(TFileList& list, TSearchProgress& progress) {
     helpers.clear();
     if (helperError) std::rethrow_exception(helperError);
   }
-  for (const size_t owed = reads.load(); pumped < owed; ++pumped) progress.Pump();
+  for (const size_t owed = reads.load(); pumped < owed; ++pumped) timer.Pump();
 
   // Groups in the order of their first file within each key run; the files
   // of a group keep their order. One pass over the list, no pump.

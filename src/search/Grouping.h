@@ -8,12 +8,13 @@
 #include "search/SearchProgress.h"
 
 // Keeps the first item (in list order) of every file reached under more
-// than one name (same device and inode: hard links, bind mounts). No pump.
-void DropSameFiles(TFileList& list);
+// than one name (same device and inode: hard links, bind mounts). Only
+// timed pump calls (TPumpTimer); the list is untouched until the end.
+void DropSameFiles(TFileList& list, TSearchProgress& progress);
 
 // Removes the items whose size no other item shares; they cannot have a
-// duplicate. Order kept. No pump.
-void DropUniqueSizes(TFileList& list);
+// duplicate. Order kept. Only timed pump calls, as DropSameFiles.
+void DropUniqueSizes(TFileList& list, TSearchProgress& progress);
 
 // Sorts by Checksum, descending, leaving exactly the order of a selection
 // sort that, for each place i, swaps in the first place j > i holding the
@@ -29,7 +30,8 @@ void DropUniqueFiles(TFileList& list, TSearchProgress& progress);
 
 // On a list where equal keys are consecutive: splits every run of one key
 // into groups of files of equal size and byte-for-byte equal content (read
-// in chunks, one pump call per chunk read), numbers the groups 1, 2, ... in
+// in chunks, one pump call per chunk read and timed ones between), numbers
+// the groups 1, 2, ... in
 // Group, and keeps only groups of at least two files. Within a key run the
 // groups follow the order of their first file, and files keep their order.
 // A file that can no longer be read as scanned leaves the list.

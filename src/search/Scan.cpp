@@ -13,6 +13,7 @@
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -33,8 +34,6 @@ struct TDirKeyHash {
     return size_t(h ^ (uint64_t(k.Device) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2)));
   }
 };
-
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 
 // Items taken during the walk wait in chunks mapped straight from the
 // system, so that each chunk's memory goes back the moment it has been
@@ -67,16 +66,52 @@ class TItemChunk {
   size_t Count_ = 0;
 };
 
-// A folder's listing, shared with the helper thread that stats its files
-// from the far end while the walk works from the front. The walk never
-// waits for the helper: an entry the helper has not finished is stat'ed by
-// the walk itself. The last holder closes the folder.
+// File systems whose "files" are views the kernel makes up as they are
+// read (sizes of 0 for files with content, reads with side effects) or
+// stand for devices, settings and mount triggers: never searched.
+bool IsPseudoFileSystem(unsigned long type) {
+  switch (type) {
+    case 0x9fa0:      // proc
+    case 0x62656572:  // sysfs
+    case 0x27e0eb:    // cgroup
+    case 0x63677270:  // cgroup2
+    case 0x64626720:  // debugfs
+    case 0x74726163:  // tracefs
+    case 0x73636673:  // securityfs
+    case 0xf97cff8c:  // selinuxfs
+    case 0x43415d53:  // smackfs
+    case 0x6165676c:  // pstore
+    case 0xcafe4a11:  // bpf
+    case 0x62656570:  // configfs
+    case 0xde5e81e4:  // efivarfs
+    case 0x65735543:  // fusectl
+    case 0x1cd1:      // devpts
+    case 0x19800202:  // mqueue
+    case 0x42494e4d:  // binfmt_misc
+    case 0x0187:      // autofs
+    case 0x7655821:   // resctrl
+    case 0x6e736673:  // nsfs
+    case 0x6e667364:  // nfsd
+    case 0x67596969:  // rpc_pipefs
+    case 0x9fa2:      // usbdevfs
+    case 0x9fa1:      // openpromfs
+    case 0xabba1974:  // xenfs
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A folder's listing, read whole when the walk enters the folder. While
+// the walk stats its files from the front, a helper thread may stat them
+// from the far end; the walk never waits for the helper: an entry the
+// helper has not finished is stat'ed by the walk itself.
 struct TListing {
   enum : uint8_t { kFree, kHelperBusy, kHelperDone, kHelperFailed, kWalk };
 
-  TFd Fd;
   std::vector<char> Entries;     // type byte, name, NUL; one after another
   std::vector<uint32_t> Files;   // offsets of the entries that are not folders
+  // Shared with the helper:
   std::vector<struct stat> Stats;
   std::unique_ptr<std::atomic<uint8_t>[]> State;
   std::atomic<size_t> WalkAt{0};  // files before this one are the walk's
@@ -91,8 +126,35 @@ struct TListing {
   bool Shared() const { return State != nullptr; }
 };
 
+// What the helper works on; it holds the folder open until it lets go.
+struct THelperJob {
+  std::shared_ptr<TListing> Listing;
+  std::shared_ptr<TFd> Folder;
+};
+
 // Folders with fewer files are not worth handing over.
 constexpr size_t kMinFilesToShare = 16;
+
+// Folders this many levels above the one being walked give up their
+// descriptor; they are opened again by name, checked to be the same
+// folder, when the walk comes back to a subfolder of theirs.
+constexpr size_t kOpenLevels = 16;
+
+// What the walk found for a file entry of a listing.
+enum : uint8_t { kPassOver, kSubfolder, kTake };
+
+// A folder the walk is in: its listing and how far the walk has got.
+struct TFrame {
+  TDirKey Key;
+  size_t PathLength = 0;  // of the walk's path while in this folder, with its '/'
+  std::shared_ptr<TFd> Fd;  // may be closed while deeper folders are walked
+  std::shared_ptr<TListing> Listing;
+  std::vector<uint8_t> Kinds;        // per file entry
+  std::vector<TFileIdentity> Taken;  // per file to take, in order
+  size_t Pos = 0, FileAt = 0, TakenAt = 0;
+  size_t FoldersLeft = 0;  // subfolders not yet entered
+  std::shared_ptr<const std::string> PathShared;
+};
 
 }  // namespace
 
@@ -100,32 +162,39 @@ struct TFolderScan::TImpl {
   int64_t MinSize;
   TFileList& List;
   TSearchProgress& Progress;
+  TPumpTimer Timer;
   std::unordered_set<TDirKey, TDirKeyHash> Visited;
+  std::vector<std::pair<dev_t, bool>> PseudoByDevice;
+  std::unordered_set<std::string> Reported;
   std::unique_ptr<char[]> DentBuf{new char[32768]};
   // Items taken, in chunks, so the list grows once at the end rather than
   // doubling (and briefly holding two copies) while the walk runs.
   std::vector<std::unique_ptr<TItemChunk>> Pending;
   size_t PendingCount = 0;
 
+  // The walk's path and the folders it is in, outermost first.
+  std::string Path;
+  std::vector<TFrame> Frames;
+
   // The stat helper: it works on Current, published by the walk.
   bool UseHelper = std::thread::hardware_concurrency() >= 2;
   std::thread Helper;
   std::mutex Mutex;
   std::condition_variable Wake;
-  std::shared_ptr<TListing> Current;
+  THelperJob Current;
   std::atomic<TListing*> CurrentRaw{nullptr};
   uint64_t Generation = 0;
   bool Quit = false;
 
   TImpl(int64_t minSize, TFileList& list, TSearchProgress& progress)
-      : MinSize(minSize), List(list), Progress(progress) {}
+      : MinSize(minSize), List(list), Progress(progress), Timer(progress) {}
 
   ~TImpl() {
     if (!Helper.joinable()) return;
     {
       std::lock_guard<std::mutex> lock(Mutex);
       Quit = true;
-      Current.reset();
+      Current = {};
       CurrentRaw = nullptr;
     }
     Wake.notify_one();
@@ -139,27 +208,28 @@ struct TFolderScan::TImpl {
       Wake.wait(lock, [&] { return Quit || Generation != seen; });
       if (Quit) return;
       seen = Generation;
-      std::shared_ptr<TListing> job = Current;
-      if (!job) continue;
+      THelperJob job = Current;
+      if (!job.Listing) continue;
       lock.unlock();
-      while (job->HelperAt > 0 && CurrentRaw.load(std::memory_order_relaxed) == job.get()) {
-        const size_t k = --job->HelperAt;
-        if (k < job->WalkAt.load(std::memory_order_relaxed)) break;
+      TListing& listing = *job.Listing;
+      while (listing.HelperAt > 0 && CurrentRaw.load(std::memory_order_relaxed) == &listing) {
+        const size_t k = --listing.HelperAt;
+        if (k < listing.WalkAt.load(std::memory_order_relaxed)) break;
         uint8_t expected = TListing::kFree;
-        if (!job->State[k].compare_exchange_strong(expected, TListing::kHelperBusy)) break;
-        const char* name = &job->Entries[job->Files[k] + 1];
-        bool ok = ::fstatat(job->Fd.Get(), name, &job->Stats[k], AT_SYMLINK_NOFOLLOW) == 0;
-        job->State[k].store(ok ? TListing::kHelperDone : TListing::kHelperFailed, std::memory_order_release);
+        if (!listing.State[k].compare_exchange_strong(expected, TListing::kHelperBusy)) break;
+        const char* name = &listing.Entries[listing.Files[k] + 1];
+        bool ok = ::fstatat(job.Folder->Get(), name, &listing.Stats[k], AT_SYMLINK_NOFOLLOW) == 0;
+        listing.State[k].store(ok ? TListing::kHelperDone : TListing::kHelperFailed, std::memory_order_release);
       }
-      job.reset();
+      job = {};
       lock.lock();
     }
   }
 
-  // Lets the helper work on listing (nullptr: on nothing).
-  void Publish(const std::shared_ptr<TListing>& listing) {
+  // Lets the helper work on job (empty: on nothing).
+  void Publish(THelperJob job) {
     if (!UseHelper) return;
-    if (!Helper.joinable()) {
+    if (job.Listing && !Helper.joinable()) {
       try {
         Helper = std::thread([this] { HelperLoop(); });
       } catch (const std::system_error&) {
@@ -169,16 +239,17 @@ struct TFolderScan::TImpl {
     }
     {
       std::lock_guard<std::mutex> lock(Mutex);
-      if (Current == listing) return;
-      Current = listing;
-      CurrentRaw = listing.get();
+      if (Current.Listing == job.Listing) return;
+      CurrentRaw = job.Listing.get();
+      Current = std::move(job);
       ++Generation;
     }
-    if (listing) Wake.notify_one();
+    if (CurrentRaw.load(std::memory_order_relaxed)) Wake.notify_one();
   }
 
-  // Status of file k of listing, from the helper when it has it.
-  bool StatFile(TListing& listing, size_t k, const char* name, struct stat& st) {
+  // Status of file k of listing (in the folder open as dirFd), from the
+  // helper when it has it.
+  bool StatFile(TListing& listing, int dirFd, size_t k, const char* name, struct stat& st) {
     if (listing.Shared()) {
       listing.WalkAt.store(k + 1, std::memory_order_relaxed);
       uint8_t expected = TListing::kFree;
@@ -190,7 +261,7 @@ struct TFolderScan::TImpl {
         if (expected == TListing::kHelperFailed) return false;
       }
     }
-    return ::fstatat(listing.Fd.Get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
   }
 
   size_t ItemCount() const { return List.size() + PendingCount; }
@@ -219,18 +290,80 @@ struct TFolderScan::TImpl {
     ++PendingCount;
   }
 
-  // Enters the folder open as fd, whose path (ending with '/') is folder.
-  void Walk(TFd fd, std::string& folder, const std::shared_ptr<TListing>& parent) {
+  // Tells progress, once per folder, that the walk could not read it all.
+  void Unreadable(int error) {
+    if (Reported.insert(Path).second) Progress.FolderUnreadable(Path, error);
+  }
+
+  bool OnPseudoFileSystem(int fd, dev_t device) {
+    for (const auto& [known, pseudo] : PseudoByDevice)
+      if (known == device) return pseudo;
+    struct statfs fs;
+    const bool pseudo = ::fstatfs(fd, &fs) == 0 && IsPseudoFileSystem((unsigned long)(fs.f_type));
+    PseudoByDevice.emplace_back(device, pseudo);
+    return pseudo;
+  }
+
+  // Closes the descriptors of every folder but the one being walked.
+  void ShedDescriptors() {
+    for (size_t i = 0; i + 1 < Frames.size(); ++i) Frames[i].Fd.reset();
+  }
+
+  // OpenFolder, giving up the descriptors of outer folders when the
+  // process has run out of them.
+  int OpenFolderShedding(int dirFd, const char* name, bool noFollow) {
+    int fd = OpenFolder(dirFd, name, noFollow);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+      ShedDescriptors();
+      fd = OpenFolder(dirFd, name, noFollow);
+    }
+    return fd;
+  }
+
+  // Opens the folder of frame j again, from the nearest outer folder still
+  // open (or from the search folder's path), checking at each level that it
+  // is the folder walked before. Returns 0 or the error.
+  int Reopen(size_t j) {
+    size_t from = j;
+    while (from > 0 && !Frames[from - 1].Fd) --from;
+    std::shared_ptr<TFd> base = from > 0 ? Frames[from - 1].Fd : nullptr;
+    TFd current;
+    for (size_t level = from; level <= j; ++level) {
+      int fd;
+      if (level == 0) {
+        fd = OpenFolderShedding(AT_FDCWD, Path.substr(0, Frames[0].PathLength).c_str(), false);
+      } else {
+        const size_t begin = Frames[level - 1].PathLength;
+        const std::string name = Path.substr(begin, Frames[level].PathLength - begin - 1);
+        fd = OpenFolderShedding(current.Valid() ? current.Get() : base->Get(), name.c_str(), true);
+      }
+      if (fd < 0) return errno;
+      current.Reset(fd);
+      struct stat st;
+      if (::fstat(current.Get(), &st) != 0) return errno;
+      if (TDirKey{st.st_dev, st.st_ino} != Frames[level].Key) return ENOENT;
+    }
+    Frames[j].Fd = std::make_shared<TFd>(std::move(current));
+    return 0;
+  }
+
+  // Reads the folder open as fd, whose path (ending with '/') is Path, and
+  // stats its files; pushes its frame unless it is not to be walked.
+  void Enter(TFd fd) {
     struct stat st;
-    if (::fstat(fd.Get(), &st) != 0) return;
+    if (::fstat(fd.Get(), &st) != 0) {
+      Unreadable(errno);
+      return;
+    }
+    if (OnPseudoFileSystem(fd.Get(), st.st_dev)) return;
     if (!Visited.insert({st.st_dev, st.st_ino}).second) return;
 
     auto listing = std::make_shared<TListing>();
-    listing->Fd = std::move(fd);
     std::vector<char>& entries = listing->Entries;
+    size_t folders = 0;
     for (;;) {
-      ssize_t got = ::getdents64(listing->Fd.Get(), DentBuf.get(), 32768);
-      if (got < 0 && errno == EINTR) continue;
+      const ssize_t got = ReadFolderEntries(fd.Get(), DentBuf.get(), 32768);
+      if (got < 0) Unreadable(errno);
       if (got <= 0) break;
       for (ssize_t pos = 0; pos < got;) {
         auto* d = reinterpret_cast<struct dirent64*>(DentBuf.get() + pos);
@@ -238,68 +371,136 @@ struct TFolderScan::TImpl {
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         switch (d->d_type) {
-          case DT_DIR: break;
+          case DT_DIR: ++folders; break;
           case DT_REG: case DT_UNKNOWN: listing->Files.push_back(uint32_t(entries.size())); break;
           default: continue;  // links, FIFOs, sockets, devices
         }
         entries.push_back(char(d->d_type));
         entries.insert(entries.end(), name, name + std::strlen(name) + 1);
       }
+      Timer.Tick();
     }
-    const bool shared = UseHelper && listing->Files.size() >= kMinFilesToShare;
+
+    TFrame frame;
+    frame.Key = {st.st_dev, st.st_ino};
+    frame.PathLength = Path.size();
+    frame.Fd = std::make_shared<TFd>(std::move(fd));
+    const int dirFd = frame.Fd->Get();
+    const size_t files = listing->Files.size();
+    frame.Kinds.resize(files);
+    const bool shared = UseHelper && files >= kMinFilesToShare;
     if (shared) {
       listing->Share();
-      Publish(listing);
+      Publish({listing, frame.Fd});
+    }
+    try {
+      for (size_t k = 0; k < files; ++k) {
+        const char* name = &entries[listing->Files[k] + 1];
+        uint8_t kind = kPassOver;
+        if (StatFile(*listing, dirFd, k, name, st)) {
+          if (S_ISDIR(st.st_mode)) {
+            kind = kSubfolder;
+            ++folders;
+          } else if (S_ISREG(st.st_mode) && (MinSize == 0 || int64_t(st.st_size) >= MinSize)) {
+            kind = kTake;
+            frame.Taken.push_back(IdentityOf(st));
+          }
+        }
+        frame.Kinds[k] = kind;
+        Timer.Tick();
+      }
+    } catch (...) {
+      if (shared) Publish({});
+      throw;
+    }
+    if (shared) Publish({});
+    frame.FoldersLeft = folders;
+    if (folders == 0) frame.Fd.reset();
+    frame.Listing = std::move(listing);
+    Frames.push_back(std::move(frame));
+    if (Frames.size() > kOpenLevels) Frames[Frames.size() - 1 - kOpenLevels].Fd.reset();
+  }
+
+  // Takes the files and enters the subfolders of the innermost folder, in
+  // the order of its listing, until it is done; then leaves it.
+  void Step() {
+    TFrame& frame = Frames.back();
+    const std::vector<char>& entries = frame.Listing->Entries;
+    if (frame.Pos >= entries.size()) {
+      Frames.pop_back();
+      if (!Frames.empty()) Path.resize(Frames.back().PathLength);
+      return;
+    }
+    unsigned char type = static_cast<unsigned char>(entries[frame.Pos]);
+    const char* rawName = &entries[frame.Pos + 1];
+    const size_t nameLength = std::strlen(rawName);
+    frame.Pos += nameLength + 2;
+
+    if (type != DT_DIR) {
+      const uint8_t kind = frame.Kinds[frame.FileAt++];
+      if (kind == kPassOver) {
+        Timer.Tick();
+        return;
+      }
+      if (kind == kTake) {
+        if (!frame.PathShared) frame.PathShared = std::make_shared<const std::string>(Path);
+        const TFileIdentity& identity = frame.Taken[frame.TakenAt++];
+        TFileItem item;
+        item.Path = frame.PathShared;
+        item.Name.assign(rawName, nameLength);
+        item.Size = identity.Size;
+        item.Checksum = kChecksumNotComputed;
+        item.Identity = identity;
+        Take(std::move(item));
+        Timer.Pump();
+        return;
+      }
     }
 
-    std::shared_ptr<const std::string> folderShared;
-    size_t fileIndex = 0;
-    for (size_t pos = 0; pos < entries.size();) {
-      unsigned char type = static_cast<unsigned char>(entries[pos]);
-      const char* rawName = &entries[pos + 1];
-      const size_t nameLength = std::strlen(rawName);
-      pos += nameLength + 2;
-
-      if (type != DT_DIR) {
-        if (!StatFile(*listing, fileIndex++, rawName, st)) continue;
-        if (S_ISDIR(st.st_mode)) type = DT_DIR;
-        else if (!S_ISREG(st.st_mode)) continue;
+    --frame.FoldersLeft;
+    PseudoProgress();
+    Timer.Tick();
+    // No file below a folder this deep can be opened by its path.
+    if (Path.size() + nameLength + 1 >= PATH_MAX) return;
+    if (!frame.Fd) {
+      const int error = Reopen(Frames.size() - 1);
+      if (error != 0) {
+        Unreadable(error);
+        frame.Pos = entries.size();
+        return;
       }
-      if (type == DT_DIR) {
-        PseudoProgress();
-        // No file below a folder this deep can be opened by its path, and
-        // each level entered costs a stack frame and a descriptor.
-        if (folder.size() + nameLength + 1 >= PATH_MAX) continue;
-        int child = ::openat(listing->Fd.Get(), rawName, kDirFlags | O_NOFOLLOW);
-        if (child < 0) continue;
-        size_t length = folder.size();
-        folder.append(rawName, nameLength).push_back('/');
-        Walk(TFd(child), folder, shared ? listing : parent);
-        folder.resize(length);
-        if (shared) Publish(listing);
-        continue;
-      }
-      if (MinSize != 0 && int64_t(st.st_size) < MinSize) continue;
-      if (!folderShared) folderShared = std::make_shared<const std::string>(folder);
-      TFileItem item;
-      item.Path = folderShared;
-      item.Name.assign(rawName, nameLength);
-      item.Size = int64_t(st.st_size);
-      item.Checksum = kChecksumNotComputed;
-      item.Identity = IdentityOf(st);
-      Take(std::move(item));
-      Progress.Pump();
     }
-    if (shared) Publish(parent);
+    std::shared_ptr<TFd> parent = frame.Fd;
+    if (frame.FoldersLeft == 0) frame.Fd.reset();
+    Path.append(rawName, nameLength).push_back('/');
+    const int child = OpenFolderShedding(parent->Get(), rawName, true);
+    const int error = errno;
+    parent.reset();
+    if (child < 0) {
+      Unreadable(error);
+    } else {
+      Enter(TFd(child));  // may push a frame: frame is no longer valid
+    }
+    if (Frames.back().PathLength != Path.size()) Path.resize(Frames.back().PathLength);
   }
 
   void ScanTop(const std::string& folder) {
     PseudoProgress();
-    int fd = ::open(folder.c_str(), kDirFlags);
-    if (fd < 0) return;
-    std::string path = folder;
-    if (path.back() != '/') path.push_back('/');
-    Walk(TFd(fd), path, nullptr);
+    Path = folder;
+    if (!Path.empty() && Path.back() != '/') Path.push_back('/');
+    const int fd = OpenFolderShedding(AT_FDCWD, folder.c_str(), false);
+    if (fd < 0) {
+      Unreadable(errno);
+      return;
+    }
+    Frames.clear();
+    try {
+      Enter(TFd(fd));
+      while (!Frames.empty()) Step();
+    } catch (...) {
+      Frames.clear();
+      throw;
+    }
   }
 };
 

@@ -7,7 +7,15 @@
 // folder is walked twice (same device and inode), so overlapping search
 // folders, bind mounts and loops add nothing twice. A folder whose path
 // would reach PATH_MAX is not entered: nothing below it could be opened by
-// its path.
+// its path. Pseudo file systems (proc, sysfs, cgroup, debugfs, devpts,
+// autofs and the like) are not entered either, nor walked when named.
+//
+// A folder's listing is read whole when it is entered; only the innermost
+// few folders stay open, so a tree of any depth is walked within a small
+// number of descriptors. A folder that cannot be opened or listed (or only
+// partly) is reported through progress.FolderUnreadable; the walk goes on.
+// The pump is reached after each file taken and, while files are passed
+// over, every few milliseconds (TPumpTimer).
 
 #include <cstdint>
 #include <string>
@@ -18,8 +26,8 @@
 
 class TFolderScan {
  public:
-  // With statHelper, and two or more cores, a helper thread stats the
-  // files of large folders ahead of the walk; the walk, the list and every
+  // With statHelper, and two or more cores, a helper thread shares the
+  // stat calls of large folders with the walk; the walk, the list and every
   // call of progress stay on the calling thread, in the same order.
   TFolderScan(int64_t minSize, TFileList& list, TSearchProgress& progress, bool statHelper = true);
   ~TFolderScan();
@@ -28,10 +36,10 @@ class TFolderScan {
 
   // Walks folder (ending with '/') and everything below it, appending a
   // TFileItem for every regular file of at least minSize bytes (0: any),
-  // with one pump call per file taken. On entering each folder the bar's
-  // position becomes 6 * round(ln(n + 1)) for n items in the list, when
-  // that is at most the maximum less 5. A folder that cannot be read adds
-  // nothing, silently. On EMyStop the items taken so far are in the list.
+  // with one pump call per file taken (and timed ones in between). On
+  // entering each folder the bar's position becomes 6 * round(ln(n + 1))
+  // for n items in the list, when that is at most the maximum less 5. On
+  // EMyStop the items taken so far are in the list.
   void ScanFolder(const std::string& folder);
 
   // The same walk, leaving the items taken in the scan's own store until

@@ -20,8 +20,8 @@ void RunSearch(const std::vector<std::string>& folders, int64_t minSize, TFileLi
   ScanPaths(folders, minSize, list, progress);
 
   progress.BeginStep(2);
-  DropSameFiles(list);
-  DropUniqueSizes(list);
+  DropSameFiles(list, progress);
+  DropUniqueSizes(list, progress);
   ComputeChecksums(list, progress);
 
   progress.BeginStep(3);

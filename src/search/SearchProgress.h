@@ -5,6 +5,7 @@
 // unit of work, then calls Pump(). Pump() may throw EMyStop (a confirmed
 // stop) or never return (the program ends).
 
+#include <cstdint>
 #include <string>
 
 #include "search/FileItem.h"
@@ -42,3 +43,42 @@ class TPlainProgress : public TSearchProgress {
   int Max_ = 0;
   int Pos_ = 0;
 };
+
+// Keeps the pump coming while a step works through units that call none of
+// their own (entries not taken, slices of a block, files that need no
+// read): Tick() after each unit pumps once kIntervalMs have passed since
+// the last pump made through this object. Caller's thread only.
+class TPumpTimer {
+ public:
+  static constexpr int64_t kIntervalMs = 10;
+
+  explicit TPumpTimer(TSearchProgress& progress) : Progress_(progress), LastMs_(NowMs()) {}
+
+  void Tick() {
+    if (NowMs() - LastMs_ >= kIntervalMs) Pump();
+  }
+  // For units of a few nanoseconds (a comparison in a sort): reads the
+  // clock once every 1024 calls.
+  void TickSometimes() {
+    if ((++Count_ & 1023) == 0) Tick();
+  }
+  // A pump call the step makes anyway; the interval starts again.
+  void Pump() {
+    Progress_.Pump();
+    LastMs_ = NowMs();
+  }
+  TSearchProgress& Progress() { return Progress_; }
+
+  // Milliseconds of a coarse monotonic clock (cheap to read).
+  static int64_t NowMs();
+
+ private:
+  TSearchProgress& Progress_;
+  int64_t LastMs_;
+  uint32_t Count_ = 0;
+};
+
+// Test seam: the clock TPumpTimer reads, in milliseconds; nullptr restores
+// the system's.
+using TPumpClock = int64_t (*)();
+void SetPumpClockForTesting(TPumpClock clock);

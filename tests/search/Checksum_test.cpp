@@ -134,6 +134,32 @@ TEST_F(ReadFault, FileCRCFailingInTheMiddleGivesMinusOne) {
   EXPECT_EQ(FileCRC(tree.Path("f"), progress), -1);
 }
 
+// Every read takes 50 ms by the pump clock.
+int gSlowReads = 0;
+ssize_t SlowPread(int fd, void* buf, size_t count, off_t offset) {
+  ++gSlowReads;
+  TSteppingPumpClock::Advance(50);
+  return ::pread(fd, buf, count, offset);
+}
+
+TFileList Scan(const TTree& tree);
+
+// Slow reads: the pump is reached after every slice read, not only after
+// each block of kReadBlockSize bytes, so a stop acts within one slice.
+TEST_F(ReadFault, SlowReadsReachThePumpAfterEachSlice) {
+  TTree tree;
+  const int64_t size = int64_t(kPrefixSize) + 2 * int64_t(kReadBlockSize);
+  tree.Sparse("a", size);
+  tree.Sparse("b", size);
+  TFileList list = Scan(tree);
+  gSlowReads = 0;
+  SetPreadForTesting(&SlowPread);
+  TRecordingProgress progress;
+  progress.StopAt = 3;  // the two prefixes, then the first slice past them
+  EXPECT_THROW(ComputeChecksums(list, progress, 1), EMyStop);
+  EXPECT_EQ(gSlowReads, 3);
+}
+
 TFileList Scan(const TTree& tree) {
   TFileList list;
   TRecordingProgress progress;
@@ -196,6 +222,23 @@ TEST(ComputeChecksums, KeysRangeAndPumps) {
   // No pump for the empty file; one per small file; prefix and rest of the
   // large ones; the prefix only of the dropped one.
   EXPECT_EQ(progress.Pumps, 2 + 3 * 1 + 2 * 1);
+}
+
+// Empty files need no read and files gone since the scan cannot be read:
+// neither calls a pump of its own, yet the pump is reached.
+TEST(ComputeChecksums, FilesThatNeedNoReadStillReachThePump) {
+  struct Case { const char* what; const char* content; bool remove; };
+  for (const Case c : {Case{"empty files", "", false}, Case{"files gone since the scan", "content", true}}) {
+    TTree tree;
+    for (int i = 0; i < 200; ++i) tree.File("f" + std::to_string(i), c.content);
+    TFileList list = Scan(tree);
+    for (int i = 0; c.remove && i < 200; ++i) ASSERT_EQ(::unlink(tree.Path("f" + std::to_string(i)).c_str()), 0);
+    TSteppingPumpClock clock(1);
+    TRecordingProgress progress;
+    progress.StopAt = 1;
+    EXPECT_THROW(ComputeChecksums(list, progress, 1), EMyStop) << c.what;
+    EXPECT_LE(clock.Reads(), 3 * TPumpTimer::kIntervalMs) << c.what;
+  }
 }
 
 TEST(ComputeChecksums, DropsFilesThatChangedSinceTheScan) {

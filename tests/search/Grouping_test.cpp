@@ -1,6 +1,7 @@
 // Sorting by key, dropping unique keys, the thinning passes and the
 // byte-for-byte confirmation of groups.
 #include <map>
+#include <sys/resource.h>
 
 #include "search/Grouping.h"
 #include "search/Scan.h"
@@ -124,7 +125,8 @@ TEST(DropSameFiles, KeepsTheFirstNameOfEachFile) {
     list[i].Identity.Device = ids[i].first;
     list[i].Identity.Inode = ids[i].second;
   }
-  DropSameFiles(list);
+  TRecordingProgress progress;
+  DropSameFiles(list, progress);
   EXPECT_EQ(NamesOf(list), "abc");
 }
 
@@ -132,8 +134,31 @@ TEST(DropUniqueSizes, KeepsSharedSizesInOrder) {
   TFileList list = Items({0, 0, 0, 0, 0, 0});
   const int64_t sizes[] = {5, 3, 5, 0, 7, 0};
   for (size_t i = 0; i < list.size(); ++i) list[i].Size = sizes[i];
-  DropUniqueSizes(list);
+  TRecordingProgress progress;
+  DropUniqueSizes(list, progress);
   EXPECT_EQ(NamesOf(list), "acdf");
+}
+
+// The thinning passes call no pump of their own; over a long list the pump
+// is still reached every few milliseconds, and a stop leaves the list as
+// it was.
+TEST(DropSameFilesAndDropUniqueSizes, LongListsStillReachThePump) {
+  using TPass = void (*)(TFileList&, TSearchProgress&);
+  const std::pair<const char*, TPass> passes[] = {{"DropSameFiles", &DropSameFiles},
+                                                  {"DropUniqueSizes", &DropUniqueSizes}};
+  for (const auto& [what, pass] : passes) {
+    TFileList list = Items(std::vector<int64_t>(50000, 0));
+    for (size_t i = 0; i < list.size(); ++i) {
+      list[i].Size = int64_t(i);
+      list[i].Identity.Inode = ino_t(i + 1);
+    }
+    TSteppingPumpClock clock(1);
+    TRecordingProgress progress;
+    progress.StopAt = 1;
+    EXPECT_THROW(pass(list, progress), EMyStop) << what;
+    ASSERT_EQ(list.size(), 50000u) << what;
+    EXPECT_EQ(list[49999].Size, 49999) << what;
+  }
 }
 
 TEST(OrderGroupsLargestFirst, StableBySize) {
@@ -253,6 +278,39 @@ TEST_F(Verify, ManyFilesInOneGroup) {
   TRecordingProgress progress;
   VerifyGroups(list, progress);
   ASSERT_EQ(list.size(), 100u);
+  for (const auto& item : list) EXPECT_EQ(item.Group, 1u);
+}
+
+// Files that can no longer be opened need no read, so no pump of their
+// own; the pump is still reached.
+TEST_F(Verify, FilesThatCannotBeOpenedStillReachThePump) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 200; ++i) files.push_back({"f" + std::to_string(i), "same"});
+  TFileList list = ListOf(files);
+  for (const auto& [name, content] : files) ASSERT_EQ(::unlink(Tree.Path(name).c_str()), 0);
+  TSteppingPumpClock clock(1);
+  TRecordingProgress progress;
+  progress.StopAt = 1;
+  EXPECT_THROW(VerifyGroups(list, progress), EMyStop);
+  EXPECT_EQ(list.size(), 200u);
+}
+
+// Files of one set stay open between chunks only as far as the process
+// may open them: under a low limit every copy is still compared.
+TEST_F(Verify, ALowDescriptorLimitLosesNoFile) {
+  std::vector<std::pair<std::string, std::string>> files;
+  const std::string big = Bytes(200000, 7);
+  for (int i = 0; i < 40; ++i) files.push_back({"f" + std::to_string(i), big});
+  TFileList list = ListOf(files);
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit lowered = saved;
+  lowered.rlim_cur = 32;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  TRecordingProgress progress;
+  VerifyGroups(list, progress);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_EQ(list.size(), 40u);
   for (const auto& item : list) EXPECT_EQ(item.Group, 1u);
 }
 

@@ -1,17 +1,25 @@
 // The folder walk: which files are taken, their paths, the pseudo-progress
 // and the pump calls.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <dirent.h>
+#include <functional>
+#include <grp.h>
 #include <limits.h>
 #include <map>
 #include <pthread.h>
 #include <set>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 
+#include "search/FileAccess.h"
 #include "search/Scan.h"
+#include "search/Search.h"
 #include "SearchTestSupport.h"
 
 namespace {
@@ -66,7 +74,8 @@ TEST(ScanFolder, ItemFields) {
   EXPECT_EQ(f.Identity.Device, st.st_dev);
   EXPECT_EQ(f.Identity.Inode, st.st_ino);
   EXPECT_EQ(f.Identity.Size, 5);
-  EXPECT_EQ(f.Identity.MTimeNs, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+  EXPECT_EQ(f.Identity.MTime, FileTimeOf(st.st_mtim));
+  EXPECT_EQ(f.Identity.CTime, FileTimeOf(st.st_ctim));
   EXPECT_EQ(byName.at("big")->Size, 3 * 1073741824ll);
 }
 
@@ -286,10 +295,12 @@ TEST(ScanFolder, ATreeDeeperThanAnyPathDoesNotExhaustTheStack) {
   ::close(fd);
 
   TFileList list;
+  std::vector<std::pair<std::string, int>> unreadable;
   struct TJob {
     const std::string* Root;
     TFileList* List;
-  } job{&tree.Root(), &list};
+    std::vector<std::pair<std::string, int>>* Unreadable;
+  } job{&tree.Root(), &list, &unreadable};
   pthread_attr_t attr;
   ::pthread_attr_init(&attr);
   ::pthread_attr_setstacksize(&attr, size_t(4) << 20);
@@ -298,14 +309,16 @@ TEST(ScanFolder, ATreeDeeperThanAnyPathDoesNotExhaustTheStack) {
     auto* j = static_cast<TJob*>(arg);
     TRecordingProgress progress;
     ScanFolder(*j->Root, 0, *j->List, progress);
+    *j->Unreadable = progress.Unreadable;
     return nullptr;
   }, &job), 0);
   ::pthread_join(thread, nullptr);
   ::pthread_attr_destroy(&attr);
   ::setrlimit(RLIMIT_NOFILE, &saved);
 
-  // Found: what a path can still name.
+  // Found: what a path can still name. Not entering the rest is no failure.
   EXPECT_EQ(Names(list), (std::set<std::string>{tree.Path("top"), shallow + "f"}));
+  EXPECT_TRUE(unreadable.empty());
 
   // Taken apart from the top, since no path reaches the bottom.
   for (;;) {
@@ -380,6 +393,304 @@ TEST(TFolderScan, StopWithTheHelperAtWork) {
     EXPECT_THROW(ScanFolder(tree.Root(), 0, list, progress), EMyStop);
     EXPECT_EQ(int(list.size()), stopAt);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- timed pump calls ----
+
+// Files the walk passes over (below the limit) and folders it enters call
+// no pump of their own; the pump is still reached every few milliseconds
+// of work, so a Stop acts long before the walk ends.
+TEST(ScanFolder, PassingOverFilesStillReachesThePump) {
+  TTree tree;
+  for (int f = 0; f < 8; ++f)
+    for (int i = 0; i < 40; ++i) tree.File("d" + std::to_string(f) + "/f" + std::to_string(i), "x");
+  for (int f = 0; f < 100; ++f) tree.Folder("empty/e" + std::to_string(f));
+  struct Case { const char* what; std::string folder; };
+  const Case cases[] = {{"files below the limit", tree.Root()}, {"empty folders", tree.Path("empty/")}};
+  for (const auto& c : cases) {
+    TSteppingPumpClock clock(1);  // each entry looked at takes a millisecond
+    TFileList list;
+    TRecordingProgress progress;
+    progress.StopAt = 1;
+    EXPECT_THROW(ScanFolder(c.folder, 1000, list, progress), EMyStop) << c.what;
+    EXPECT_TRUE(list.empty());
+    // Stopped within a few milliseconds' worth of entries, not at the end.
+    EXPECT_LE(clock.Reads(), 3 * TPumpTimer::kIntervalMs) << c.what;
+  }
+}
+
+// ---- descriptors ----
+
+// Lowers the soft limit of open files for the life of the object.
+class TDescriptorLimit {
+ public:
+  explicit TDescriptorLimit(rlim_t soft) {
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &Saved_), 0);
+    struct rlimit lowered = Saved_;
+    lowered.rlim_cur = soft;
+    Ok_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+  }
+  ~TDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &Saved_); }
+  bool Ok() const { return Ok_; }
+
+ private:
+  struct rlimit Saved_ {};
+  bool Ok_ = false;
+};
+
+// A tree far deeper than the process may open folders at once: every
+// level holds a side folder with a copy of one file, the bottom two more.
+TEST(ScanPaths, DeepTreeUnderALowDescriptorLimit) {
+  constexpr int kLevels = 300;
+  TTree tree;
+  std::string level;
+  std::set<std::string> expected;
+  for (int i = 0; i < kLevels; ++i) {
+    tree.File(level + "s/copy", "the same content");
+    expected.insert(tree.Path(level + "s/copy"));
+    level += "d/";
+  }
+  for (const char* name : {"a", "b"}) {
+    tree.File(level + name, "the same content");
+    expected.insert(tree.Path(level + name));
+  }
+  TFileList list;
+  TRecordingProgress progress;
+  {
+    TDescriptorLimit limit(64);
+    ASSERT_TRUE(limit.Ok());
+    RunSearch({tree.Root()}, 0, list, progress);
+  }
+  EXPECT_EQ(Names(list), expected);
+  EXPECT_TRUE(progress.Unreadable.empty());
+}
+
+// ---- listings changed or failing while the walk runs ----
+
+std::function<ssize_t(int, void*, size_t)> gReadFolder;
+ssize_t ReadFolderThroughTest(int fd, void* buf, size_t count) { return gReadFolder(fd, buf, count); }
+
+// While alive, the walk's folder listings go through fn.
+class TReadFolderSeam {
+ public:
+  explicit TReadFolderSeam(std::function<ssize_t(int, void*, size_t)> fn) {
+    gReadFolder = std::move(fn);
+    SetReadFolderForTesting(&ReadFolderThroughTest);
+  }
+  ~TReadFolderSeam() {
+    SetReadFolderForTesting(nullptr);
+    gReadFolder = nullptr;
+  }
+};
+
+ino_t InodeOf(int fd) {
+  struct stat st {};
+  ::fstat(fd, &st);
+  return st.st_ino;
+}
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_ino;
+}
+
+// The real listing of fd with the entry called first moved to the front.
+ssize_t ListingWithFirst(int fd, void* buf, size_t count, const char* first) {
+  const ssize_t got = ::getdents64(fd, buf, count);
+  if (got <= 0) return got;
+  std::vector<char> front, rest;
+  for (ssize_t pos = 0; pos < got;) {
+    auto* d = reinterpret_cast<struct dirent64*>(static_cast<char*>(buf) + pos);
+    auto& out = std::strcmp(d->d_name, first) == 0 ? front : rest;
+    out.insert(out.end(), reinterpret_cast<char*>(d), reinterpret_cast<char*>(d) + d->d_reclen);
+    pos += d->d_reclen;
+  }
+  front.insert(front.end(), rest.begin(), rest.end());
+  std::memcpy(buf, front.data(), front.size());
+  return got;
+}
+
+TEST(ScanPaths, FoldersThatCannotBeReadAreReported) {
+  TTree tree;
+  tree.File("plain/f", "x");
+  tree.File("a file", "x");
+  tree.File("gone/f", "x");
+  for (int i = 0; i < 100; ++i) tree.File("broken/f" + std::to_string(100 + i), "x");
+  tree.File("after/f", "x");
+  ASSERT_EQ(::symlink("plain", tree.Path("link").c_str()), 0);
+  const ino_t rootInode = InodeOf(tree.Root());
+  const ino_t brokenInode = InodeOf(tree.Path("broken"));
+  int brokenReads = 0;
+  // The root's listing names "gone", removed before the walk enters it;
+  // the listing of "broken" fails after its first few entries.
+  TReadFolderSeam seam([&](int fd, void* buf, size_t count) -> ssize_t {
+    const ino_t inode = InodeOf(fd);
+    if (inode == brokenInode) {
+      if (brokenReads++ == 0) return ::getdents64(fd, buf, 512);
+      errno = EIO;
+      return -1;
+    }
+    const ssize_t got = ::getdents64(fd, buf, count);
+    if (inode == rootInode && got > 0) {
+      ::unlink(tree.Path("gone/f").c_str());
+      ::rmdir(tree.Path("gone").c_str());
+    }
+    return got;
+  });
+  TFileList list;
+  TRecordingProgress progress;
+  // The tree named twice, and named inside itself: walked once, nothing
+  // reported. A missing folder named twice: reported once.
+  ScanPaths({tree.Path("missing"), tree.Root(), tree.Path("a file"), tree.Root(), tree.Path("plain/"),
+             tree.Path("missing/")},
+            0, list, progress);
+  using TReport = std::pair<std::string, int>;
+  std::vector<TReport> reported = progress.Unreadable;
+  std::sort(reported.begin(), reported.end());
+  EXPECT_EQ(reported, (std::vector<TReport>{{tree.Path("a file/"), ENOTDIR},
+                                            {tree.Path("broken/"), EIO},
+                                            {tree.Path("gone/"), ENOENT},
+                                            {tree.Path("missing/"), ENOENT}}));
+  const auto names = Names(list);
+  EXPECT_EQ(names.count(tree.Path("plain/f")), 1u);
+  EXPECT_EQ(names.count(tree.Path("after/f")), 1u);
+  EXPECT_EQ(names.count(tree.Path("a file")), 1u);
+  size_t fromBroken = 0;
+  for (const auto& n : names) fromBroken += n.rfind(tree.Path("broken/"), 0) == 0;
+  EXPECT_GT(fromBroken, 0u) << "what was listed before the failure is kept";
+  EXPECT_LT(fromBroken, 100u);
+}
+
+// A folder the walk had to close while it was deep below it, and that was
+// replaced meanwhile, is not walked in its new form: the walk comes back to
+// it by name and finds another folder.
+TEST(ScanFolder, AFolderReplacedWhileTheWalkWasBelowItIsReported) {
+  TTree tree;
+  const std::string third = "c/c/c/";
+  std::string bottom = third;
+  for (int i = 0; i < 37; ++i) bottom += "c/";
+  tree.File(third + "side/old", "x");
+  tree.File(bottom + "deep", "x");
+  const ino_t thirdInode = InodeOf(tree.Path(third));
+  const ino_t bottomInode = InodeOf(tree.Path(bottom));
+  TReadFolderSeam seam([&](int fd, void* buf, size_t count) -> ssize_t {
+    const ino_t inode = InodeOf(fd);
+    if (inode == thirdInode) return ListingWithFirst(fd, buf, count, "c");
+    const ssize_t got = ::getdents64(fd, buf, count);
+    if (inode == bottomInode && got > 0) {
+      EXPECT_EQ(::rename(tree.Path(third).c_str(), tree.Path("c/c/moved").c_str()), 0);
+      tree.File(third + "side/new", "x");
+    }
+    return got;
+  });
+  TFileList list;
+  TRecordingProgress progress;
+  ScanFolder(tree.Root(), 0, list, progress);
+  EXPECT_EQ(Names(list), std::set<std::string>{tree.Path(bottom + "deep")});
+  using TReport = std::pair<std::string, int>;
+  EXPECT_EQ(progress.Unreadable, (std::vector<TReport>{{tree.Path(third), ENOENT}}));
+}
+
+// A folder the user may not read, for real: as root, the walk runs in a
+// child that has given up its rights.
+TEST(ScanFolder, AFolderWithoutReadPermissionIsReported) {
+  TTree tree;
+  tree.File("open/f", "x");
+  tree.File("locked/f", "x");
+  ASSERT_EQ(::chmod(tree.Root().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(tree.Path("locked").c_str(), 0700), 0);
+  auto scan = [&] {
+    TFileList list;
+    TRecordingProgress progress;
+    ScanFolder(tree.Root(), 0, list, progress);
+    std::string out = std::to_string(list.size()) + "\n";
+    for (const auto& [folder, error] : progress.Unreadable) out += folder + "\n" + std::to_string(error) + "\n";
+    return out;
+  };
+  std::string result;
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(tree.Path("locked").c_str(), 0), 0);
+    result = scan();
+    ::chmod(tree.Path("locked").c_str(), 0755);
+  } else {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipeFds[0]);
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+          ::setresuid(65534, 65534, 65534) != 0)
+        ::_exit(2);
+      const std::string out = scan();
+      const bool written = ::write(pipeFds[1], out.data(), out.size()) == ssize_t(out.size());
+      ::_exit(written ? 0 : 3);
+    }
+    ::close(pipeFds[1]);
+    char buf[4096];
+    for (ssize_t got; (got = ::read(pipeFds[0], buf, sizeof buf)) > 0;) result.append(buf, size_t(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  EXPECT_EQ(result, "1\n" + tree.Path("locked/") + "\n" + std::to_string(EACCES) + "\n");
+}
+
+// ---- pseudo file systems ----
+
+TEST(ScanFolder, PseudoFileSystemsAreNotWalkedEvenWhenNamed) {
+  int tried = 0;
+  for (const char* folder : {"/proc/self/", "/proc/", "/sys/kernel/", "/sys/fs/cgroup/"}) {
+    struct stat st;
+    if (::stat(folder, &st) != 0) continue;
+    ++tried;
+    TFileList list;
+    TRecordingProgress progress;
+    ScanFolder(folder, 0, list, progress);
+    EXPECT_TRUE(list.empty()) << folder << ": " << list.size() << " files, such as " << list[0].FullName();
+    EXPECT_TRUE(progress.Unreadable.empty()) << folder;
+  }
+  if (tried == 0) GTEST_SKIP() << "no /proc or /sys here";
+}
+
+// Mounted inside a searched tree (as root): a tmpfs is searched like any
+// folder, proc and sysfs are passed over.
+TEST(ScanFolder, PseudoFileSystemInsideTheTreeIsPassedOver) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  TTree tree;
+  tree.File("plain", "x");
+  tree.Folder("memory");
+  tree.Folder("proc");
+  tree.Folder("sys");
+  struct TMount { std::string Source, Target, Type; unsigned long Flags; };
+  const TMount mounts[] = {{"quillmere-test", tree.Path("memory"), "tmpfs", 0},
+                           {"/proc", tree.Path("proc"), "", MS_BIND | MS_REC},
+                           {"/sys", tree.Path("sys"), "", MS_BIND | MS_REC}};
+  std::vector<std::string> mounted;
+  for (const auto& m : mounts) {
+    if (::mount(m.Source.c_str(), m.Target.c_str(), m.Type.empty() ? nullptr : m.Type.c_str(), m.Flags,
+                nullptr) == 0)
+      mounted.push_back(m.Target);
+  }
+  auto unmountAll = [&] {
+    for (const auto& target : mounted) EXPECT_EQ(::umount2(target.c_str(), MNT_DETACH), 0) << target;
+  };
+  if (mounted.size() != 3) {
+    unmountAll();
+    GTEST_SKIP() << "cannot mount here";
+  }
+  tree.File("memory/in-tmpfs", "x");
+  TFileList list;
+  TRecordingProgress progress;
+  ScanFolder(tree.Root(), 0, list, progress);
+  unmountAll();
+  EXPECT_EQ(Names(list), (std::set<std::string>{tree.Path("plain"), tree.Path("memory/in-tmpfs")}));
+  EXPECT_TRUE(progress.Unreadable.empty());
 }
 
 }  // namespace

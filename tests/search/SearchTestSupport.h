@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
+#include <utility>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -17,8 +18,37 @@
 #include "search/FileItem.h"
 #include "search/SearchProgress.h"
 
-// Records ranges, positions, steps and pump calls; throws EMyStop at the
-// pump call number StopAt (1-based; 0 = never).
+// The clock of the timed pump calls (TPumpTimer) stands still in these
+// tests, so that pump counts are those the work itself owes, however slow
+// the machine; a TSteppingPumpClock moves it.
+inline int64_t gPumpClockMs = 0;
+inline int64_t gPumpClockStepMs = 0;
+inline int64_t gPumpClockReads = 0;
+inline int64_t TestPumpClock() {
+  ++gPumpClockReads;
+  return gPumpClockMs += gPumpClockStepMs;
+}
+[[maybe_unused]] static const bool kPumpClockInstalled = (SetPumpClockForTesting(&TestPumpClock), true);
+
+// While alive, every read of the pump clock moves it on by stepMs, as if
+// each unit of work between two reads took that long.
+class TSteppingPumpClock {
+ public:
+  explicit TSteppingPumpClock(int64_t stepMs) {
+    gPumpClockStepMs = stepMs;
+    gPumpClockReads = 0;
+  }
+  ~TSteppingPumpClock() { gPumpClockStepMs = 0; }
+  TSteppingPumpClock(const TSteppingPumpClock&) = delete;
+  TSteppingPumpClock& operator=(const TSteppingPumpClock&) = delete;
+  static int64_t Reads() { return gPumpClockReads; }
+  // Moves the clock without a read, as a slow system call would.
+  static void Advance(int64_t ms) { gPumpClockMs += ms; }
+};
+
+// Records ranges, positions, steps, pump calls and folders reported
+// unreadable; throws EMyStop at the pump call number StopAt (1-based;
+// 0 = never).
 class TRecordingProgress : public TSearchProgress {
  public:
   void BeginStep(int step) override {
@@ -42,9 +72,13 @@ class TRecordingProgress : public TSearchProgress {
     if (!StepOfPumps.empty()) ++StepOfPumps.back();
     if (StopAt != 0 && Pumps == StopAt) throw EMyStop();
   }
+  void FolderUnreadable(const std::string& folder, int error) override {
+    Unreadable.emplace_back(folder, error);
+  }
 
   int Max = 0, Pos = 0, Pumps = 0, StopAt = 0;
   std::vector<int> Steps, StepOfPumps, Ranges, Positions, PumpsAtPosition;
+  std::vector<std::pair<std::string, int>> Unreadable;
 };
 
 inline std::string Bytes(size_t n, uint32_t seed) {
@@ -58,12 +92,13 @@ inline std::string Bytes(size_t n, uint32_t seed) {
 class TTree {
  public:
   TTree() { EXPECT_TRUE(Dir_.isValid()); Root_ = Dir_.path().toStdString() + "/"; }
-  // Names that are not UTF-8 defeat QTemporaryDir's own removal.
+  // Names that are not UTF-8 defeat QTemporaryDir's own removal. Never
+  // reaches into a file system mounted inside the tree.
   ~TTree() {
     ::nftw(Root_.c_str(), [](const char* path, const struct stat*, int, struct FTW* ftw) {
       if (ftw->level > 0) ::remove(path);
       return 0;
-    }, 16, FTW_DEPTH | FTW_PHYS);
+    }, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
   }
   const std::string& Root() const { return Root_; }
   std::string Path(const std::string& rel) const { return Root_ + rel; }
