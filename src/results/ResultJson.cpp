@@ -687,33 +687,23 @@ class TResultReader {
 }  // namespace
 
 TSavedFile SavedFileOf(std::string path, const TFileIdentity& identity) {
-  const auto split = [](int64_t ns) {
-    int64_t sec = ns / kNsPerSec, rest = ns % kNsPerSec;
-    if (rest < 0) rest += kNsPerSec, sec -= 1;
-    return TSavedTime{sec, rest};
-  };
   TSavedFile file;
   file.Path = std::move(path);
   file.Size = identity.Size;
   file.Device = uint64_t(identity.Device);
   file.Inode = uint64_t(identity.Inode);
-  file.MTime = split(identity.MTimeNs);
-  file.CTime = split(identity.CTimeNs);
+  file.MTime = {identity.MTime.Sec, identity.MTime.Nsec};
+  file.CTime = {identity.CTime.Sec, identity.CTime.Nsec};
   return file;
 }
 
 TFileIdentity SavedIdentity(const TSavedFile& file) {
-  // Wrapping arithmetic: a time beyond what nanoseconds in 64 bits hold
-  // cannot be told apart here, but is never undefined.
-  const auto join = [](const TSavedTime& t) {
-    return int64_t(uint64_t(t.Sec) * uint64_t(kNsPerSec) + uint64_t(t.Nsec));
-  };
   TFileIdentity identity;
   identity.Device = dev_t(file.Device);
   identity.Inode = ino_t(file.Inode);
   identity.Size = file.Size;
-  identity.MTimeNs = join(file.MTime);
-  identity.CTimeNs = join(file.CTime);
+  identity.MTime = {file.MTime.Sec, file.MTime.Nsec};
+  identity.CTime = {file.CTime.Sec, file.CTime.Nsec};
   return identity;
 }
 

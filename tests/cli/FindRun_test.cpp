@@ -47,8 +47,8 @@ TFileItem Item(const std::string& folder, const std::string& name, int64_t size,
   item.Identity.Device = 2049;
   item.Identity.Inode = inode;
   item.Identity.Size = size;
-  item.Identity.MTimeNs = 1700000000123456789;
-  item.Identity.CTimeNs = -1;
+  item.Identity.MTime = {1700000000, 123456789};
+  item.Identity.CTime = {-1, 999999999};
   return item;
 }
 

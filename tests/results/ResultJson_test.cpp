@@ -256,17 +256,22 @@ TEST(ResultJson, MessageSaysWhere) {
   }
 }
 
-TEST(ResultJson, IdentityKeepsTimesBefore1970) {
+TEST(ResultJson, IdentityKeepsTimesBefore1970AndAfter2262) {
   TFileIdentity id;
   id.Device = 7;
   id.Inode = 8;
   id.Size = 9;
-  id.MTimeNs = -1;  // one nanosecond before 1970
-  id.CTimeNs = 1700000000123456789;
+  id.MTime = {-1, 999999999};         // one nanosecond before 1970
+  id.CTime = {13569465600, 123456789};  // the year 2400
   const TSavedFile f = SavedFileOf("/x", id);
   EXPECT_EQ(f.MTime, (TSavedTime{-1, 999999999}));
-  EXPECT_EQ(f.CTime, (TSavedTime{1700000000, 123456789}));
+  EXPECT_EQ(f.CTime, (TSavedTime{13569465600, 123456789}));
   EXPECT_EQ(SavedIdentity(f), id);
+  EXPECT_EQ(ParseResultJson(ResultJson([&] {
+              TSavedResult r;
+              r.Groups.push_back({9, {f, SavedFileOf("/y", id)}});
+              return r;
+            }())).Groups[0].Files[0], f);
 }
 
 }  // namespace

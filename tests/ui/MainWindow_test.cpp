@@ -227,6 +227,7 @@ TEST_F(MainWindowRunTest, PauseWaitsWithoutSpinning) {
 // still comes, then the window says how many folders it could not read and,
 // answered Yes, which.
 TEST_F(MainWindowRunTest, FoldersThatCouldNotBeReadAreCountedAndNamedOnRequest) {
+  RegWriteBool("LoadLastUseParams", false);  // each window starts with its own folders
   for (const bool show : {false, true}) {
     SCOPED_TRACE(show ? "Yes" : "No");
     QTemporaryDir other;
