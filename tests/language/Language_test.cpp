@@ -1,5 +1,6 @@
 // Language files: line rules, the folder of files, lookup and the combo box.
 #include "language/Language.h"
+#include "support/TestFiles.h"
 
 #include "settings/SettingsStore.h"
 
@@ -34,16 +35,6 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path;
   ASSERT_EQ(f.write(bytes.data(), static_cast<qint64>(bytes.size())),
             static_cast<qint64>(bytes.size()));
-}
-
-// Bytes this process has read so far (the kernel's count of read calls).
-uint64_t BytesReadSoFar() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return 0;
 }
 
 // Records what the language list does to the combo box.

@@ -48,16 +48,6 @@ void ExpectOutcome(const TOutcome& got, const TOutcome& want, const std::string&
 
 
 
-// Bytes this process has read so far (the kernel's count of read calls).
-uint64_t BytesReadSoFar() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return 0;
-}
-
 }  // namespace
 
 TEST(Params, WritersGiveTheExactBytes) {
