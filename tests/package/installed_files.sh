@@ -19,7 +19,7 @@ done
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install (is the build complete?)" >&2; exit 1; }
 
 share=$prefix/share
 for file in bin/quillmere bin/quillmere-find \
