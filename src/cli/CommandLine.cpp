@@ -237,8 +237,8 @@ What is written:
                        group with one more NUL (an empty name); no size lines
       --json           write the result as JSON (described below)
   -f, --omit-first     leave out the first file of each group
-  -S, --sizes          start each file line with the file's size in bytes
-                       and a tab
+  -S, --sizes          write each file's size in bytes and a tab before its
+                       path
   -M, --summary        after the report, write a summary line on stderr
   -m, --summarize      write the summary line alone, on stdout
       --progress       always show a progress line on stderr

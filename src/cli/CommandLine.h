@@ -34,7 +34,7 @@ struct TFindOptions {
   TOutputFormat Format = TOutputFormat::Text;
   TSummaryMode Summary = TSummaryMode::None;
   bool OmitFirst = false;  // leave the first file of each group out of the report
-  bool Sizes = false;      // each file line of the text report starts with the size in bytes
+  bool Sizes = false;      // each file line of the text report has the size in bytes before the path
   TProgressMode Progress = TProgressMode::Auto;
   bool Quiet = false;      // stderr holds errors only
   bool operator==(const TFindOptions&) const = default;
