@@ -112,7 +112,7 @@ const TOption* FindShort(char c) {
 // message; "" when there is none.
 std::string ConflictIn(const std::bitset<kOptionCount>& given) {
   for (const TConflict& conflict : kConflicts) {
-    if (!given[IndexOf(conflict.First)] || !given[IndexOf(conflict.Second)]) continue;
+    if (!given.test(IndexOf(conflict.First)) || !given.test(IndexOf(conflict.Second))) continue;
     std::string message = std::string("options '--") + conflict.First + "' and '--" + conflict.Second +
                           "' cannot be used together";
     if (conflict.Why) message += std::string(": ") + conflict.Why;
