@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include <bitset>
+#include <iterator>
 #include <optional>
 
 #include "diverse/Diverse.h"
@@ -9,52 +11,114 @@ namespace {
 // An argument as the error message shows it: one line, every byte visible.
 std::string Shown(std::string_view arg) { return "'" + EscapePath(arg, TBackslashes::Always) + "'"; }
 
-std::string SetFormat(TCommandLine& line, TOutputFormat format) {
-  if (line.Options.Format != TOutputFormat::Text && line.Options.Format != format)
-    return "options '--null' and '--json' cannot be used together";
-  line.Options.Format = format;
-  return {};
-}
-
 struct TOption {
   const char* Long;
   char Short;               // 0: none
   const char* ValueName;    // nullptr: takes no value
   // Applies the option; returns an error, or "" when all is well.
-  std::string (*Apply)(TCommandLine& line, std::string_view value);
+  std::string (*Apply)(TFindOptions& options, std::string_view value);
+  const char* Undoes = nullptr;  // the option whose effect this one replaces
+  // Help and Version: the option acts at once and ends the parse.
+  TCommandLine::TAction Acts = TCommandLine::TAction::Search;
 };
+
+const char* const kSizeForms = "(bytes, or a number followed by K, M, G or T)";
 
 const TOption kOptions[] = {
-    {"help", 'h', nullptr, [](TCommandLine& line, std::string_view) {
-       line.Action = TCommandLine::TAction::Help;
+    {"min-size", 'G', "SIZE", [](TFindOptions& options, std::string_view value) {
+       if (ParseSize(value, options.MinSize)) return std::string();
+       return "invalid size " + Shown(value) + " " + kSizeForms;
+     }},
+    {"null", '0', nullptr, [](TFindOptions& options, std::string_view) {
+       options.Format = TOutputFormat::Null;
        return std::string();
      }},
-    {"version", 0, nullptr, [](TCommandLine& line, std::string_view) {
-       line.Action = TCommandLine::TAction::Version;
+    {"json", 0, nullptr, [](TFindOptions& options, std::string_view) {
+       options.Format = TOutputFormat::Json;
        return std::string();
      }},
-    {"min-size", 0, "SIZE", [](TCommandLine& line, std::string_view value) {
-       if (ParseSize(value, line.Options.MinSize)) return std::string();
-       return "invalid size " + Shown(value) + " (bytes, or a number followed by K or M)";
+    {"omit-first", 'f', nullptr, [](TFindOptions& options, std::string_view) {
+       options.OmitFirst = true;
+       return std::string();
      }},
-    {"null", '0', nullptr, [](TCommandLine& line, std::string_view) {
-       return SetFormat(line, TOutputFormat::Null);
+    {"sizes", 'S', nullptr, [](TFindOptions& options, std::string_view) {
+       options.Sizes = true;
+       return std::string();
      }},
-    {"json", 0, nullptr, [](TCommandLine& line, std::string_view) {
-       return SetFormat(line, TOutputFormat::Json);
+    {"summary", 'M', nullptr, [](TFindOptions& options, std::string_view) {
+       options.Summary = TSummaryMode::AfterReport;
+       return std::string();
      }},
+    {"summarize", 'm', nullptr, [](TFindOptions& options, std::string_view) {
+       options.Summary = TSummaryMode::Only;
+       return std::string();
+     }},
+    {"progress", 0, nullptr, [](TFindOptions& options, std::string_view) {
+       options.Progress = TProgressMode::On;
+       return std::string();
+     }, "no-progress"},
+    {"no-progress", 0, nullptr, [](TFindOptions& options, std::string_view) {
+       options.Progress = TProgressMode::Off;
+       return std::string();
+     }, "progress"},
+    {"quiet", 'q', nullptr, [](TFindOptions& options, std::string_view) {
+       options.Quiet = true;
+       return std::string();
+     }},
+    {"help", 'h', nullptr, nullptr, nullptr, TCommandLine::TAction::Help},
+    {"version", 'v', nullptr, nullptr, nullptr, TCommandLine::TAction::Version},
+};
+constexpr size_t kOptionCount = std::size(kOptions);
+
+// Pairs of options that cannot be used together, and why when it is not
+// plain; the first pair given is the one reported.
+struct TConflict {
+  const char* First;
+  const char* Second;
+  const char* Why;
+};
+const TConflict kConflicts[] = {
+    {"null", "json", nullptr},
+    {"summarize", "json", "--summarize writes the summary alone"},
+    {"summarize", "null", "--summarize writes the summary alone"},
+    {"summary", "summarize", "--summarize writes the summary alone, on stdout"},
+    {"summarize", "omit-first", "--summarize lists no file"},
+    {"summarize", "sizes", "--summarize lists no file"},
+    {"omit-first", "json", "--json always holds every file of a group"},
+    {"sizes", "json", "--json always holds every size"},
+    {"sizes", "null", "--null writes names only"},
+    {"quiet", "progress", nullptr},
+    {"quiet", "summary", "--quiet leaves only errors on stderr"},
 };
 
+size_t IndexOf(std::string_view name) {
+  for (size_t k = 0; k < kOptionCount; ++k)
+    if (name == kOptions[k].Long) return k;
+  return kOptionCount;
+}
+
 const TOption* FindLong(std::string_view name) {
-  for (const TOption& option : kOptions)
-    if (name == option.Long) return &option;
-  return nullptr;
+  const size_t k = IndexOf(name);
+  return k < kOptionCount ? &kOptions[k] : nullptr;
 }
 
 const TOption* FindShort(char c) {
   for (const TOption& option : kOptions)
     if (option.Short != 0 && option.Short == c) return &option;
   return nullptr;
+}
+
+// The first pair of given options that cannot be used together, as a
+// message; "" when there is none.
+std::string ConflictIn(const std::bitset<kOptionCount>& given) {
+  for (const TConflict& conflict : kConflicts) {
+    if (!given.test(IndexOf(conflict.First)) || !given.test(IndexOf(conflict.Second))) continue;
+    std::string message = std::string("options '--") + conflict.First + "' and '--" + conflict.Second +
+                          "' cannot be used together";
+    if (conflict.Why) message += std::string(": ") + conflict.Why;
+    return message;
+  }
+  return {};
 }
 
 TCommandLine Usage(std::string message) {
@@ -69,9 +133,12 @@ TCommandLine Usage(std::string message) {
 bool ParseSize(std::string_view text, int64_t& bytes) {
   if (text.empty()) return false;
   int64_t unit = 1;
-  const char last = text.back();
-  if (last == 'K' || last == 'k') unit = 1024;
-  else if (last == 'M' || last == 'm') unit = 1048576;
+  switch (text.back()) {
+    case 'K': case 'k': unit = int64_t(1) << 10; break;
+    case 'M': case 'm': unit = int64_t(1) << 20; break;
+    case 'G': case 'g': unit = int64_t(1) << 30; break;
+    case 'T': case 't': unit = int64_t(1) << 40; break;
+  }
   if (unit != 1) text.remove_suffix(1);
   if (text.empty()) return false;
   int64_t value = 0;
@@ -89,6 +156,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
   TCommandLine line;
   line.Action = TCommandLine::TAction::Search;
   bool optionsDone = false;
+  std::bitset<kOptionCount> given;
   size_t i = 0;
   const auto fail = [&](std::string message) {
     line = Usage(std::move(message));
@@ -108,8 +176,14 @@ TCommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     } else if (inlineValue) {
       return fail("option " + name + " takes no value");
     }
-    if (std::string error = option.Apply(line, value); !error.empty()) return fail(std::move(error));
-    return line.Action != TCommandLine::TAction::Search;
+    if (option.Acts != TCommandLine::TAction::Search) {
+      line.Action = option.Acts;
+      return true;
+    }
+    if (std::string error = option.Apply(line.Options, value); !error.empty()) return fail(std::move(error));
+    given.set(size_t(&option - kOptions));
+    if (option.Undoes) given.reset(IndexOf(option.Undoes));
+    return false;
   };
 
   for (; i < args.size(); ++i) {
@@ -139,6 +213,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
       }
     }
   }
+  if (std::string conflict = ConflictIn(given); !conflict.empty()) return Usage(std::move(conflict));
   if (line.Options.Folders.empty()) return Usage("no FOLDER given");
   return line;
 }
@@ -153,13 +228,25 @@ std::string UsageText() {
   return std::string("Usage: ") + kFindProgram + R"( [OPTION]... FOLDER...
 Finds files with identical content in the FOLDERs and below them.
 
-      --min-size SIZE  only files of at least SIZE bytes; SIZE may end
-                       with K (x 1024) or M (x 1048576)
+What is searched:
+  -G, --min-size SIZE  only files of at least SIZE bytes; SIZE may end with
+                       K, M, G or T (x 1024 each: 1K = 1024, 1M = 1048576)
+
+What is written:
   -0, --null           write each path followed by a NUL byte and end each
                        group with one more NUL (an empty name); no size lines
       --json           write the result as JSON (described below)
+  -f, --omit-first     leave out the first file of each group
+  -S, --sizes          write each file's size in bytes and a tab before its
+                       path
+  -M, --summary        after the report, write a summary line on stderr
+  -m, --summarize      write the summary line alone, on stdout
+      --progress       always show a progress line on stderr
+      --no-progress    never show one (by default it is shown when stderr
+                       is a terminal)
+  -q, --quiet          no progress line; nothing on stderr but errors
   -h, --help           show this help and exit
-      --version        show the version and exit
+  -v, --version        show the version and exit
 
 Each group of identical files is a line with the file size, then one line
 per file: two blanks and its path. Groups come largest first. In a path,
@@ -169,6 +256,11 @@ so each line is one file; bash's printf '%b' gives back the path's bytes.
 Symbolic links and special files are not followed or read; a file reached
 under several names (hard links) is listed once.
 
+The summary line reads "G groups, F files, B bytes to free": G groups of
+identical files, F files in them, and B bytes that removing all but one
+file of each group would free. It counts every file, also those that
+--omit-first leaves out.
+
 --json writes one object: "format": "quillmere-result", "version": 1,
 "program", "search" ("folders", "min_size", "unreadable": the folders that
 could not be read, each with "path" and "error"), "groups" (each with
@@ -176,7 +268,8 @@ could not be read, each with "path" and "error"), "groups" (each with
 "device", "inode", "mtime" and "ctime" (each time as "sec" and "nsec").
 A path is a JSON string when it is valid UTF-8, otherwise an array of its
 byte values; paths are absolute (a relative FOLDER is taken from the
-current folder).
+current folder). It always holds every file: --omit-first and --sizes do
+not apply to it.
 
 A folder that cannot be read is named on stderr and left out; the search
 goes on. Ctrl-C stops the search; a second Ctrl-C ends the program at once.

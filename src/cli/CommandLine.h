@@ -16,10 +16,27 @@ enum class TOutputFormat {
   Json,  // a result file
 };
 
+enum class TSummaryMode {
+  None,
+  AfterReport,  // the report, then the summary line on stderr
+  Only,         // the summary line alone, on stdout
+};
+
+enum class TProgressMode {
+  Auto,  // shown when stderr is a terminal
+  On,
+  Off,
+};
+
 struct TFindOptions {
   std::vector<std::string> Folders;  // as given, never empty strings
   int64_t MinSize = 0;
   TOutputFormat Format = TOutputFormat::Text;
+  TSummaryMode Summary = TSummaryMode::None;
+  bool OmitFirst = false;  // leave the first file of each group out of the report
+  bool Sizes = false;      // each file line of the text report has the size in bytes before the path
+  TProgressMode Progress = TProgressMode::Auto;
+  bool Quiet = false;      // stderr holds errors only
   bool operator==(const TFindOptions&) const = default;
 };
 
@@ -35,11 +52,15 @@ struct TCommandLine {
 // value follows it as the next argument or after "="; short options may be
 // bundled ("-0h"). --help and --version act at once, in argument order: an
 // error before them is reported, anything after them is not looked at.
+// An option given twice counts once (a value: the last one); of --progress
+// and --no-progress the last counts. Options that cannot be combined are
+// refused once every argument is read.
 TCommandLine ParseCommandLine(const std::vector<std::string_view>& args);
 TCommandLine ParseCommandLine(int argc, const char* const* argv);
 
-// Bytes, or a number followed by K (x 1024) or M (x 1048576), either case.
-// False for anything else or a value beyond 63 bits.
+// Bytes, or a number followed by K, M, G or T (each x 1024 more than the
+// one before), either case. False for anything else or a value beyond 63
+// bits.
 bool ParseSize(std::string_view text, int64_t& bytes);
 
 // The text --help prints.

@@ -118,13 +118,18 @@ class TReportOutput {
 bool GroupStartsAt(const TFileList& list, size_t i) { return i == 0 || list[i].Group != list[i - 1].Group; }
 bool GroupEndsAt(const TFileList& list, size_t i) { return i + 1 == list.size() || list[i].Group != list[i + 1].Group; }
 
-bool WriteText(const TFileList& list, TReportOutput& out) {
+bool WriteText(const TFileList& list, const TFindOptions& options, TReportOutput& out) {
   for (size_t i = 0; i < list.size(); ++i) {
     if (GroupStartsAt(list, i)) {
       out.Text += FormatSize(list[i].Size);
       out.Text += '\n';
+      if (options.OmitFirst) continue;
     }
     out.Text += "  ";
+    if (options.Sizes) {
+      out.Text += std::to_string(list[i].Size);
+      out.Text += '\t';
+    }
     out.Text += EscapePath(list[i].FullName(), TBackslashes::Always);
     out.Text += '\n';
     if (!out.Drain()) return false;
@@ -132,8 +137,9 @@ bool WriteText(const TFileList& list, TReportOutput& out) {
   return out.Finish();
 }
 
-bool WriteNull(const TFileList& list, TReportOutput& out) {
+bool WriteNull(const TFileList& list, const TFindOptions& options, TReportOutput& out) {
   for (size_t i = 0; i < list.size(); ++i) {
+    if (options.OmitFirst && GroupStartsAt(list, i)) continue;  // a group has two files or more
     out.Text += *list[i].Path;
     out.Text += list[i].Name;
     out.Text += '\0';
@@ -156,6 +162,20 @@ bool WriteJson(const TFileList& list, const TSavedResult& header, TReportOutput&
   return out.Finish();
 }
 
+// A number of any size in decimal.
+std::string Decimal(unsigned __int128 value) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), char('0' + int(value % 10)));
+    value /= 10;
+  } while (value != 0);
+  return digits;
+}
+
+std::string Counted(unsigned __int128 count, const char* one, const char* many) {
+  return Decimal(count) + " " + (count == 1 ? one : many);
+}
+
 // The current folder, or "" with errno set.
 std::string CurrentFolder() {
   for (size_t size = 4096;; size *= 2) {
@@ -166,6 +186,27 @@ std::string CurrentFolder() {
 }
 
 }  // namespace
+
+bool ShowsProgress(const TFindOptions& options, bool stderrIsTerminal) {
+  if (options.Quiet) return false;
+  switch (options.Progress) {
+    case TProgressMode::On: return true;
+    case TProgressMode::Off: return false;
+    case TProgressMode::Auto: break;
+  }
+  return stderrIsTerminal;
+}
+
+std::string SummaryLine(const TFileList& list) {
+  // 128 bits: a few files near the 63-bit size limit would overflow 64.
+  unsigned __int128 groups = 0, bytes = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (GroupStartsAt(list, i)) ++groups;
+    else bytes += uint64_t(list[i].Size);
+  }
+  return Counted(groups, "group", "groups") + ", " + Counted(list.size(), "file", "files") + ", " +
+         Counted(bytes, "byte", "bytes") + " to free";
+}
 
 int RunFind(const TFindOptions& options, const TSearchFunction& search, const TFindStreams& streams) {
   TCliProgress progress(streams.Err, streams.ShowProgress);
@@ -208,18 +249,20 @@ int RunFind(const TFindOptions& options, const TSearchFunction& search, const TF
     search(searched, options.MinSize, list, progress);
     progress.Clear();
     OrderGroupsLargestFirst(list);
-    switch (options.Format) {
-      case TOutputFormat::Text: written = WriteText(list, out); break;
-      case TOutputFormat::Null: written = WriteNull(list, out); break;
-      case TOutputFormat::Json: {
-        TSavedResult header;
-        header.Program = std::string(kFindProgram) + " " + kFindVersion;
-        header.Folders = named;
-        header.MinSize = options.MinSize;
-        header.Unreadable = progress.Unreadable();
-        written = WriteJson(list, header, out);
-        break;
-      }
+    if (options.Summary == TSummaryMode::Only) {
+      out.Text = SummaryLine(list) + "\n";
+      written = out.Finish();
+    } else if (options.Format == TOutputFormat::Text) {
+      written = WriteText(list, options, out);
+    } else if (options.Format == TOutputFormat::Null) {
+      written = WriteNull(list, options, out);
+    } else {
+      TSavedResult header;
+      header.Program = std::string(kFindProgram) + " " + kFindVersion;
+      header.Folders = named;
+      header.MinSize = options.MinSize;
+      header.Unreadable = progress.Unreadable();
+      written = WriteJson(list, header, out);
     }
   } catch (const EMyStop&) {
     progress.Clear();
@@ -230,5 +273,6 @@ int RunFind(const TFindOptions& options, const TSearchFunction& search, const TF
     std::fprintf(streams.Err, "%s: cannot write the report: %s\n", kFindProgram, std::strerror(errno));
     return kExitTrouble;
   }
+  if (options.Summary == TSummaryMode::AfterReport) std::fprintf(streams.Err, "%s\n", SummaryLine(list).c_str());
   return progress.Failed() ? kExitTrouble : kExitOk;
 }

@@ -22,8 +22,17 @@ struct TFindStreams {
   bool ShowProgress = false;  // a progress line on Err
 };
 
+// Whether the progress line is shown, as options ask, stderr being a
+// terminal or not.
+bool ShowsProgress(const TFindOptions& options, bool stderrIsTerminal);
+
+// The summary line of a result (groups as the search leaves them), without
+// its line end: "G groups, F files, B bytes to free", B being what
+// removing all but one file of each group would free.
+std::string SummaryLine(const TFileList& list);
+
 // Searches the FOLDERs of options with search and writes the report in
-// the form asked for. A FOLDER that does not exist or is no folder, and
+// the form asked for, with the summary line where asked. A FOLDER that does not exist or is no folder, and
 // every folder the search reports unreadable, is named on Err ("cannot
 // read FOLDER: why", the name escaped as in the text report); the rest is
 // searched and reported. For JSON a relative FOLDER is made absolute from

@@ -26,6 +26,6 @@ int main(int argc, char** argv) {
     case TCommandLine::TAction::Search: break;
   }
   TFindStreams streams;
-  streams.ShowProgress = ::isatty(STDERR_FILENO) == 1;
+  streams.ShowProgress = ShowsProgress(line.Options, ::isatty(STDERR_FILENO) == 1);
   return RunFind(line.Options, RunSearch, streams);
 }

@@ -79,16 +79,20 @@ struct TRunResult {
   std::string Out, Err;
 };
 
-TRunResult RunWith(TFakeSearch& search, std::vector<std::string> folders, TOutputFormat format) {
+TRunResult RunWith(TFakeSearch& search, const TFindOptions& options) {
   TMemoryStream out, err;
-  TFindOptions options;
-  options.Folders = std::move(folders);
-  options.Format = format;
   TFindStreams streams;
   streams.Out = out.File();
   streams.Err = err.File();
   const int status = RunFind(options, search.Function(), streams);
   return {status, out.Text(), err.Text()};
+}
+
+TRunResult RunWith(TFakeSearch& search, std::vector<std::string> folders, TOutputFormat format) {
+  TFindOptions options;
+  options.Folders = std::move(folders);
+  options.Format = format;
+  return RunWith(search, options);
 }
 
 // Two groups, the smaller one first as the search leaves them.
@@ -239,6 +243,163 @@ TEST(FindRun, StopWritesNoReport) {
     EXPECT_EQ(run.Status, 130);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "quillmere-find: stopped\n");
+  }
+}
+
+// The report forms with --omit-first, --sizes and the summary, on the odd
+// names: (5 bytes) x 2 and (3 bytes) x 4 free 5 + 9 bytes.
+TEST(FindRun, ReportOptions) {
+  using TEdit = void (*)(TFindOptions&);
+  struct Case {
+    const char* name;
+    TEdit edit;
+    std::string out, err;
+  };
+  const std::string summary = "2 groups, 6 files, 14 bytes to free\n";
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"omit first", [](TFindOptions& o) { o.OmitFirst = true; },
+       "5\n"
+       "  /d/\\\\x41\n"
+       "3\n"
+       "  /d/tab\\x09here\n"
+       "  /d/b\\xFF/back\\\\slash\n"
+       "  /d/\\xE2\\x80\\xAEcod.exe\n",
+       ""},
+      {"sizes", [](TFindOptions& o) { o.Sizes = true; },
+       "5\n"
+       "  5\t/d/Привет\n"
+       "  5\t/d/\\\\x41\n"
+       "3\n"
+       "  3\t/d/x\\x0A  /etc/passwd\n"
+       "  3\t/d/tab\\x09here\n"
+       "  3\t/d/b\\xFF/back\\\\slash\n"
+       "  3\t/d/\\xE2\\x80\\xAEcod.exe\n",
+       ""},
+      {"omit first, sizes, summary",
+       [](TFindOptions& o) {
+         o.OmitFirst = o.Sizes = true;
+         o.Summary = TSummaryMode::AfterReport;
+       },
+       "5\n"
+       "  5\t/d/\\\\x41\n"
+       "3\n"
+       "  3\t/d/tab\\x09here\n"
+       "  3\t/d/b\\xFF/back\\\\slash\n"
+       "  3\t/d/\\xE2\\x80\\xAEcod.exe\n",
+       summary},
+      {"null, omit first",
+       [](TFindOptions& o) {
+         o.Format = TOutputFormat::Null;
+         o.OmitFirst = true;
+       },
+       "/d/\\x41" + nul + nul + "/d/tab\there" + nul + "/d/b\xff/back\\slash" + nul + "/d/\xe2\x80\xae" "cod.exe" +
+           nul + nul,
+       ""},
+      {"null, summary",
+       [](TFindOptions& o) {
+         o.Format = TOutputFormat::Null;
+         o.Summary = TSummaryMode::AfterReport;
+       },
+       "/d/Привет" + nul + "/d/\\x41" + nul + nul + "/d/x\n  /etc/passwd" + nul + "/d/tab\there" + nul +
+           "/d/b\xff/back\\slash" + nul + "/d/\xe2\x80\xae" "cod.exe" + nul + nul,
+       summary},
+      {"summary alone", [](TFindOptions& o) { o.Summary = TSummaryMode::Only; }, summary, ""},
+  };
+  for (const Case& c : cases) {
+    TFakeSearch search = OddNames();
+    TFindOptions options;
+    options.Folders = {"/"};
+    c.edit(options);
+    const TRunResult run = RunWith(search, options);
+    EXPECT_EQ(run.Status, 0) << c.name;
+    EXPECT_EQ(run.Out, c.out) << c.name;
+    EXPECT_EQ(run.Err, c.err) << c.name;
+  }
+}
+
+// The JSON result stays whole with a summary on stderr.
+TEST(FindRun, JsonWithSummary) {
+  TFakeSearch search = OddNames();
+  TFindOptions options;
+  options.Folders = {"/"};
+  options.Format = TOutputFormat::Json;
+  const TRunResult plain = RunWith(search, options);
+  options.Summary = TSummaryMode::AfterReport;
+  const TRunResult run = RunWith(search, options);
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, plain.Out);
+  EXPECT_EQ(run.Err, "2 groups, 6 files, 14 bytes to free\n");
+}
+
+TEST(FindRun, SummaryFigures) {
+  const int64_t huge = INT64_MAX;
+  struct Case {
+    TFileList list;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{}, "0 groups, 0 files, 0 bytes to free"},
+      {{Item("/", "a", 1, 1, 1), Item("/", "b", 1, 1, 2)}, "1 group, 2 files, 1 byte to free"},
+      {{Item("/", "a", 0, 1, 1), Item("/", "b", 0, 1, 2), Item("/", "c", 0, 1, 3)}, "1 group, 3 files, 0 bytes to free"},
+      {{Item("/", "a", 7, 4, 1), Item("/", "b", 7, 4, 2), Item("/", "c", 7, 4, 3), Item("/", "d", 2, 9, 4),
+        Item("/", "e", 2, 9, 5)},
+       "2 groups, 5 files, 16 bytes to free"},
+      // Beyond 64 bits: 3 x (2^63 - 1) bytes.
+      {{Item("/", "a", huge, 1, 1), Item("/", "b", huge, 1, 2), Item("/", "c", huge, 1, 3), Item("/", "d", huge, 2, 4),
+        Item("/", "e", huge, 2, 5)},
+       "2 groups, 5 files, 27670116110564327421 bytes to free"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SummaryLine(c.list), c.line);
+}
+
+// The summary is written only after the report, never after a stop or a
+// failed write.
+TEST(FindRun, NoSummaryWithoutReport) {
+  for (TSummaryMode mode : {TSummaryMode::AfterReport, TSummaryMode::Only}) {
+    TFakeSearch search = OddNames();
+    search.Stop = true;
+    TFindOptions options;
+    options.Folders = {"/"};
+    options.Summary = mode;
+    const TRunResult run = RunWith(search, options);
+    EXPECT_EQ(run.Status, 130);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "quillmere-find: stopped\n");
+  }
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  for (TSummaryMode mode : {TSummaryMode::AfterReport, TSummaryMode::Only}) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> full(std::fopen("/dev/full", "w"), std::fclose);
+    ASSERT_TRUE(full);
+    TMemoryStream err;
+    TFakeSearch search = OddNames();
+    TFindOptions options;
+    options.Folders = {"/"};
+    options.Summary = mode;
+    TFindStreams streams;
+    streams.Out = full.get();
+    streams.Err = err.File();
+    EXPECT_EQ(RunFind(options, search.Function(), streams), 1);
+    EXPECT_EQ(err.Text(), "quillmere-find: cannot write the report: No space left on device\n");
+  }
+}
+
+TEST(FindRun, ProgressShownAsAsked) {
+  struct Case {
+    TProgressMode mode;
+    bool quiet, terminal, shown;
+  };
+  const Case cases[] = {
+      {TProgressMode::Auto, false, true, true},   {TProgressMode::Auto, false, false, false},
+      {TProgressMode::On, false, false, true},    {TProgressMode::On, false, true, true},
+      {TProgressMode::Off, false, true, false},   {TProgressMode::Auto, true, true, false},
+      {TProgressMode::Off, true, true, false},
+  };
+  for (const Case& c : cases) {
+    TFindOptions options;
+    options.Progress = c.mode;
+    options.Quiet = c.quiet;
+    EXPECT_EQ(ShowsProgress(options, c.terminal), c.shown) << int(c.mode) << c.quiet << c.terminal;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include "../search/SearchTestSupport.h"
+#include "diverse/Diverse.h"
 #include "results/ResultJson.h"
 #include "support/TestFiles.h"
 
@@ -36,9 +38,10 @@ QString Program() {
   return QString::fromLocal8Bit(dir) + "/quillmere-find";
 }
 
-TRun RunFind(const QStringList& args, const QString& stdoutFile = {}) {
+TRun RunFind(const QStringList& args, const QString& stdoutFile = {}, const QString& folder = {}) {
   QProcess process;
   if (!stdoutFile.isEmpty()) process.setStandardOutputFile(stdoutFile);
+  if (!folder.isEmpty()) process.setWorkingDirectory(folder);
   process.start(Program(), args);
   EXPECT_TRUE(process.waitForStarted(30000));
   EXPECT_TRUE(process.waitForFinished(120000));
@@ -179,6 +182,221 @@ TEST(QuillmereFind, JsonKeepsEveryPathAndWhatTheSearchSaw) {
   EXPECT_EQ(paths, expected);
 }
 
+// The text report with each group's file lines sorted: the order inside a
+// group follows the walk, which the file system decides.
+std::string Sorted(const std::string& text) {
+  std::string sorted;
+  std::vector<std::string> files;
+  const auto flush = [&] {
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) sorted += file + "\n";
+    files.clear();
+  };
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.rfind("  ", 0) == 0) {
+      files.push_back(line);
+    } else {
+      flush();
+      sorted += line + "\n";
+    }
+  }
+  flush();
+  return sorted;
+}
+
+// The NUL-separated report as a sorted text report: each group on a line
+// "group", then its names escaped, sorted.
+std::string SortedNull(const std::string& out) {
+  std::string text;
+  for (const auto& group : ParseNull(out)) {
+    text += "group\n";
+    for (const std::string& path : group) text += "  " + EscapePath(path, TBackslashes::Always) + "\n";
+  }
+  return Sorted(text);
+}
+
+// The fixture of the command-line table: three groups and a lone file,
+// odd names among them. From its root, "." as FOLDER.
+//   3 000 bytes: big1, sub/big2
+//   5 bytes:     h1, "x\n  /etc/passwd", sub/bad\xFF
+//   0 bytes:     e1, sub/e2
+void MakeTableTree(TTree& tree) {
+  tree.File("big1", std::string(3000, 'x'));
+  tree.File("sub/big2", std::string(3000, 'x'));
+  tree.File("h1", "hello");
+  tree.File("x\n  /etc/passwd", "hello");
+  tree.File("sub/bad\xff", "hello");
+  tree.File("e1", "");
+  tree.File("sub/e2", "");
+  tree.File("lone", "only one of its kind");
+}
+
+TEST(QuillmereFind, CommandLineTable) {
+  TTree tree;
+  MakeTableTree(tree);
+  const std::string all =
+      "3 000\n  ./big1\n  ./sub/big2\n"
+      "5\n  ./h1\n  ./sub/bad\\xFF\n  ./x\\x0A  /etc/passwd\n"
+      "0\n  ./e1\n  ./sub/e2\n";
+  const std::string sizes =
+      "3 000\n  3000\t./big1\n  3000\t./sub/big2\n"
+      "5\n  5\t./h1\n  5\t./sub/bad\\xFF\n  5\t./x\\x0A  /etc/passwd\n"
+      "0\n  0\t./e1\n  0\t./sub/e2\n";
+  const std::string summary = "3 groups, 7 files, 3010 bytes to free\n";
+  const std::string missing = "quillmere-find: cannot read missing/: No such file or directory\n";
+  enum TForm { Text, Null, Exact };  // how stdout is compared
+  struct Case {
+    QStringList args;
+    int status;
+    TForm form;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {{"."}, 0, Text, all, ""},
+      {{"-S", "."}, 0, Text, sizes, ""},
+      {{"--sizes", "--min-size=1", "."}, 0, Text,
+       "3 000\n  3000\t./big1\n  3000\t./sub/big2\n"
+       "5\n  5\t./h1\n  5\t./sub/bad\\xFF\n  5\t./x\\x0A  /etc/passwd\n", ""},
+      {{"-M", "."}, 0, Text, all, summary},
+      {{".", "--summary", "--no-progress"}, 0, Text, all, summary},
+      {{"-m", "."}, 0, Exact, summary, ""},
+      {{"--summarize", "-q", "."}, 0, Exact, summary, ""},
+      {{"-mG", "1K", "."}, 0, Exact, "1 group, 2 files, 3000 bytes to free\n", ""},
+      {{"-m", "--min-size", "3001", "."}, 0, Exact, "0 groups, 0 files, 0 bytes to free\n", ""},
+      {{"-G", "4k", "."}, 0, Exact, "", ""},
+      {{"--min-size", "1T", "."}, 0, Exact, "", ""},
+      {{"-0", "."}, 0, Null,
+       "group\n  ./big1\n  ./sub/big2\n"
+       "group\n  ./h1\n  ./sub/bad\\xFF\n  ./x\\x0A  /etc/passwd\n"
+       "group\n  ./e1\n  ./sub/e2\n", ""},
+      {{"-0M", "."}, 0, Null,
+       "group\n  ./big1\n  ./sub/big2\n"
+       "group\n  ./h1\n  ./sub/bad\\xFF\n  ./x\\x0A  /etc/passwd\n"
+       "group\n  ./e1\n  ./sub/e2\n", summary},
+      {{"-q", "."}, 0, Text, all, ""},
+      {{"-M", "missing", "."}, 1, Text, all, missing + summary},
+      {{"-m", "missing"}, 1, Exact, "0 groups, 0 files, 0 bytes to free\n", missing},
+      {{"-q", "missing"}, 1, Exact, "", missing},
+      {{"-v"}, 0, Exact, "quillmere-find 1.2\n", ""},
+      // Refused: nothing searched, nothing written but the message.
+      {{"-m", "--json", "."}, 2, Exact, "",
+       "quillmere-find: options '--summarize' and '--json' cannot be used together: --summarize writes the "
+       "summary alone\nTry 'quillmere-find --help' for more information.\n"},
+      {{"--json", "-f", "."}, 2, Exact, "",
+       "quillmere-find: options '--omit-first' and '--json' cannot be used together: --json always holds every "
+       "file of a group\nTry 'quillmere-find --help' for more information.\n"},
+      {{"-S", "-0", "."}, 2, Exact, "",
+       "quillmere-find: options '--sizes' and '--null' cannot be used together: --null writes names only\n"
+       "Try 'quillmere-find --help' for more information.\n"},
+      {{"-q", "--progress", "."}, 2, Exact, "",
+       "quillmere-find: options '--quiet' and '--progress' cannot be used together\n"
+       "Try 'quillmere-find --help' for more information.\n"},
+      {{"-qM", "."}, 2, Exact, "",
+       "quillmere-find: options '--quiet' and '--summary' cannot be used together: --quiet leaves only errors on "
+       "stderr\nTry 'quillmere-find --help' for more information.\n"},
+      {{"-G", "1P", "."}, 2, Exact, "",
+       "quillmere-find: invalid size '1P' (bytes, or a number followed by K, M, G or T)\n"
+       "Try 'quillmere-find --help' for more information.\n"},
+      {{"-G"}, 2, Exact, "",
+       "quillmere-find: option '-G' needs a SIZE\nTry 'quillmere-find --help' for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.args.join(' ').toStdString();
+    const TRun run = RunFind(c.args, {}, Q(tree.Root()));
+    EXPECT_EQ(run.Status, c.status) << shown << "\n" << run.Err;
+    switch (c.form) {
+      case Text: EXPECT_EQ(Sorted(run.Out), c.out) << shown; break;
+      case Null: EXPECT_EQ(SortedNull(run.Out), c.out) << shown; break;
+      case Exact: EXPECT_EQ(run.Out, c.out) << shown; break;
+    }
+    EXPECT_EQ(run.Err, c.err) << shown;
+  }
+}
+
+// The summary's figures are those of the groups the report lists; with
+// --omit-first a group lists one file fewer.
+TEST(QuillmereFind, SummaryMatchesTheGroups) {
+  TTree tree;
+  // Sizes with digit groups (sparse), odd names, groups of 2 to 5 files.
+  const int64_t big = 3 * 1048576 + 3;
+  tree.Folder("d/e");
+  tree.Sparse("s1", big);
+  tree.Sparse("d/s2", big);
+  tree.Sparse("d/e/s3\x01", big);
+  for (int g = 0; g < 6; ++g)
+    for (int k = 0; k < 2 + g % 4; ++k)
+      tree.File("g" + std::to_string(g) + "/f\xfe" + std::to_string(k), std::string(size_t(100 * g + 7), char('a' + g)));
+  tree.File("lone1", "one");
+  tree.File("lone2", "two");
+  const TRun report = RunFind({"-M", Q(tree.Root())});
+  ASSERT_EQ(report.Status, 0) << report.Err;
+  const auto groups = Parse(report.Out);
+  ASSERT_EQ(groups.size(), 7u) << report.Out;
+  unsigned long long files = 0, bytes = 0;
+  for (const auto& [sizeLine, paths] : groups) {
+    std::string digits;
+    for (char c : sizeLine)
+      if (c != ' ') digits += c;
+    files += paths.size();
+    bytes += std::stoull(digits) * (paths.size() - 1);
+  }
+  const std::string expected = std::to_string(groups.size()) + " groups, " + std::to_string(files) + " files, " +
+                               std::to_string(bytes) + " bytes to free\n";
+  EXPECT_EQ(files, 3u + 2 + 3 + 4 + 5 + 2 + 3);
+  EXPECT_EQ(report.Err, expected);
+  const TRun alone = RunFind({"-m", Q(tree.Root())});
+  EXPECT_EQ(alone.Status, 0);
+  EXPECT_EQ(alone.Out, expected);
+  EXPECT_EQ(alone.Err, "");
+
+  const TRun omitted = RunFind({"-fM", Q(tree.Root())});
+  EXPECT_EQ(omitted.Err, expected);
+  size_t lines = 0;
+  for (char c : omitted.Out) lines += c == '\n';
+  EXPECT_EQ(lines, groups.size() + files - groups.size());
+}
+
+// --omit-first leaves out exactly the first file line of each group that
+// the same search lists without it, in every form that lists files.
+TEST(QuillmereFind, OmitFirstLeavesOutTheFirstOfEachGroup) {
+  TTree tree;
+  MakeTableTree(tree);
+  for (int k = 0; k < 6; ++k) tree.File("many/" + std::to_string(k) + "\n", "many");
+  const auto dropFirst = [](const std::string& text) {
+    std::string kept;
+    bool first = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+      const size_t end = text.find('\n', pos);
+      const std::string line = text.substr(pos, end + 1 - pos);
+      pos = end + 1;
+      const bool file = line.rfind("  ", 0) == 0;
+      if (!file || !first) kept += line;
+      first = !file;
+    }
+    return kept;
+  };
+  for (const char* sizes : {"--no-progress", "-S"}) {
+    const TRun plain = RunFind({sizes, Q(tree.Root())});
+    const TRun omitted = RunFind({sizes, "-f", Q(tree.Root())});
+    EXPECT_EQ(omitted.Status, 0);
+    EXPECT_EQ(omitted.Out, dropFirst(plain.Out)) << plain.Out;
+    EXPECT_EQ(Parse(omitted.Out).size(), 4u);
+  }
+  const auto plain = ParseNull(RunFind({"-0", Q(tree.Root())}).Out);
+  auto omitted = ParseNull(RunFind({"-0f", Q(tree.Root())}).Out);
+  ASSERT_EQ(omitted.size(), plain.size());
+  for (size_t g = 0; g < plain.size(); ++g) {
+    ASSERT_GE(plain[g].size(), 2u);
+    EXPECT_EQ(omitted[g], std::vector<std::string>(plain[g].begin() + 1, plain[g].end()));
+  }
+}
+
 TEST(QuillmereFind, MinSize) {
   TTree tree;
   tree.File("a1", std::string(1024, 'a'));
@@ -210,7 +428,7 @@ TEST(QuillmereFind, UsageErrors) {
       {"--min-size"},
       {"--min-size", "abc", Q(tree.Root())},
       {"--min-size", "-5", Q(tree.Root())},
-      {"--min-size", "1G", Q(tree.Root())},
+      {"--min-size", "1P", Q(tree.Root())},
       {"--min-size", "K", Q(tree.Root())},
       {"--min-size=", Q(tree.Root())},
       {"--min-size", "99999999999999999999", Q(tree.Root())},
@@ -482,6 +700,36 @@ TEST(QuillmereFind, UnreadableFolderInsideTheTree) {
   EXPECT_EQ(err, "quillmere-find: cannot read " + tree.Path("locked\\x0A  /etc/") + ": Permission denied\n");
   decltype(Parse("")) expected = {{"4", {tree.Path("a"), tree.Path("c")}}};
   EXPECT_EQ(Parse(out), expected);
+}
+
+// --progress shows the progress line on stderr that is no terminal, and
+// clears it before the report; --quiet and --no-progress keep a terminal
+// clear, where it is shown by default.
+TEST(QuillmereFind, ProgressAsAsked) {
+  TTree tree;
+  MakeTableTree(tree);
+  const TRun forced = RunFind({"--progress", "."}, {}, Q(tree.Root()));
+  EXPECT_EQ(forced.Status, 0);
+  EXPECT_EQ(Sorted(forced.Out), Sorted(RunFind({"."}, {}, Q(tree.Root())).Out));
+  for (const char* step : {"1/3 Scanning folders...", "2/3 Computing checksums...", "3/3 Comparing files..."})
+    EXPECT_NE(forced.Err.find(step), std::string::npos) << step << ": " << forced.Err;
+  EXPECT_EQ(forced.Err.rfind("\r\033[K"), forced.Err.size() - 4) << forced.Err;
+
+  struct Case {
+    std::vector<std::string> args;
+    bool shown;
+  };
+  const Case cases[] = {{{}, true}, {{"-q"}, false}, {{"--no-progress"}, false}, {{"-M", "--progress"}, true}};
+  QTemporaryDir outDir;
+  ASSERT_TRUE(outDir.isValid());
+  for (const Case& c : cases) {
+    TTerminalRun run;
+    std::vector<std::string> args = c.args;
+    args.push_back(tree.Root());
+    run.Start(args, outDir.filePath("out").toStdString());
+    EXPECT_EQ(run.Wait(), 0) << run.Screen();
+    EXPECT_EQ(run.Screen().find("Scanning") != std::string::npos, c.shown) << run.Screen();
+  }
 }
 
 }  // namespace
