@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-600}"
 shift || true
-QUILLMERE_FUZZ_SECONDS="$seconds" ./scripts/sanitize.sh >/dev/null 2>&1 || true
+QUILLMERE_BUILD_ONLY=1 QUILLMERE_FUZZ_SECONDS="$seconds" ./scripts/sanitize.sh >/dev/null
 cd build-sanitize
 targets=("$@")
 if ((${#targets[@]} == 0)); then
