@@ -104,6 +104,20 @@ TFakeSearch OddNames() {
   return search;
 }
 
+// The report goes to a full disk: an error, said once, and exit status 1.
+void ExpectReportNotWritten(TFindOptions options) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> full(std::fopen("/dev/full", "w"), std::fclose);
+  ASSERT_TRUE(full);
+  TMemoryStream err;
+  TFakeSearch search = OddNames();
+  options.Folders = {"/"};
+  TFindStreams streams;
+  streams.Out = full.get();
+  streams.Err = err.File();
+  EXPECT_EQ(RunFind(options, search.Function(), streams), 1);
+  EXPECT_EQ(err.Text(), "quillmere-find: cannot write the report: No space left on device\n");
+}
+
 TEST(FindRun, TextReportEscapesSoEachLineIsOneFile) {
   TFakeSearch search = OddNames();
   const TRunResult run = RunWith(search, {"/"}, TOutputFormat::Text);
@@ -369,18 +383,9 @@ TEST(FindRun, NoSummaryWithoutReport) {
   }
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   for (TSummaryMode mode : {TSummaryMode::AfterReport, TSummaryMode::Only}) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> full(std::fopen("/dev/full", "w"), std::fclose);
-    ASSERT_TRUE(full);
-    TMemoryStream err;
-    TFakeSearch search = OddNames();
     TFindOptions options;
-    options.Folders = {"/"};
     options.Summary = mode;
-    TFindStreams streams;
-    streams.Out = full.get();
-    streams.Err = err.File();
-    EXPECT_EQ(RunFind(options, search.Function(), streams), 1);
-    EXPECT_EQ(err.Text(), "quillmere-find: cannot write the report: No space left on device\n");
+    ExpectReportNotWritten(options);
   }
 }
 
@@ -406,18 +411,9 @@ TEST(FindRun, ProgressShownAsAsked) {
 TEST(FindRun, WriteFailureIsAnError) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   for (TOutputFormat format : {TOutputFormat::Text, TOutputFormat::Null, TOutputFormat::Json}) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> full(std::fopen("/dev/full", "w"), std::fclose);
-    ASSERT_TRUE(full);
-    TMemoryStream err;
-    TFakeSearch search = OddNames();
     TFindOptions options;
-    options.Folders = {"/"};
     options.Format = format;
-    TFindStreams streams;
-    streams.Out = full.get();
-    streams.Err = err.File();
-    EXPECT_EQ(RunFind(options, search.Function(), streams), 1);
-    EXPECT_EQ(err.Text(), "quillmere-find: cannot write the report: No space left on device\n");
+    ExpectReportNotWritten(options);
   }
 }
 
