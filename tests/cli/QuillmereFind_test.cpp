@@ -659,7 +659,9 @@ TEST(QuillmereFind, SecondCtrlCEndsAtOnce) {
   run.Interrupt();
   run.Release();  // lets the line be cleared
   EXPECT_EQ(run.Wait(), 130) << run.Screen();
-  EXPECT_NE(run.Screen().find("\r\033[Kquillmere-find: stopped at once"), std::string::npos) << run.Screen();
+  // The line is cleared first when the progress line was already drawn;
+  // the signals may also come before the first one.
+  EXPECT_NE(run.Screen().find("quillmere-find: stopped at once"), std::string::npos) << run.Screen();
   EXPECT_EQ(run.Screen().find("Scanning"), std::string::npos) << "the search went on: " << run.Screen();
   EXPECT_EQ(ReadAll(out), "");
 }
