@@ -18,6 +18,8 @@
 #include "results/AutoMark.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformWidgets.h"
+#include "ui/ResultPage.h"
+#include "ui/SearchRun.h"
 
 namespace {
 // Answers every question with Yes and prints every message.
@@ -27,9 +29,9 @@ class TQuietDialogs : public TDialogs {
     std::fprintf(stderr, "message: %s\n", qPrintable(text));
   }
   bool Question(const QString&, const QString&) override { return true; }
-  std::optional<QString> SelectFolder(const QString&) override { return std::nullopt; }
-  std::optional<QString> OpenFile(const QString&) override { return std::nullopt; }
-  std::optional<QString> SaveFile(const QString&) override { return std::nullopt; }
+  std::optional<std::string> SelectFolder(const std::string&) override { return std::nullopt; }
+  std::optional<QString> OpenFile(const QString&, const QString&) override { return std::nullopt; }
+  std::optional<QString> SaveFile(const QString&, const QString&) override { return std::nullopt; }
   void OpenUrl(const QString&) override {}
 };
 
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
     w.lbxPathFind->Refresh(row);
     w.edtMinSize->setValue(0);
     t.start();
-    w.btnFindClick();
+    w.Search->btnFindClick();
     std::printf("search: %d groups, %d files, %.0f ms\n", w.Result().GroupCount(),
                 w.Result().FileCount(), Ms(t));
     return 0;
@@ -75,17 +77,17 @@ int main(int argc, char** argv) {
         list.push_back(std::move(item));
       }
     t.start();
-    w.BuildResultTree(list);
+    w.Search->BuildResultTree(list);
     app.processEvents();
     std::printf("build: %d groups, %d files, %.0f ms\n", w.Result().GroupCount(),
                 w.Result().FileCount(), Ms(t));
     t.start();
     MarkAllButFirst(w.Commands());
-    w.AfterBatchMarking();
+    w.ResultPage->AfterBatchMarking();
     app.processEvents();
     std::printf("all but the first: %d commands, %.0f ms\n", w.Commands().Count(), Ms(t));
     t.start();
-    w.btnResultCancelAllClick();
+    w.ResultPage->btnResultCancelAllClick();
     app.processEvents();
     std::printf("cancel all: %d commands left, %.0f ms\n", w.Commands().Count(), Ms(t));
     return 0;

@@ -14,6 +14,7 @@
 #include "results/widgets/ResultTreeModel.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformWidgets.h"
+#include "ui/ResultPage.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
@@ -54,9 +55,9 @@ int main(int argc, char** argv) {
   w.btnFind->click();
   auto& view = *w.trvResult;
   view.setCurrentIndex(view.model()->index(1, 0, view.model()->index(0, 0)));
-  w.btnResultDeleteClick();
+  w.ResultPage->btnResultDeleteClick();
   view.setCurrentIndex(view.model()->index(2, 0, view.model()->index(0, 0)));
-  w.btnResultDeleteClick();
+  w.ResultPage->btnResultDeleteClick();
   shoot(w.tbsResult, "page-result.png");
   shoot(w.tbsSetting, "page-settings.png");
   return 0;

@@ -1,8 +1,6 @@
 // Small routines several parts of the program share.
 #include "diverse/Diverse.h"
 
-#include "diverse/FormatSize.h"
-#include "results/ResultModel.h"
 
 QString MakeCaption(const QString& fileName) {
   QString caption = QString::fromLatin1(kProgramCaption);
@@ -42,12 +40,6 @@ QString FormatArgs(const QString& format, const std::vector<QString>& args) {
     }
   }
   return out;
-}
-
-QString FormatTotalSize(const QString& format, const TResultTotals& totals) {
-  return FormatArgs(format, {QString::fromStdString(FormatSize(totals.All)),
-                             QString::fromStdString(FormatSize(totals.Marked)),
-                             QString::fromStdString(FormatSize(totals.Groups))});
 }
 
 QString FormatMessage1(const QString& format, const QString& arg) { return FormatArgs(format, {arg}); }

@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-struct TResultTotals;
-
 inline constexpr const char* kProgramCaption = "Quillmere 1.2";
 
 // The main window's caption: "Quillmere 1.2", and when fileName holds more
@@ -25,10 +23,6 @@ class EFormatError : public std::runtime_error {
 // "%%" gives "%". Unused arguments are left out. More "%s" than arguments,
 // any other "%" directive or a lone "%" at the end throw EFormatError.
 QString FormatArgs(const QString& format, const std::vector<QString>& args);
-
-// "LabelTotalSize": up to three "%s" for All, Marked and Groups, each as
-// FormatSize gives it. Throws EFormatError; the caller keeps the old text.
-QString FormatTotalSize(const QString& format, const TResultTotals& totals);
 
 // A text with at most one "%s", such as "mesFileReadOnly". Throws EFormatError.
 QString FormatMessage1(const QString& format, const QString& arg);

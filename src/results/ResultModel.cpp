@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "diverse/Diverse.h"
+#include "diverse/FormatSize.h"
+
 namespace {
 
 // Empty groups left after a command run are normally few; past this many a
@@ -136,4 +139,10 @@ void TResultModel::Clear() {
   Groups_.clear();
   Totals_ = {};
   if (Observer_) Observer_->EndReset();
+}
+
+QString FormatTotalSize(const QString& format, const TResultTotals& totals) {
+  return FormatArgs(format, {QString::fromStdString(FormatSize(totals.All)),
+                             QString::fromStdString(FormatSize(totals.Marked)),
+                             QString::fromStdString(FormatSize(totals.Groups))});
 }

@@ -3,6 +3,7 @@
 // file with its mark (a queued command exists for it). Widget-free; a view
 // adapter follows it through TResultObserver.
 
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,10 @@ struct TResultTotals {
   int64_t Marked = 0;  // every marked file
   int64_t Groups = 0;  // one file per group
 };
+
+// "LabelTotalSize": up to three "%s" for All, Marked and Groups, each as
+// FormatSize gives it. Throws EFormatError; the caller keeps the old text.
+QString FormatTotalSize(const QString& format, const TResultTotals& totals);
 
 // Change notifications, shaped like a Qt item model's begin/end pairs.
 class TResultObserver {

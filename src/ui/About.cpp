@@ -1,12 +1,14 @@
 #include "ui/About.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QVBoxLayout>
 
+#include "diverse/widgets/Controls.h"
 #include "diverse/widgets/Dialogs.h"
-#include "diverse/widgets/Named.h"
-#include "ui/MainWindow.h"
+#include "diverse/widgets/WindowServices.h"
 
 namespace {
 constexpr const char* kHomePage = "https://quillmere.harlowick.example/";
@@ -32,33 +34,48 @@ class TLinkLabel : public QLabel {
 
 }  // namespace
 
-TfrmAbout::TfrmAbout(TfrmMain* owner) : QDialog(owner), Owner_(owner) {
+TfrmAbout::TfrmAbout(TWindowServices& services, QWidget* parent)
+    : QDialog(parent), S_(services) {
   setObjectName("frmAbout");
-  setFixedSize(222, 154);
-  btnOk = Named(new QPushButton(Owner_->GetText("ButtonOK"), this), "btnOk", {75, 123, 75, 25});
-  btnOk->setDefault(true);
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   setWindowTitle("About Quillmere");
-  lblProgName = Named(new QLabel("Quillmere", this), "lblProgName", {8, 8, 200, 16});
+  lblProgName = Make<QLabel>(this, "lblProgName");
+  lblProgName->setText("Quillmere");
   QFont bold = lblProgName->font();
   bold.setBold(true);
-  bold.setPixelSize(13);
+  bold.setPointSizeF(bold.pointSizeF() * 13 / 11);
   lblProgName->setFont(bold);
-  lblVer = Named(new QLabel(this), "lblVer", {8, 24, 206, 56});
+  lblVer = Make<QLabel>(this, "lblVer");
   lblVer->setText(QStringLiteral("Version " QUILLMERE_VERSION "\r\n"
                                  "Finds identical files\r\n"
                                  "and frees disk space.\r\n"
                                  "(c) Harlowick Soft"));
-  Label1 = Named(new QLabel("Home page:", this), "Label1", {8, 84, 60, 14});
-  lblSiteLink = Named(new TLinkLabel(kHomePage, this, [this] { lblSiteLinkClick(); }),
-                      "lblSiteLink", {70, 83, 150, 14});
-  Label3 = Named(new QLabel("Support:", this), "Label3", {8, 100, 60, 14});
-  lblMailLink = Named(new TLinkLabel(kSupport, this, [this] { lblMailLinkClick(); }),
-                      "lblMailLink", {70, 99, 150, 14});
+  Label1 = Make<QLabel>(this, "Label1");
+  Label1->setText("Home page:");
+  lblSiteLink = new TLinkLabel(kHomePage, this, [this] { lblSiteLinkClick(); });
+  lblSiteLink->setObjectName("lblSiteLink");
+  Label3 = Make<QLabel>(this, "Label3");
+  Label3->setText("Support:");
+  lblMailLink = new TLinkLabel(kSupport, this, [this] { lblMailLinkClick(); });
+  lblMailLink->setObjectName("lblMailLink");
+  btnOk = Button(this, "btnOk", S_.GetText("ButtonOK"));
+  btnOk->setDefault(true);
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+
+  auto* column = new QVBoxLayout(this);
+  column->addWidget(lblProgName);
+  column->addWidget(lblVer);
+  auto* links = new QGridLayout;
+  links->addWidget(Label1, 0, 0);
+  links->addWidget(lblSiteLink, 0, 1);
+  links->addWidget(Label3, 1, 0);
+  links->addWidget(lblMailLink, 1, 1);
+  links->setColumnStretch(1, 1);
+  column->addLayout(links);
+  column->addWidget(btnOk, 0, Qt::AlignHCenter);
+  // A fixed box, as large as its texts need.
+  column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TfrmAbout::lblSiteLinkClick() { Owner_->Dialogs().OpenUrl(lblSiteLink->text()); }
+void TfrmAbout::lblSiteLinkClick() { S_.Dialogs().OpenUrl(lblSiteLink->text()); }
 
-void TfrmAbout::lblMailLinkClick() {
-  Owner_->Dialogs().OpenUrl("mailto:" + lblMailLink->text());
-}
+void TfrmAbout::lblMailLinkClick() { S_.Dialogs().OpenUrl("mailto:" + lblMailLink->text()); }

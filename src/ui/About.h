@@ -5,12 +5,12 @@
 
 class QLabel;
 class QPushButton;
-class TfrmMain;
+class TWindowServices;
 
 class TfrmAbout : public QDialog {
   Q_OBJECT
  public:
-  explicit TfrmAbout(TfrmMain* owner);
+  explicit TfrmAbout(TWindowServices& services, QWidget* parent = nullptr);
 
   void lblSiteLinkClick();
   void lblMailLinkClick();
@@ -19,5 +19,5 @@ class TfrmAbout : public QDialog {
   QLabel *lblProgName, *lblVer, *lblSiteLink, *Label1, *Label3, *lblMailLink;
 
  private:
-  TfrmMain* Owner_;
+  TWindowServices& S_;
 };

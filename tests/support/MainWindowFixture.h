@@ -51,6 +51,15 @@ class MainWindowTest : public ::testing::Test {
     Window->close();
     Window.reset();
   }
+  // Lets the window take in changed texts, fonts or sizes: the layouts
+  // are redone and the window resized (which on some platforms comes back
+  // as an event of its own).
+  static void Settle() {
+    for (int round = 0; round < 3; ++round) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+  }
   // Runs action at the first moment the window handles events again (in
   // the middle of a long operation, from inside its pump).
   static void Soon(std::function<void()> action) { QTimer::singleShot(0, action); }

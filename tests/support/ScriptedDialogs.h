@@ -6,6 +6,7 @@
 #include <deque>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "diverse/widgets/Dialogs.h"
 
@@ -27,16 +28,21 @@ class TScriptedDialogs : public TDialogs {
     Answers.pop_front();
     return answer;
   }
-  std::optional<QString> SelectFolder(const QString& start) override {
-    FolderStarts << start;
-    return Pop(Folders);
+  std::optional<std::string> SelectFolder(const std::string& start) override {
+    FolderStarts << QString::fromStdString(start);
+    if (Folders.empty()) return std::nullopt;
+    auto folder = Folders.front();
+    Folders.pop_front();
+    return folder;
   }
-  std::optional<QString> OpenFile(const QString& filter) override {
+  std::optional<QString> OpenFile(const QString& filter, const QString& start) override {
     Filters << filter;
+    FileStarts << start;
     return Pop(Files);
   }
-  std::optional<QString> SaveFile(const QString& filter) override {
+  std::optional<QString> SaveFile(const QString& filter, const QString& start) override {
     Filters << filter;
+    FileStarts << start;
     return Pop(Files);
   }
   void OpenUrl(const QString& target) override { Opened << target; }
@@ -48,10 +54,10 @@ class TScriptedDialogs : public TDialogs {
   }
 
   std::deque<bool> Answers;                   // Yes = true, in order
-  std::deque<std::optional<QString>> Folders; // folder picker results
+  std::deque<std::optional<std::string>> Folders;  // folder picker results (bytes)
   std::deque<std::optional<QString>> Files;   // open/save dialog results
   std::vector<TShown> Shown;
-  QStringList FolderStarts, Filters, Opened;
+  QStringList FolderStarts, Filters, FileStarts, Opened;
 
  private:
   static std::optional<QString> Pop(std::deque<std::optional<QString>>& q) {

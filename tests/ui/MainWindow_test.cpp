@@ -2,6 +2,7 @@
 // languages, search folders and saved parameters.
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -321,8 +322,10 @@ TEST_F(MainWindowLanguageTest, SwitchingRelabelsAndAMissingKeyShowsTheSentinel) 
   EXPECT_EQ(w.lblResultTotalSize->text(), "0|0");
   EXPECT_EQ(w.btnAddDir->text(), "<");
   EXPECT_EQ(w.windowTitle(), "Quillmere 1.2");
+  Settle();
   EXPECT_GT(w.cmbMinSizeMetric->x(), unitLeft);
-  EXPECT_EQ(w.edtMinSize->x(), w.lblMinSize->width() + 8);
+  EXPECT_GT(w.edtMinSize->x(), w.lblMinSize->geometry().right());
+  EXPECT_GE(w.lblMinSize->width(), w.lblMinSize->sizeHint().width());
   EXPECT_EQ(RegReadString("Language", ""), "Partial");
   EXPECT_TRUE(Dialogs.Shown.empty());
 

@@ -37,12 +37,12 @@ class WindowCommandsTest : public ResultWindowTest {
     Click(Window->btnResultDelete);
   }
   void MoveTo(const std::string& path, const std::string& folder) {
-    Dialogs.Folders.push_back(Q(folder));
+    Dialogs.Folders.push_back(folder);
     ClickFile(path);
     Click(Window->btnResultRemove);
   }
   void CopyTo(const std::string& path, const std::string& folder) {
-    Dialogs.Folders.push_back(Q(folder));
+    Dialogs.Folders.push_back(folder);
     ClickFile(path);
     Click(Window->btnResultCopy);
   }
@@ -108,14 +108,14 @@ TEST_F(WindowCommandsTest, CommandsAreRefusedWithTheirReason) {
 TEST_F(WindowCommandsTest, FolderPickerCancelledAddsNothingAndKeepsLastFolder) {
   TfrmMain& w = SearchTwoGroups();
   MoveTo(A1, D1);
-  ASSERT_EQ(w.LastFolder, Q(D1));
+  ASSERT_EQ(w.LastFolder, D1);
   Dialogs.Folders = {std::nullopt, std::nullopt};
   ClickFile(B1);
   Click(w.btnResultRemove);
   Click(w.btnResultCopy);
   EXPECT_EQ(Lines().size(), 1u);
   EXPECT_FALSE(Bold(B1));
-  EXPECT_EQ(w.LastFolder, Q(D1));
+  EXPECT_EQ(w.LastFolder, D1);
   EXPECT_EQ(Dialogs.FolderStarts, (QStringList{"", Q(D1), Q(D1)}));
   EXPECT_EQ(Totals(), TotalsFor(1200, 300, 500));
   EXPECT_TRUE(Dialogs.Shown.empty());

@@ -114,7 +114,7 @@ TEST_F(WindowMarkingTest, FilesWithACommandKeepItAndTheFirstIsSkippedWhateverItH
   TfrmMain& w = SearchRoot(Root + "s/");
   const std::vector<std::string> files = Groups()[0];
   ASSERT_EQ(files.size(), 4u);
-  Dialogs.Folders = {Q(dest), Q(dest)};
+  Dialogs.Folders = {dest, dest};
   ClickFile(files[0]);
   Click(w.btnResultRemove);
   ClickFile(files[1]);
@@ -193,7 +193,7 @@ TEST_F(WindowMarkingTest, TypingOrChoosingAFolderSelectsThatMode) {
 
   // The folder button: cancelled, it changes nothing; confirmed, the folder
   // comes with a separator and becomes the window's last folder.
-  Dialogs.Folders = {std::nullopt, Q(Root + "s/Data")};
+  Dialogs.Folders = {std::nullopt, Root + "s/Data"};
   WithMarkingDialog([&](TfrmFilterResult& d) {
     QTest::mouseClick(d.btnDirSel, Qt::LeftButton);
     EXPECT_EQ(d.edtDir->text(), "");
@@ -205,7 +205,7 @@ TEST_F(WindowMarkingTest, TypingOrChoosingAFolderSelectsThatMode) {
     Click(d.btnOk);
   });
   EXPECT_EQ(Deleted(), (TPaths{Root + "s/Data/a", Root + "s/Data/b"}));
-  EXPECT_EQ(w.LastFolder, Q(Root + "s/Data"));
+  EXPECT_EQ(w.LastFolder, Root + "s/Data");
   EXPECT_EQ(Dialogs.FolderStarts, (QStringList{"", ""}));
   // The next picker starts there.
   Dialogs.Folders = {std::nullopt};

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <optional>
+#include <string>
 
 class QWidget;
 
@@ -16,11 +17,13 @@ class TDialogs {
   virtual void Message(Icon icon, const QString& caption, const QString& text) = 0;
   // Yes/No with the question icon and No as the default button.
   virtual bool Question(const QString& caption, const QString& text) = 0;
-  // Folder picker titled "Select a folder"; start is the folder shown first.
-  virtual std::optional<QString> SelectFolder(const QString& start) = 0;
-  // Open and save dialogs; filter such as "*.qsp". No overwrite question.
-  virtual std::optional<QString> OpenFile(const QString& filter) = 0;
-  virtual std::optional<QString> SaveFile(const QString& filter) = 0;
+  // Folder picker titled "Select a folder"; start (bytes, may be empty) is
+  // the folder shown first. Returns the chosen folder's bytes.
+  virtual std::optional<std::string> SelectFolder(const std::string& start) = 0;
+  // Open and save dialogs; filter such as "*.qsp"; start is the name
+  // offered first (may be empty). No overwrite question.
+  virtual std::optional<QString> OpenFile(const QString& filter, const QString& start) = 0;
+  virtual std::optional<QString> SaveFile(const QString& filter, const QString& start) = 0;
   // The desktop's open action on a file path or an address.
   virtual void OpenUrl(const QString& pathOrAddress) = 0;
 };
@@ -30,13 +33,16 @@ class TQtDialogs : public TDialogs {
   explicit TQtDialogs(QWidget* owner) : Owner_(owner) {}
   void Message(Icon icon, const QString& caption, const QString& text) override;
   bool Question(const QString& caption, const QString& text) override;
-  std::optional<QString> SelectFolder(const QString& start) override;
-  std::optional<QString> OpenFile(const QString& filter) override;
-  std::optional<QString> SaveFile(const QString& filter) override;
+  std::optional<std::string> SelectFolder(const std::string& start) override;
+  std::optional<QString> OpenFile(const QString& filter, const QString& start) override;
+  std::optional<QString> SaveFile(const QString& filter, const QString& start) override;
   void OpenUrl(const QString& pathOrAddress) override;
+
+  // The captions of the message boxes' buttons in the current language
+  // (empty: Qt's own).
+  void SetButtonTexts(const QString& ok, const QString& yes, const QString& no);
 
  private:
   QWidget* Owner_;
-  QString LastOpen_;  // the dialogs offer the name last chosen in them
-  QString LastSave_;
+  QString Ok_, Yes_, No_;
 };

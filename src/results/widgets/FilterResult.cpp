@@ -1,6 +1,7 @@
 #include "results/widgets/FilterResult.h"
 
 #include <QCheckBox>
+#include <QBoxLayout>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -9,11 +10,11 @@
 #include <QToolButton>
 
 #include "diverse/Diverse.h"
-#include "diverse/widgets/Dialogs.h"
-#include "diverse/widgets/Named.h"
+#include "diverse/widgets/Controls.h"
+#include "diverse/widgets/WindowServices.h"
 #include "results/AutoMark.h"
-#include "ui/MainWindow.h"
-#include "ui/PlatformWidgets.h"
+#include "results/Commands.h"
+#include "settings/SearchPaths.h"
 
 namespace {
 // The bytes of a folder typed or edited in the field, which shows paths
@@ -47,29 +48,59 @@ std::string PathFromDisplay(const QString& text) {
 
 }  // namespace
 
-TfrmFilterResult::TfrmFilterResult(TfrmMain* owner) : QDialog(owner), Owner_(owner) {
+TfrmFilterResult::TfrmFilterResult(TWindowServices& services, TCommandList& commands,
+                                   const TSearchPathList& searchFolders,
+                                   std::function<void()> afterMarking, QWidget* parent)
+    : QDialog(parent),
+      S_(services),
+      Commands_(commands),
+      SearchFolders_(searchFolders),
+      AfterMarking_(std::move(afterMarking)) {
   setObjectName("frmFilterResult");
-  setFixedSize(280, 131);
-  btnOk = Named(new QPushButton(this), "btnOk", {121, 102, 75, 25});
-  btnOk->setDefault(true);
-  btnCancel = Named(new QPushButton(this), "btnCancel", {201, 102, 75, 25});
-  rbtAllWithoutOne = Named(new QRadioButton(this), "rbtAllWithoutOne", {8, 8, 266, 17});
-  rbtAllDir = Named(new QRadioButton(this), "rbtAllDir", {8, 32, 177, 17});
-  edtDir = Named(new QLineEdit(this), "edtDir", {8, 50, 225, 21});
-  cbxSubDir = Named(new QCheckBox(this), "cbxSubDir", {8, 74, 95, 17});
-  btnDirSel = Named(new QToolButton(this), "btnDirSel", {232, 50, 23, 22});
+  // Made in tab order, which follows the layout from the top: the choices,
+  // the folder with its picker and menu, the buttons.
+  rbtAllWithoutOne = Make<QRadioButton>(this, "rbtAllWithoutOne");
+  rbtAllDir = Make<QRadioButton>(this, "rbtAllDir");
+  edtDir = Make<QLineEdit>(this, "edtDir");
+  // Room for a usual path.
+  edtDir->setMinimumWidth(edtDir->fontMetrics().averageCharWidth() * 36);
+  btnDirSel = Make<QToolButton>(this, "btnDirSel");
   btnDirSel->setText(">>");
-  btnDirSel->setFocusPolicy(Qt::NoFocus);
-  btnDirMenu = Named(new QToolButton(this), "btnDirMenu", {255, 50, 23, 22});
+  btnDirSel->setFocusPolicy(Qt::TabFocus);
+  btnDirMenu = Make<QToolButton>(this, "btnDirMenu");
   btnDirMenu->setText(">");
-  btnDirMenu->setFocusPolicy(Qt::NoFocus);
+  btnDirMenu->setFocusPolicy(Qt::TabFocus);
+  cbxSubDir = Make<QCheckBox>(this, "cbxSubDir");
+  btnOk = Button(this, "btnOk");
+  btnOk->setDefault(true);
+  btnCancel = Button(this, "btnCancel");
   mnuPath = new QMenu(this);
   mnuPath->setObjectName("mnuPath");
 
-  connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+  auto* column = new QVBoxLayout(this);
+  column->addWidget(rbtAllWithoutOne);
+  column->addWidget(rbtAllDir);
+  auto* folder = new QHBoxLayout;
+  folder->setSpacing(0);
+  folder->addWidget(edtDir, 1);
+  folder->addSpacing(2);
+  folder->addWidget(btnDirSel);
+  folder->addWidget(btnDirMenu);
+  column->addLayout(folder);
+  column->addWidget(cbxSubDir);
+  column->addStretch(1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(btnOk);
+  buttons->addWidget(btnCancel);
+  column->addLayout(buttons);
+  // As high as its contents need; wider for long folders if the user likes.
+  column->setSizeConstraint(QLayout::SetMinimumSize);
+
+  connect(btnOk, &QPushButton::clicked, this, Guarded(S_, [this] { btnOkClick(); }));
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnDirSel, &QToolButton::clicked, this, [this] { btnDirSelClick(); });
-  connect(btnDirMenu, &QToolButton::clicked, this, [this] { btnDirMenuClick(); });
+  connect(btnDirSel, &QToolButton::clicked, this, Guarded(S_, [this] { btnDirSelClick(); }));
+  connect(btnDirMenu, &QToolButton::clicked, this, Guarded(S_, [this] { btnDirMenuClick(); }));
   connect(edtDir, &QLineEdit::textChanged, this, [this] {
     rbtAllDir->setChecked(true);  // edtDirChange
     if (DisplayPath(DirBytes_) != edtDir->text()) DirBytes_.clear();
@@ -79,21 +110,22 @@ TfrmFilterResult::TfrmFilterResult(TfrmMain* owner) : QDialog(owner), Owner_(own
   cbxSubDir->setChecked(true);
   rbtAllWithoutOne->setChecked(true);
   FillPathMenu();
+  rbtAllWithoutOne->setFocus();
 }
 
 void TfrmFilterResult::ApplyLanguage() {
-  setWindowTitle(Owner_->GetText("AutomaticMarkerFormCaption"));
-  btnOk->setText(Owner_->GetText("ButtonOK"));
-  btnCancel->setText(Owner_->GetText("ButtonCancel"));
-  rbtAllWithoutOne->setText(Owner_->GetText("AutomaticMarkerAllWithoutOne"));
-  rbtAllDir->setText(Owner_->GetText("AutomaticMarkerAllDir"));
-  cbxSubDir->setText(Owner_->GetText("AutomaticMarkerSubDir"));
+  setWindowTitle(S_.GetText("AutomaticMarkerFormCaption"));
+  btnOk->setText(S_.GetText("ButtonOK"));
+  btnCancel->setText(S_.GetText("ButtonCancel"));
+  rbtAllWithoutOne->setText(S_.GetText("AutomaticMarkerAllWithoutOne"));
+  rbtAllDir->setText(S_.GetText("AutomaticMarkerAllDir"));
+  cbxSubDir->setText(S_.GetText("AutomaticMarkerSubDir"));
 }
 
 // The menu keeps each search folder beside its item, so no "&" is lost.
 void TfrmFilterResult::FillPathMenu() {
   mnuPath->clear();
-  for (const std::string& path : Owner_->lbxPathFind->Paths().Items()) {
+  for (const std::string& path : SearchFolders_.Items()) {
     QAction* item = mnuPath->addAction(DisplayPath(path).replace('&', "&&"));
     connect(item, &QAction::triggered, this, [this, path] { PathMenuClick(path); });
   }
@@ -107,7 +139,7 @@ void TfrmFilterResult::PathMenuClick(const std::string& path) {
 }
 
 void TfrmFilterResult::btnDirSelClick() {
-  std::string folder = Owner_->SelectFolder();
+  std::string folder = S_.SelectFolder();
   if (folder.empty()) return;
   if (folder.back() != '/') folder += '/';
   PathMenuClick(folder);
@@ -121,17 +153,17 @@ void TfrmFilterResult::btnOkClick() {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     if (rbtAllWithoutOne->isChecked()) {
-      MarkAllButFirst(Owner_->Commands());
+      MarkAllButFirst(Commands_);
     } else {
       const std::string folder = DirBytes_.empty() ? PathFromDisplay(edtDir->text()) : DirBytes_;
-      MarkInFolder(Owner_->Commands(), folder, cbxSubDir->isChecked());
+      MarkInFolder(Commands_, folder, cbxSubDir->isChecked());
     }
   } catch (...) {
     QGuiApplication::restoreOverrideCursor();
-    Owner_->AfterBatchMarking();
+    if (AfterMarking_) AfterMarking_();
     throw;
   }
   QGuiApplication::restoreOverrideCursor();
-  Owner_->AfterBatchMarking();
+  if (AfterMarking_) AfterMarking_();
   accept();
 }

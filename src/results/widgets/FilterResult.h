@@ -3,6 +3,8 @@
 // of each group, or for every file in a folder.
 
 #include <QDialog>
+#include <functional>
+#include <string>
 
 class QCheckBox;
 class QLineEdit;
@@ -10,12 +12,19 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
-class TfrmMain;
+class TCommandList;
+class TSearchPathList;
+class TWindowServices;
 
 class TfrmFilterResult : public QDialog {
   Q_OBJECT
  public:
-  explicit TfrmFilterResult(TfrmMain* owner);
+  // commands: where the delete commands go; searchFolders: the ">" menu's
+  // items; afterMarking: called once a marking has run (also when it
+  // failed part-way), to select the last line and recount the totals.
+  TfrmFilterResult(TWindowServices& services, TCommandList& commands,
+                   const TSearchPathList& searchFolders, std::function<void()> afterMarking,
+                   QWidget* parent = nullptr);
 
   void ApplyLanguage();
   void FillPathMenu();
@@ -32,6 +41,9 @@ class TfrmFilterResult : public QDialog {
   QMenu* mnuPath;
 
  private:
-  TfrmMain* Owner_;
+  TWindowServices& S_;
+  TCommandList& Commands_;
+  const TSearchPathList& SearchFolders_;
+  std::function<void()> AfterMarking_;
   std::string DirBytes_;  // the folder as bytes when it came from a picker or the menu
 };

@@ -1,0 +1,64 @@
+#include "ui/CommandRun.h"
+
+#include <QLabel>
+
+#include "diverse/Diverse.h"
+#include "diverse/widgets/WindowServices.h"
+#include "ui/ProgressStrip.h"
+#include "ui/ResultPage.h"
+#include "ui/SearchRun.h"
+
+TCommandRun::TCommandRun(TWindowServices& services, TResultPage& page, const bool* quitRequested)
+    : S_(services), Page_(page) {
+  TProgressStrip& strip = *Page_.Panel1;
+  Pump_ = std::make_unique<TWindowPump>(strip.Bar, strip.Percent, strip.Pause, strip.Stop,
+                                        quitRequested);
+  connect(strip.Start, &QPushButton::clicked, this, Guarded(S_, [this] { btnResultRunClick(); }));
+  connect(strip.Pause, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultPauseClick(); }));
+  connect(strip.Stop, &QPushButton::clicked, this, Guarded(S_, [this] { btnResultStopClick(); }));
+}
+
+TCommandRun::~TCommandRun() = default;
+
+void TCommandRun::btnResultPauseClick() { TogglePause(S_, *Page_.Panel1->Pause); }
+void TCommandRun::btnResultStopClick() {
+  ConfirmStop(S_, *Page_.Panel1->Stop, "mesCancelRunCommands");
+}
+
+void TCommandRun::btnResultRunClick() {
+  TCommandList& commands = Page_.Commands();
+  if (commands.Count() == 0) {
+    S_.ShowInformation(S_.GetText("mesNoCommands"));
+    return;
+  }
+  if (const int losing = GroupsLosingEveryCopy(Page_.Result(), commands);
+      losing > 0 &&
+      !S_.AskYesNo(FormatMessage1(S_.GetText("mesRunLosesEveryCopy"), QString::number(losing))))
+    return;
+  TProgressStrip& strip = *Page_.Panel1;
+  Running_ = true;
+  Page_.EnableResultControls(false);
+  if (RunningChanged) RunningChanged(true);  // a search never starts inside a command run
+  try {
+    strip.Step->setText(S_.GetText("ResultStep1"));
+    TRunOptions options;
+    options.ConfirmReadOnly = ConfirmReadOnly ? ConfirmReadOnly() : true;
+    options.ConfirmDeleteReadOnly = [this](const std::string& path) {
+      return S_.AskYesNo(FormatMessage1(S_.GetText("mesFileReadOnly"), DisplayPath(path)));
+    };
+    options.CommandStarting = [this](int row) { Page_.SelectLine(row); };
+    RunCommands(commands, *Pump_, options);
+  } catch (const std::exception& e) {
+    S_.ReportFailure(e);
+  }
+  strip.Step->setText(S_.GetText("ResultStep0"));
+  strip.Percent->setText("0%");
+  Pump_->SetRange(0);
+  Page_.ShowTotalSize();
+  Page_.EnableResultControls(true);
+  strip.Pause->setText(S_.GetText("Pause"));
+  Running_ = false;
+  if (RunningChanged) RunningChanged(false);
+  if (Finished) Finished();
+}

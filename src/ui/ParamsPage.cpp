@@ -1,0 +1,261 @@
+#include "ui/ParamsPage.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <sys/stat.h>
+
+#include "diverse/Diverse.h"
+#include "diverse/widgets/Controls.h"
+#include "diverse/widgets/Dialogs.h"
+#include "diverse/widgets/WindowServices.h"
+#include "search/Search.h"
+#include "settings/SettingsStore.h"
+#include "ui/PlatformWidgets.h"
+#include "ui/ProgressStrip.h"
+
+TParamsPage::TParamsPage(TWindowServices& services, QWidget* parent)
+    : QWidget(parent), S_(services) {
+  setObjectName("tbsOption");
+  auto* page = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  pnlOption = Make<QWidget>(this, "pnlOption");
+  pnlParamCommand = Make<QWidget>(this, "pnlParamCommand");
+  top->addWidget(pnlOption, 1);
+  top->addWidget(pnlParamCommand);
+  page->addLayout(top, 1);
+
+  // The folder list on the left, the folder tree with its drive box on the
+  // right, "<" and ">" between them; the size row below. Both lists grow.
+  auto* o = new QGridLayout(pnlOption);
+  o->setContentsMargins(0, 0, 0, 0);
+  lblPathFind = Make<QLabel>(pnlOption, "lblPathFind");
+  lbxPathFind = Make<TPathListBox>(pnlOption, "lbxPathFind");
+  lblPathFind->setBuddy(lbxPathFind);
+  btnAddDir = Button<TSignButton>(pnlOption, "btnAddDir", "<");
+  btnDelDir = Button<TSignButton>(pnlOption, "btnDelDir", ">");
+  cmbDrive = Make<TDriveCombo>(pnlOption, "cmbDrive");
+  trvDir = Make<TShellTreeView>(pnlOption, "trvDir");
+  o->addWidget(lblPathFind, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
+  o->addWidget(cmbDrive, 0, 2);
+  o->addWidget(lbxPathFind, 1, 0);
+  auto* arrows = new QVBoxLayout;
+  arrows->addStretch(1);
+  arrows->addWidget(btnAddDir);
+  arrows->addWidget(btnDelDir);
+  arrows->addStretch(3);
+  o->addLayout(arrows, 1, 1);
+  o->addWidget(trvDir, 1, 2);
+  o->setColumnStretch(0, 1);
+  o->setColumnStretch(2, 1);
+  o->setRowStretch(1, 1);
+
+  auto* sizeRow = new QHBoxLayout;
+  lblMinSize = Make<QLabel>(pnlOption, "lblMinSize");
+  edtMinSize = Make<QSpinBox>(pnlOption, "edtMinSize");
+  edtMinSize->setRange(0, 0);
+  lblMinSize->setBuddy(edtMinSize);
+  cmbMinSizeMetric = Make<QComboBox>(pnlOption, "cmbMinSizeMetric");
+  cmbMinSizeMetric->addItems({"B", "KB", "MB"});
+  cmbMinSizeMetric->setCurrentIndex(1);
+  sizeRow->addWidget(lblMinSize);
+  sizeRow->addWidget(edtMinSize);
+  sizeRow->addWidget(cmbMinSizeMetric);
+  sizeRow->addStretch(1);
+  o->addLayout(sizeRow, 2, 0, 1, 3);
+
+  auto* c = new QVBoxLayout(pnlParamCommand);
+  c->setContentsMargins(0, 0, 0, 0);
+  btnParamClear = Button(pnlParamCommand, "btnParamClear");
+  btnParamOpen = Button(pnlParamCommand, "btnParamOpen");
+  btnParamSaveAs = Button(pnlParamCommand, "btnParamSaveAs");
+  c->addWidget(btnParamClear);
+  c->addWidget(btnParamOpen);
+  c->addWidget(btnParamSaveAs);
+  c->addStretch(1);
+
+  pnlStep = new TProgressStrip(this, {"pnlStep", "Bevel1", "lblStep", "lblPercent", "pbrFind",
+                                      "btnStop", "btnPause", "btnFind"});
+  btnAbout = Button(pnlStep, "btnAbout");
+  btnHelp = Button(pnlStep, "btnHelp");
+  pnlStep->AddLeftButton(btnAbout);
+  pnlStep->AddLeftButton(btnHelp);
+  page->addWidget(pnlStep);
+
+  connect(btnAddDir, &QPushButton::clicked, this, Guarded(S_, [this] { AddPath(); }));
+  connect(btnDelDir, &QPushButton::clicked, this, Guarded(S_, [this] { DeletePath(); }));
+  connect(btnParamClear, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnParamClearClick(); }));
+  connect(btnParamOpen, &QPushButton::clicked, this, Guarded(S_, [this] { btnParamOpenClick(); }));
+  connect(btnParamSaveAs, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnParamSaveAsClick(); }));
+  connect(edtMinSize, &QSpinBox::textChanged, this, Guarded(S_, [this] { ResetCaption(); }));
+  connect(cmbMinSizeMetric, &QComboBox::activated, this, Guarded(S_, [this] { ResetCaption(); }));
+  connect(cmbDrive, &QComboBox::activated, this, Guarded(S_, [this] {
+            if (!trvDir->SetRoot(cmbDrive->Drive()))
+              S_.ShowError(QStringLiteral("Cannot open the folder '%1'.").arg(cmbDrive->Drive()));
+          }));
+
+  lbxPathFind->Hooks.DragOver = [this](QObject* source) { return source == trvDir; };
+  lbxPathFind->Hooks.DragDrop = [this] { AddPath(); };
+  trvDir->Hooks.DragOver = [this](QObject* source) {
+    return source == lbxPathFind && lbxPathFind->currentRow() >= 0;
+  };
+  trvDir->Hooks.DragDrop = [this] { DeletePath(); };
+  lbxPathFind->KeyDown = [this](int key) {
+    if (key == Qt::Key_Delete && btnDelDir->isEnabled()) DeletePath();
+  };
+}
+
+void TParamsPage::ApplyLanguage() {
+  pnlStep->Start->setText(S_.GetText("Find"));
+  pnlStep->Pause->setText(S_.GetText("Pause"));
+  pnlStep->Stop->setText(S_.GetText("Stop"));
+  btnHelp->setText(S_.GetText("Help"));
+  btnAbout->setText(S_.GetText("About"));
+  lblPathFind->setText(S_.GetText("Path for find"));
+  lblMinSize->setText(S_.GetText("FileMinSize"));
+  pnlStep->Step->setText(S_.GetText("Step0"));
+  btnParamClear->setText(S_.GetText("ParamClear"));
+  btnParamOpen->setText(S_.GetText("ParamLoad"));
+  btnParamSaveAs->setText(S_.GetText("ParamSaveAs"));
+}
+
+void TParamsPage::EnableParamControls(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{btnAddDir, btnDelDir, cmbMinSizeMetric,
+                                                    edtMinSize, btnParamClear, btnParamOpen})
+    w->setEnabled(enabled);
+  btnParamSaveAs->setEnabled(true);
+  lbxPathFind->SetDragging(enabled);
+  trvDir->SetDragging(enabled);
+}
+
+// ---- search folders and size ----
+
+int64_t TParamsPage::MinSizeInBytes() const {
+  return ::MinSizeInBytes(edtMinSize->value(), cmbMinSizeMetric->currentIndex());
+}
+
+void TParamsPage::ResetCaption() {
+  if (CaptionChanged) CaptionChanged(QString());
+}
+
+void TParamsPage::AddPath() {
+  const QString picked = trvDir->SelectedPath();
+  int row = -1;
+  switch (lbxPathFind->Paths().AddPath(QFile::encodeName(picked).toStdString(), &row)) {
+    case TAddPathResult::Added:
+      lbxPathFind->Refresh(row);
+      ResetCaption();
+      break;
+    case TAddPathResult::Overlaps:
+      S_.ShowInformation(S_.GetText("mesPathDuplicate"));
+      break;
+    case TAddPathResult::NotStorable:
+      S_.ShowInformation(QString::fromUtf8(kPathNotStorableText));
+      break;
+    case TAddPathResult::Empty:
+      break;
+  }
+}
+
+void TParamsPage::DeletePath() {
+  if (lbxPathFind->Paths().RemoveAt(lbxPathFind->currentRow())) {
+    lbxPathFind->Refresh();
+    ResetCaption();
+  }
+}
+
+// ---- parameters ----
+
+TSearchParams TParamsPage::CurrentParams() const {
+  TSearchParams p;
+  p.Folders = lbxPathFind->Paths();
+  p.MinSize = edtMinSize->value();
+  p.Unit = cmbMinSizeMetric->currentIndex();
+  return p;
+}
+
+void TParamsPage::ApplyParams(const TParamUpdate& update) {
+  TSearchPathList& paths = lbxPathFind->Paths();
+  if (update.ClearFolders) paths.Clear();
+  paths.InsertAll(update.AddFolders);
+  if (update.ClearFolders || !update.AddFolders.empty()) lbxPathFind->Refresh();
+  if (update.MinSize) edtMinSize->setValue(*update.MinSize);
+  if (update.Unit) cmbMinSizeMetric->setCurrentIndex(*update.Unit);
+}
+
+void TParamsPage::SaveLastParam() {
+  TLeftOut leftOut;
+  RegWriteString("LastParam", QString::fromStdString(MakeLastParam(CurrentParams(), &leftOut)));
+}
+
+void TParamsPage::LoadLastParam() {
+  const QString text = RegReadString("LastParam", QString());
+  if (text.isEmpty()) return;
+  TParamUpdate update = ParseLastParam(text.toStdString());
+  if (update.TooLarge) {
+    S_.ShowError(S_.GetText("mesLastParamTooLarge"));
+    return;
+  }
+  ApplyParams(update);
+  for (const QString& error : update.Errors) S_.ShowError(error);
+}
+
+void TParamsPage::btnParamSaveAsClick() {
+  std::optional<QString> chosen = S_.Dialogs().SaveFile("*.qsp", LastSaved_);
+  if (!chosen) return;
+  LastSaved_ = *chosen;
+  const std::string asChosen = QFile::encodeName(*chosen).toStdString();
+  if (!S_.ConfirmReplace(asChosen)) return;
+  const std::string name = WithDefaultExtension(asChosen);
+  // The completed name is a different file: ask for it as well.
+  if (name != asChosen && !S_.ConfirmReplace(name)) return;
+  TLeftOut leftOut;
+  const std::string bytes = MakeParamFile(CurrentParams(), &leftOut);
+  QString error;
+  if (!WriteFileAtomic(name, bytes, error)) {
+    S_.ShowError(error);
+    return;
+  }
+  if (CaptionChanged) CaptionChanged(QFile::decodeName(QByteArray::fromStdString(name)));
+}
+
+void TParamsPage::btnParamOpenClick() {
+  std::optional<QString> chosen = S_.Dialogs().OpenFile("*.qsp", LastOpened_);
+  if (!chosen) return;
+  LastOpened_ = *chosen;
+  const std::string name = QFile::encodeName(*chosen).toStdString();
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    S_.ShowError(S_.GetText("mesFileNotExist"));
+    return;
+  }
+  std::string bytes;
+  QString error;
+  const TParamFileRead read = ReadParamFileBytes(name, bytes, error);
+  if (read.Status == TParamFileRead::TooLarge) {
+    S_.ShowError(FormatMessage1(S_.GetText("mesFileTooLarge"), DisplayPath(name)));
+    return;
+  }
+  if (!read) {
+    S_.ShowError(error);
+    return;
+  }
+  TParamUpdate update = ParseParamFile(bytes);
+  ApplyParams(update);
+  for (const QString& e : update.Errors) S_.ShowError(e);
+  if (CaptionChanged) CaptionChanged(*chosen);
+}
+
+void TParamsPage::btnParamClearClick() {
+  if (!S_.AskYesNo(S_.GetText("mesWantClearParams"))) return;
+  lbxPathFind->Paths().Clear();
+  lbxPathFind->Refresh();
+  edtMinSize->setValue(0);
+  ResetCaption();
+}

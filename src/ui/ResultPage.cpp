@@ -1,0 +1,323 @@
+#include "ui/ResultPage.h"
+
+#include <QFile>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "diverse/Diverse.h"
+#include "diverse/widgets/Controls.h"
+#include "diverse/widgets/Dialogs.h"
+#include "diverse/widgets/WindowServices.h"
+#include "results/Report.h"
+#include "results/widgets/CommandListModel.h"
+#include "results/widgets/FilterResult.h"
+#include "results/widgets/ResultTreeModel.h"
+#include "ui/ProgressStrip.h"
+
+TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
+    : QWidget(parent), S_(services) {
+  setObjectName("tbsResult");
+  auto* page = new QVBoxLayout(this);
+  spl1 = Make<QSplitter>(this, "spl1");
+  spl1->setOrientation(Qt::Vertical);
+  spl1->setChildrenCollapsible(false);
+  pnlResult = Make<QWidget>(spl1, "pnlResult");
+  pnlResultCommand = Make<QWidget>(spl1, "pnlResultCommand");
+  spl1->addWidget(pnlResult);
+  spl1->addWidget(pnlResultCommand);
+  spl1->setStretchFactor(0, 3);
+  spl1->setStretchFactor(1, 1);
+  page->addWidget(spl1, 1);
+
+  // The tree with its label above and the totals below; its buttons in a
+  // column on the right, Automatic marking above them.
+  auto* r = new QGridLayout(pnlResult);
+  r->setContentsMargins(0, 0, 0, 0);
+  lblResult = Make<QLabel>(pnlResult, "lblResult");
+  btnResultAutoSelect = Button(pnlResult, "btnResultAutoSelect");
+  trvResult = Make<QTreeView>(pnlResult, "trvResult");
+  lblResult->setBuddy(trvResult);
+  trvResult->setHeaderHidden(true);
+  trvResult->setIndentation(19);
+  trvResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  trvResult->setUniformRowHeights(true);
+  ResultView_ = new TResultTreeModel(Result_, this);
+  trvResult->setModel(ResultView_);
+  // A run that empties many groups prunes them as one reset, which would
+  // fold every remaining group.
+  connect(ResultView_, &QAbstractItemModel::modelReset, trvResult, &QTreeView::expandAll);
+  lblResultTotalSize = Make<QLabel>(pnlResult, "lblResultTotalSize");
+  lblResultTotalSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  btnResultDelete = Button(pnlResult, "btnResultDelete");
+  btnResultDelete->setToolTip(QString::fromUtf8(
+      "Двойной щелчек мыши на  не выделенном \r\nфайле также выполняет это действие. "));
+  btnResultRemove = Button(pnlResult, "btnResultRemove");
+  btnResultCopy = Button(pnlResult, "btnResultCopy");
+  btnResultSaveAs = Button(pnlResult, "btnResultSaveAs");
+  auto* head = new QHBoxLayout;
+  head->addWidget(lblResult, 0, Qt::AlignBottom);
+  head->addStretch(1);
+  head->addWidget(btnResultAutoSelect);
+  r->addLayout(head, 0, 0, 1, 2);
+  r->addWidget(trvResult, 1, 0);
+  auto* buttons = new QVBoxLayout;
+  buttons->addWidget(btnResultDelete);
+  buttons->addWidget(btnResultRemove);
+  buttons->addWidget(btnResultCopy);
+  buttons->addSpacing(btnResultCopy->fontMetrics().height() / 2);
+  buttons->addWidget(btnResultSaveAs);
+  buttons->addStretch(1);
+  r->addLayout(buttons, 1, 1);
+  r->addWidget(lblResultTotalSize, 2, 0);
+  r->setRowStretch(1, 1);
+  r->setColumnStretch(0, 1);
+
+  // The command list with its two buttons on the right.
+  auto* c = new QGridLayout(pnlResultCommand);
+  c->setContentsMargins(0, 0, 0, 0);
+  lblResultEdit = Make<QLabel>(pnlResultCommand, "lblResultEdit");
+  lbxResultEdit = Make<QListView>(pnlResultCommand, "lbxResultEdit");
+  lblResultEdit->setBuddy(lbxResultEdit);
+  lbxResultEdit->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lbxResultEdit->setUniformItemSizes(true);
+  CommandView_ = new TCommandListModel(Commands_, this);
+  lbxResultEdit->setModel(CommandView_);
+  btnResultCancel = Button(pnlResultCommand, "btnResultCancel");
+  btnResultCancel->setToolTip(QString::fromUtf8(
+      "Двойной щелчек мыши на  выделенном \r\nфайле также выполняет это действие. "));
+  btnResultCancelAll = Button(pnlResultCommand, "btnResultCancelAll");
+  c->addWidget(lblResultEdit, 0, 0);
+  c->addWidget(lbxResultEdit, 1, 0);
+  auto* cancel = new QVBoxLayout;
+  cancel->addWidget(btnResultCancel);
+  cancel->addWidget(btnResultCancelAll);
+  cancel->addStretch(1);
+  c->addLayout(cancel, 1, 1);
+  c->setRowStretch(1, 1);
+  c->setColumnStretch(0, 1);
+
+  Panel1 = new TProgressStrip(this, {"Panel1", "Bevel2", "lblResultStep", "lblResultPercent",
+                                     "pbrResult", "btnResultStop", "btnResultPause",
+                                     "btnResultRun"});
+  page->addWidget(Panel1);
+
+  connect(btnResultDelete, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultDeleteClick(); }));
+  connect(btnResultRemove, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultRemoveClick(); }));
+  connect(btnResultCopy, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultCopyClick(); }));
+  connect(btnResultSaveAs, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultSaveAsClick(); }));
+  connect(btnResultAutoSelect, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultAutoSelectClick(); }));
+  connect(trvResult, &QTreeView::clicked, this, Guarded(S_, [this] { trvResultClick(); }));
+  connect(trvResult, &QTreeView::doubleClicked, this, Guarded(S_, [this] {
+            if (ResultControlsEnabled_) trvResultDblClick();
+          }));
+  trvResult->installEventFilter(this);
+  connect(lbxResultEdit, &QListView::clicked, this, Guarded(S_, [this] {
+            if (ResultControlsEnabled_) lbxResultEditClick();
+          }));
+  connect(btnResultCancel, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultCancelClick(); }));
+  connect(btnResultCancelAll, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultCancelAllClick(); }));
+}
+
+TResultPage::~TResultPage() {
+  // The views go before the models they show.
+  trvResult->setModel(nullptr);
+  lbxResultEdit->setModel(nullptr);
+}
+
+void TResultPage::ApplyLanguage() {
+  btnResultDelete->setText(S_.GetText("ResultDelete"));
+  btnResultCopy->setText(S_.GetText("ResultCopy"));
+  btnResultRemove->setText(S_.GetText("ResultMove"));
+  Panel1->Start->setText(S_.GetText("ResultRun"));
+  btnResultCancel->setText(S_.GetText("ResultCancel"));
+  btnResultCancelAll->setText(S_.GetText("ResultUndoAll"));
+  btnResultSaveAs->setText(S_.GetText("ResultSaveAll"));
+  Panel1->Pause->setText(S_.GetText("Pause"));
+  Panel1->Stop->setText(S_.GetText("Stop"));
+  lblResult->setText(S_.GetText("LabelResult"));
+  lblResultEdit->setText(S_.GetText("LabelResultEdit"));
+  btnResultAutoSelect->setText(S_.GetText("ResultAutoSelect"));
+  Panel1->Step->setText(S_.GetText("ResultStep0"));
+}
+
+bool TResultPage::ShowTotalSize() {
+  try {
+    lblResultTotalSize->setText(FormatTotalSize(S_.GetText("LabelTotalSize"), Result_.Totals()));
+    return true;
+  } catch (const EFormatError& e) {
+    S_.ReportFailure(e);
+    return false;
+  }
+}
+
+void TResultPage::ClearResult() {
+  ::ClearResult(Result_, Commands_);
+  ShowTotalSize();
+}
+
+void TResultPage::ShowNewResult() {
+  trvResult->expandAll();
+  if (Result_.GroupCount() > 0) trvResult->setCurrentIndex(ResultView_->index(0, 0));
+}
+
+void TResultPage::SelectLine(int row) { lbxResultEdit->setCurrentIndex(CommandView_->index(row)); }
+
+void TResultPage::EnableResultControls(bool enabled) {
+  if (enabled) {
+    Panel1->Pause->Tag = 0;
+    Panel1->Stop->Tag = 0;
+  }
+  Panel1->Start->setEnabled(enabled);
+  Panel1->Pause->setEnabled(!enabled);
+  Panel1->Stop->setEnabled(!enabled);
+  for (QWidget* w : std::initializer_list<QWidget*>{btnResultCancel, btnResultCancelAll,
+                                                    btnResultCopy, btnResultRemove,
+                                                    btnResultDelete, btnResultAutoSelect})
+    w->setEnabled(enabled);
+  ResultControlsEnabled_ = enabled;
+}
+
+// ---- file commands ----
+
+TResultFile* TResultPage::SelectedFile() const {
+  return ResultView_->FileAt(trvResult->currentIndex());
+}
+
+bool TResultPage::CanAddCommand() {
+  const TAddRefusal refusal = ::CanAddCommand(Result_, SelectedFile());
+  if (refusal == TAddRefusal::None) return true;
+  S_.ShowInformation(S_.GetText(RefusalKey(refusal)));
+  return false;
+}
+
+void TResultPage::AddCommand(TCommandKind kind) {
+  if (!CanAddCommand()) return;
+  TResultFile* file = SelectedFile();
+  std::string folder;
+  if (kind != TCommandKind::Delete) {
+    folder = S_.SelectFolder();
+    if (folder.empty()) return;
+  }
+  const int row = Commands_.Add(file, kind, folder);
+  if (row < 0) return;
+  SelectLine(row);
+  ShowTotalSize();
+}
+
+void TResultPage::btnResultCancelClick() {
+  const int row = lbxResultEdit->currentIndex().row();
+  if (row < 0 || row >= Commands_.Count()) {
+    S_.ShowInformation(S_.GetText("mesNoCommandsCancled"));
+    return;
+  }
+  Commands_.Remove(row);
+  ShowTotalSize();
+}
+
+void TResultPage::btnResultCancelAllClick() {
+  if (Commands_.Count() == 0) {
+    S_.ShowInformation(S_.GetText("mesNoCommandsCancledAll"));
+    return;
+  }
+  if (!S_.AskYesNo(S_.GetText("mesWantResultCancledAll"))) return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  Commands_.Clear();
+  QGuiApplication::restoreOverrideCursor();
+  ShowTotalSize();
+}
+
+void TResultPage::lbxResultEditClick() {
+  const int row = lbxResultEdit->currentIndex().row();
+  if (row < 0 || row >= Commands_.Count()) return;
+  if (const TResultFile* file = Commands_.At(row).File)
+    trvResult->setCurrentIndex(ResultView_->FileIndex(file));
+}
+
+void TResultPage::trvResultClick() {
+  const TResultFile* file = SelectedFile();
+  if (!file) return;
+  const int row = Commands_.Find(file);
+  if (row >= 0) SelectLine(row);
+}
+
+void TResultPage::trvResultDblClick() {
+  if (Result_.GroupCount() == 0) {
+    S_.ShowInformation(S_.GetText("mesNotResult"));
+    return;
+  }
+  TResultFile* file = SelectedFile();
+  if (!file) {
+    S_.ShowInformation(S_.GetText("mesNotSelectedPath"));
+    return;
+  }
+  if (file->Marked) {
+    // Cancels the file's own command, whatever line is selected.
+    Commands_.Remove(Commands_.Find(file));
+    ShowTotalSize();
+  } else {
+    btnResultDeleteClick();
+  }
+}
+
+bool TResultPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == trvResult) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+      if (ResultControlsEnabled_) {
+        try {
+          trvResultDblClick();
+        } catch (const std::exception& e) {
+          S_.ReportFailure(e);
+        }
+      }
+      return true;
+    }
+    if (event->type() == QEvent::KeyRelease) trvResultClick();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TResultPage::btnResultAutoSelectClick() {
+  if (Result_.GroupCount() == 0) {
+    S_.ShowInformation(S_.GetText("mesNotResult"));
+    return;
+  }
+  static const TSearchPathList kNoFolders;
+  TfrmFilterResult dialog(S_, Commands_, SearchFolders ? SearchFolders() : kNoFolders,
+                          [this] { AfterBatchMarking(); }, this);
+  dialog.exec();
+}
+
+void TResultPage::AfterBatchMarking() {
+  if (Commands_.Count() > 0) SelectLine(Commands_.Count() - 1);
+  ShowTotalSize();
+}
+
+void TResultPage::btnResultSaveAsClick() {
+  if (Result_.GroupCount() == 0) {
+    S_.ShowInformation(S_.GetText("mesNotResult"));
+    return;
+  }
+  std::optional<QString> chosen = S_.Dialogs().SaveFile("*.txt", LastReport_);
+  if (!chosen) return;
+  LastReport_ = *chosen;
+  const std::string asChosen = QFile::encodeName(*chosen).toStdString();
+  if (!S_.ConfirmReplace(asChosen)) return;
+  const std::string name = ReportFileName(asChosen);
+  if (name != asChosen && !S_.ConfirmReplace(name)) return;
+  SaveResultReport(Result_, name);
+}

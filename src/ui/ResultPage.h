@@ -1,0 +1,88 @@
+#pragma once
+// The result page: the result tree with its totals, the command list, the
+// buttons that add and cancel commands, the report, and the command run's
+// progress strip.
+
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "results/Commands.h"
+#include "results/ResultModel.h"
+#include "settings/SearchPaths.h"
+
+class QLabel;
+class QListView;
+class QPushButton;
+class QSplitter;
+class QTreeView;
+class TCommandListModel;
+class TProgressStrip;
+class TResultTreeModel;
+class TWindowServices;
+
+class TResultPage : public QWidget {
+  Q_OBJECT
+ public:
+  TResultPage(TWindowServices& services, QWidget* parent = nullptr);
+  ~TResultPage() override;
+
+  void ApplyLanguage();
+  // Recounts the totals line; false (after reporting it) when the
+  // language's text does not fit the three figures, the label unchanged.
+  bool ShowTotalSize();
+  // Empties the result and the command list.
+  void ClearResult();
+  // After a search has filled the result: every group open, the first
+  // selected.
+  void ShowNewResult();
+  // Result page state (the command run switches it off).
+  void EnableResultControls(bool enabled);
+  bool ResultControlsEnabled() const { return ResultControlsEnabled_; }
+  // The command list selects row (as the command run goes on).
+  void SelectLine(int row);
+
+  // File commands.
+  TResultFile* SelectedFile() const;
+  bool CanAddCommand();
+  void AddCommand(TCommandKind kind);
+  void btnResultDeleteClick() { AddCommand(TCommandKind::Delete); }
+  void btnResultRemoveClick() { AddCommand(TCommandKind::Move); }
+  void btnResultCopyClick() { AddCommand(TCommandKind::Copy); }
+  void btnResultCancelClick();
+  void btnResultCancelAllClick();
+  void lbxResultEditClick();
+  void trvResultClick();
+  void trvResultDblClick();
+  void btnResultAutoSelectClick();
+  void AfterBatchMarking();
+  void btnResultSaveAsClick();
+
+  TResultModel& Result() { return Result_; }
+  TCommandList& Commands() { return Commands_; }
+  // The search folders the marking dialog offers (set by the window).
+  std::function<const TSearchPathList&()> SearchFolders;
+
+  // Controls, named as the window's layout names them.
+  QWidget *pnlResult, *pnlResultCommand;
+  TProgressStrip* Panel1;
+  QSplitter* spl1;
+  QLabel *lblResult, *lblResultTotalSize, *lblResultEdit;
+  QPushButton* btnResultAutoSelect;
+  QTreeView* trvResult;
+  QPushButton *btnResultDelete, *btnResultRemove, *btnResultCopy, *btnResultSaveAs;
+  QListView* lbxResultEdit;
+  QPushButton *btnResultCancel, *btnResultCancelAll;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TWindowServices& S_;
+  TResultModel Result_;
+  TCommandList Commands_{Result_};
+  TResultTreeModel* ResultView_;
+  TCommandListModel* CommandView_;
+  bool ResultControlsEnabled_ = true;
+  QString LastReport_;  // the name the report's save dialog offers first
+};

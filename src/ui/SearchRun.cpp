@@ -1,0 +1,118 @@
+#include "ui/SearchRun.h"
+
+#include <QLabel>
+#include <QSpinBox>
+
+#include "diverse/Diverse.h"
+#include "diverse/widgets/WindowServices.h"
+#include "search/Search.h"
+#include "ui/ParamsPage.h"
+#include "ui/PlatformWidgets.h"
+#include "ui/ProgressStrip.h"
+#include "ui/ResultPage.h"
+
+void TogglePause(TWindowServices& s, TTagButton& pause) {
+  pause.Tag = 1 - pause.Tag;
+  pause.setText(s.GetText(pause.Tag == 1 ? "Return" : "Pause"));
+}
+
+void ConfirmStop(TWindowServices& s, TTagButton& stop, std::string_view question) {
+  if (s.AskYesNo(s.GetText(question))) stop.Tag = 1;
+}
+
+TSearchRun::TSearchRun(TWindowServices& services, TParamsPage& params, TResultPage& result,
+                       const bool* quitRequested)
+    : S_(services), Params_(params), Result_(result) {
+  TProgressStrip& strip = *Params_.pnlStep;
+  Pump_ = std::make_unique<TWindowPump>(strip.Bar, strip.Percent, strip.Pause, strip.Stop,
+                                        quitRequested);
+  Pump_->OnBeginStep = [this](int step) {
+    Params_.pnlStep->Step->setText(S_.GetText("Step" + std::to_string(step)));
+  };
+  connect(strip.Start, &QPushButton::clicked, this, Guarded(S_, [this] { btnFindClick(); }));
+  connect(strip.Pause, &QPushButton::clicked, this, Guarded(S_, [this] { btnPauseClick(); }));
+  connect(strip.Stop, &QPushButton::clicked, this, Guarded(S_, [this] { btnStopClick(); }));
+}
+
+TSearchRun::~TSearchRun() = default;
+
+void TSearchRun::btnPauseClick() { TogglePause(S_, *Params_.pnlStep->Pause); }
+void TSearchRun::btnStopClick() { ConfirmStop(S_, *Params_.pnlStep->Stop, "mesFindCanceld"); }
+
+void TSearchRun::btnFindClick() {
+  if (Params_.lbxPathFind->count() == 0) {
+    S_.ShowInformation(S_.GetText("mesNotSelectedPathsForFind"));
+    return;
+  }
+  TProgressStrip& strip = *Params_.pnlStep;
+  Running_ = true;
+  Params_.EnableParamControls(false);
+  strip.Start->setEnabled(false);
+  if (RunningChanged) RunningChanged(true);  // a command run never starts inside a search
+  strip.Pause->setEnabled(true);
+  strip.Stop->setEnabled(true);
+  Result_.ClearResult();
+  TFileList FileList;
+  Pump_->UnreadableFolders.clear();
+  try {
+    const int64_t MinSize = Params_.MinSizeInBytes();
+    RunSearch(Params_.lbxPathFind->Paths().Items(), MinSize, FileList, *Pump_);
+    strip.Step->setText(S_.GetText("Step4"));
+    BuildResultTree(FileList);
+    if (ResultReady) ResultReady();
+    if (FileList.empty()) S_.ShowInformation(S_.GetText("mesCopyFileNotFind"));
+    ReportUnreadableFolders(Pump_->UnreadableFolders);
+  } catch (const EMyStop&) {
+  } catch (const std::exception& e) {
+    S_.ReportFailure(e);
+  }
+  FreeFileList(FileList);
+  ResetSearchControls();
+  Params_.EnableParamControls(true);
+  Running_ = false;
+  if (RunningChanged) RunningChanged(false);
+  if (Finished) Finished();
+}
+
+void TSearchRun::ResetSearchControls() {
+  TProgressStrip& strip = *Params_.pnlStep;
+  strip.Stop->Tag = 0;
+  strip.Pause->Tag = 0;
+  strip.Step->setText(S_.GetText("Step0"));
+  strip.Pause->setText(S_.GetText("Pause"));
+  strip.Percent->setText("0%");
+  Pump_->SetRange(0);
+  strip.Pause->setEnabled(false);
+  strip.Stop->setEnabled(false);
+  strip.Start->setEnabled(true);
+}
+
+void TSearchRun::BuildResultTree(const TFileList& list) {
+  TWindowPump& pump = *Pump_;
+  TResultModel& result = Result_.Result();
+  pump.SetRange(list.empty() ? 1 : int(list.size()));
+  TResultGroup* group = nullptr;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const TFileItem& item = list[i];
+    if (i == 0 || item.Group != list[i - 1].Group) group = result.AddGroup(item.Size);
+    result.AddFile(group, item.FullName(), item.Identity);
+    pump.SetPosition(int(i + 1));
+    pump.Pump();
+  }
+  pump.SetPosition(pump.Maximum());
+  Result_.ShowNewResult();
+  Result_.ShowTotalSize();
+  pump.Pump();
+}
+
+void TSearchRun::ReportUnreadableFolders(const std::vector<std::string>& folders) {
+  if (folders.empty()) return;
+  if (!S_.AskYesNo(FormatMessage1(S_.GetText("mesFoldersNotRead"), QString::number(folders.size()))))
+    return;
+  // A message box grows with its text: beyond a screenful the rest is counted.
+  constexpr size_t kShown = 40;
+  QStringList lines;
+  for (size_t i = 0; i < folders.size() && i < kShown; ++i) lines << DisplayPath(folders[i]);
+  if (folders.size() > kShown) lines << QStringLiteral("... (+%1)").arg(folders.size() - kShown);
+  S_.ShowInformation(lines.join('\n'));
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The search run: Find, Pause and Stop on the parameters page, from the
+// search folders and the size limit to the result tree.
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "search/FileItem.h"
+#include "ui/WindowPump.h"
+
+class TParamsPage;
+class TResultPage;
+class TWindowServices;
+
+class TSearchRun : public QObject {
+  Q_OBJECT
+ public:
+  // quitRequested: set by the window when it closes during the run.
+  TSearchRun(TWindowServices& services, TParamsPage& params, TResultPage& result,
+             const bool* quitRequested);
+  ~TSearchRun() override;
+
+  void btnFindClick();
+  void btnPauseClick();
+  void btnStopClick();
+  // The search controls in their idle state.
+  void ResetSearchControls();
+  void BuildResultTree(const TFileList& list);
+  // After a search: how many folders could not be read, and which on request.
+  void ReportUnreadableFolders(const std::vector<std::string>& folders);
+  bool Running() const { return Running_; }
+
+  TWindowPump& Pump() { return *Pump_; }
+
+  // Told as the run starts (true) and ends (false).
+  std::function<void(bool running)> RunningChanged;
+  // The search has built its result: the window shows the result page.
+  std::function<void()> ResultReady;
+  // The run has ended and cleaned up.
+  std::function<void()> Finished;
+
+ private:
+  TWindowServices& S_;
+  TParamsPage& Params_;
+  TResultPage& Result_;
+  std::unique_ptr<TWindowPump> Pump_;
+  bool Running_ = false;
+};
+
+// Pause and Stop, shared with the command run: the pause button toggles
+// between "Pause" and "Return"; Stop asks question and sets its flag on Yes.
+void TogglePause(TWindowServices& services, TTagButton& pause);
+void ConfirmStop(TWindowServices& services, TTagButton& stop, std::string_view question);

@@ -1,0 +1,50 @@
+#include "ui/WindowPump.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+constexpr int kPausePass = 80;  // ms one pass of the pump waits while paused
+}
+
+TWindowPump::TWindowPump(QProgressBar* bar, QLabel* percent, TTagButton* pause,
+                         TTagButton* stop, const bool* quitRequested)
+    : Bar_(bar), Percent_(percent), Pause_(pause), Stop_(stop), QuitRequested_(quitRequested) {
+  SinceEvents_.start();
+  PauseWake_.setSingleShot(true);
+}
+
+void TWindowPump::SetRange(int maximum) {
+  Max_ = maximum;
+  Pos_ = 0;
+  // A bar of 0..0 would show Qt's busy animation; an empty bar is meant.
+  Bar_->setRange(0, std::max(1, maximum));
+  Bar_->setValue(0);
+}
+
+void TWindowPump::Flush() {
+  if (Bar_->value() != Pos_) Bar_->setValue(Pos_);
+  const QString percent = QString::number(Max_ ? int64_t(Pos_) * 100 / Max_ : 0) + '%';
+  if (Percent_->text() != percent) Percent_->setText(percent);
+}
+
+void TWindowPump::Pump() {
+  for (;;) {
+    if (*QuitRequested_ || Stop_->Tag != 0) throw EMyStop();
+    const bool paused = Pause_->Tag != 0;
+    const bool stepDone = Pos_ >= Max_;
+    if (!paused && !stepDone && SinceEvents_.elapsed() < EventInterval_) return;
+    Flush();
+    if (paused) {
+      // The timed form of processEvents ignores WaitForMoreEvents; the timer
+      // ends the wait after one pass at the latest, any input earlier.
+      PauseWake_.start(kPausePass);
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    } else
+      QCoreApplication::processEvents();
+    SinceEvents_.restart();
+    if (*QuitRequested_ || Stop_->Tag != 0) throw EMyStop();
+    if (Pause_->Tag == 0) return;
+  }
+}

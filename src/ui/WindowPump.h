@@ -1,0 +1,69 @@
+#pragma once
+// The pump of a long operation in the window: its progress bar, percentage
+// label, and Pause and Stop buttons.
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "diverse/widgets/Controls.h"
+#include "search/SearchProgress.h"
+
+class QLabel;
+class QProgressBar;
+
+// A button with a number of its own: Pause and Stop keep the state of
+// their long operation in it.
+class TTagButton : public TButton {
+ public:
+  using TButton::TButton;
+  int Tag = 0;
+};
+
+// Lets the window handle input (at most every 20 ms, and always at the last
+// unit of a step, so the final figure is shown), waits while paused and
+// throws EMyStop once a stop is confirmed or the window closed.
+//
+// The stop flag is read again right after the events are handled, so a
+// stop confirmed during this call ends the operation before its next unit
+// rather than after it: one unit earlier, and never a unit of work the user
+// has already refused.
+class TWindowPump : public TSearchProgress {
+ public:
+  TWindowPump(QProgressBar* bar, QLabel* percent, TTagButton* pause, TTagButton* stop,
+              const bool* quitRequested);
+  void SetRange(int maximum) override;
+  void SetPosition(int position) override { Pos_ = position; }
+  int Position() const override { return Pos_; }
+  int Maximum() const override { return Max_; }
+  void Pump() override;
+  // Shows the position on the bar and the label now.
+  void Flush();
+  // Milliseconds between two rounds of event handling (tests use 0).
+  void SetEventInterval(int ms) { EventInterval_ = ms; }
+
+  // Folders the last run could not read, in the order met.
+  void FolderUnreadable(const std::string& folder, int error) override {
+    UnreadableFolders.push_back(folder);
+  }
+  std::vector<std::string> UnreadableFolders;
+
+  std::function<void(int step)> OnBeginStep;
+  void BeginStep(int step) override {
+    if (OnBeginStep) OnBeginStep(step);
+  }
+
+ private:
+  QProgressBar* Bar_;
+  QLabel* Percent_;
+  TTagButton* Pause_;
+  TTagButton* Stop_;
+  const bool* QuitRequested_;
+  int Max_ = 0;
+  int Pos_ = 0;
+  QElapsedTimer SinceEvents_;
+  QTimer PauseWake_;
+  int EventInterval_ = 20;
+};
