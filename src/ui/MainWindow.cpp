@@ -195,6 +195,7 @@ void TfrmMain::FormCreate(const std::string& languageFolder) {
   } catch (const std::exception& e) {
     Services_.ReportFailure(e);
   }
+  RestoreWindowState();
 }
 
 TfrmMain::~TfrmMain() {
@@ -251,7 +252,52 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     return;
   }
   if (Busy()) QuitRequested_ = true;  // the run unwinds at its next pump call
+  try {
+    SaveWindowState();
+  } catch (const std::exception& e) {
+    Services_.ReportFailure(e);
+  }
   event->accept();
+}
+
+// The window's size and place, the border between the result and the
+// command list, and the page shown are kept beside the other settings.
+// What cannot be read back is left at the defaults: first start's size, in
+// the middle of the screen.
+void TfrmMain::RestoreWindowState() {
+  const auto stored = [](const char* name) {
+    try {
+      return RegReadString(name, QString());
+    } catch (const ESettingsError&) {
+      return QString();
+    }
+  };
+  if (!restoreGeometry(QByteArray::fromBase64(stored("WindowGeometry").toLatin1()))) {
+    const QRect screen = this->screen()->availableGeometry();
+    ensurePolished();  // the sizes the style gives when shown
+    resize(sizeHint().boundedTo(screen.size()).expandedTo(minimumSizeHint()));
+    move(screen.center() - QPoint(width() / 2, height() / 2));
+    CentreWhenShown_ = true;  // again once the frame is known
+  }
+  spl1->restoreState(QByteArray::fromBase64(stored("ResultSplitter").toLatin1()));
+  bool isNumber = false;
+  const int page = stored("CurrentPage").toInt(&isNumber);
+  if (isNumber && page >= 0 && page < pgcMain->count()) pgcMain->setCurrentIndex(page);
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!CentreWhenShown_) return;
+  CentreWhenShown_ = false;
+  QRect frame = frameGeometry();
+  frame.moveCenter(screen()->availableGeometry().center());
+  move(frame.topLeft());
+}
+
+void TfrmMain::SaveWindowState() {
+  RegWriteString("WindowGeometry", QString::fromLatin1(saveGeometry().toBase64()));
+  RegWriteString("ResultSplitter", QString::fromLatin1(spl1->saveState().toBase64()));
+  RegWriteString("CurrentPage", QString::number(pgcMain->currentIndex()));
 }
 
 // A close asked for during a run closes the window once the run is over.

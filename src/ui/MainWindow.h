@@ -110,6 +110,7 @@ class TfrmMain : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void NameControls();
@@ -119,7 +120,10 @@ class TfrmMain : public QMainWindow {
   void btnAboutClick();
   void SetCaption(const QString& fileName);
   void RunEnded();
+  void RestoreWindowState();
+  void SaveWindowState();
 
   std::unique_ptr<TLangList> LangList_;
   bool QuitRequested_ = false;
+  bool CentreWhenShown_ = false;
 };

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -20,6 +21,29 @@
 #include "results/widgets/FilterResult.h"
 #include "results/widgets/ResultTreeModel.h"
 #include "ui/ProgressStrip.h"
+
+namespace {
+// Rows the result tree asks room for, so a window of its natural size
+// shows this many without scrolling.
+constexpr int kResultRowsShown = 25;
+
+// The result tree: as high as kResultRowsShown rows of its font need.
+class TResultTreeView : public QTreeView {
+ public:
+  using QTreeView::QTreeView;
+  QSize sizeHint() const override {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.text = QStringLiteral("Xg");
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    const int row = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    QSize hint = QTreeView::sizeHint();
+    hint.setHeight(row * kResultRowsShown + 2 * frameWidth() +
+                   horizontalScrollBar()->sizeHint().height());
+    return hint;
+  }
+};
+}  // namespace
 
 TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
     : QWidget(parent), S_(services) {
@@ -42,7 +66,7 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   r->setContentsMargins(0, 0, 0, 0);
   lblResult = Make<QLabel>(pnlResult, "lblResult");
   btnResultAutoSelect = Button(pnlResult, "btnResultAutoSelect");
-  trvResult = Make<QTreeView>(pnlResult, "trvResult");
+  trvResult = Make<TResultTreeView>(pnlResult, "trvResult");
   lblResult->setBuddy(trvResult);
   trvResult->setHeaderHidden(true);
   trvResult->setIndentation(19);
