@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 66> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 68> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.
@@ -27,18 +27,19 @@ inline constexpr std::array<std::string_view, 66> kCatalogueKeys = {
     "mesNoCommands", "mesFileReadOnly", "mesCancelRunCommands",
     // Messages of this program beyond the original set.
     "mesRunLosesEveryCopy", "mesFoldersNotRead", "mesSettingsNotKept", "mesFileTooLarge",
-    "mesLastParamTooLarge",
+    "mesLastParamTooLarge", "mesPathNotStorable", "mesFoldersNotKept",
 };
 
 // How many "%s" the text of key is filled with: the total, marked and
 // one-per-group sizes for "LabelTotalSize"; the file's path for
 // "mesFileReadOnly" and "mesFileTooLarge"; a number of groups or folders for
 // "mesRunLosesEveryCopy" and "mesFoldersNotRead"; the settings file for
-// "mesSettingsNotKept". Every other text is shown as it is.
+// "mesSettingsNotKept"; the folders left out, one per line, for
+// "mesFoldersNotKept". Every other text is shown as it is.
 constexpr int CataloguePlaceholders(std::string_view key) {
   if (key == "LabelTotalSize") return 3;
   if (key == "mesFileReadOnly" || key == "mesFileTooLarge" || key == "mesRunLosesEveryCopy" ||
-      key == "mesFoldersNotRead" || key == "mesSettingsNotKept")
+      key == "mesFoldersNotRead" || key == "mesSettingsNotKept" || key == "mesFoldersNotKept")
     return 1;
   return 0;
 }

@@ -231,9 +231,11 @@ bool TfrmMain::ApplyLanguage() {
   return ResultPage->ShowTotalSize();
 }
 
+// A language whose totals text cannot be formatted is shown (the failure
+// reported) but not kept as the choice.
 void TfrmMain::cmbLanguageChange(int index) {
   LangList_->CurrentLanguage = LangList_->LanguageNameAt(index);
-  ApplyLanguage();
+  if (!ApplyLanguage()) return;
   RegWriteString("Language", QString::fromStdString(LangList_->CurrentLanguage));
 }
 
@@ -253,6 +255,9 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   }
   if (Busy()) QuitRequested_ = true;  // the run unwinds at its next pump call
   try {
+    // The parameters are stored as the window goes: say now what they lose.
+    if (!LeftOutTold_) Params->TellLeftOut(Params->FoldersLastParamLeavesOut());
+    LeftOutTold_ = true;
     SaveWindowState();
   } catch (const std::exception& e) {
     Services_.ReportFailure(e);

@@ -126,4 +126,5 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<TLangList> LangList_;
   bool QuitRequested_ = false;
   bool CentreWhenShown_ = false;
+  bool LeftOutTold_ = false;
 };

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "diverse/Diverse.h"
@@ -17,6 +18,26 @@
 #include "settings/SettingsStore.h"
 #include "ui/PlatformWidgets.h"
 #include "ui/ProgressStrip.h"
+
+namespace {
+// The size field. A text that is not a number, a blank one included, reads
+// as 0: the value follows the text as it is typed, so the search and the
+// saved parameters never use a limit the field no longer shows.
+class TSizeSpinBox : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+
+ protected:
+  QValidator::State validate(QString& input, int& pos) const override {
+    if (input.trimmed().isEmpty()) return QValidator::Acceptable;
+    return QSpinBox::validate(input, pos);
+  }
+  int valueFromText(const QString& text) const override {
+    const int value = MinSizeFromText(text.trimmed().toStdString());
+    return std::clamp(value, minimum(), maximum());
+  }
+};
+}  // namespace
 
 TParamsPage::TParamsPage(TWindowServices& services, QWidget* parent)
     : QWidget(parent), S_(services) {
@@ -56,7 +77,7 @@ TParamsPage::TParamsPage(TWindowServices& services, QWidget* parent)
 
   auto* sizeRow = new QHBoxLayout;
   lblMinSize = Make<QLabel>(pnlOption, "lblMinSize");
-  edtMinSize = Make<QSpinBox>(pnlOption, "edtMinSize");
+  edtMinSize = Make<TSizeSpinBox>(pnlOption, "edtMinSize");
   edtMinSize->setRange(0, 0);
   lblMinSize->setBuddy(edtMinSize);
   cmbMinSizeMetric = Make<QComboBox>(pnlOption, "cmbMinSizeMetric");
@@ -156,7 +177,7 @@ void TParamsPage::AddPath() {
       S_.ShowInformation(S_.GetText("mesPathDuplicate"));
       break;
     case TAddPathResult::NotStorable:
-      S_.ShowInformation(QString::fromUtf8(kPathNotStorableText));
+      S_.ShowInformation(S_.GetText("mesPathNotStorable"));
       break;
     case TAddPathResult::Empty:
       break;
@@ -194,6 +215,22 @@ void TParamsPage::SaveLastParam() {
   RegWriteString("LastParam", QString::fromStdString(MakeLastParam(CurrentParams(), &leftOut)));
 }
 
+TLeftOut TParamsPage::FoldersLastParamLeavesOut() const {
+  TLeftOut leftOut;
+  MakeLastParam(CurrentParams(), &leftOut);
+  return leftOut;
+}
+
+void TParamsPage::TellLeftOut(const TLeftOut& leftOut) {
+  if (leftOut.empty()) return;
+  // A message box grows with its text: beyond a screenful the rest is counted.
+  constexpr size_t kShown = 40;
+  QStringList lines;
+  for (size_t i = 0; i < leftOut.size() && i < kShown; ++i) lines << DisplayPath(leftOut[i]);
+  if (leftOut.size() > kShown) lines << QStringLiteral("... (+%1)").arg(leftOut.size() - kShown);
+  S_.ShowInformation(FormatMessage1(S_.GetText("mesFoldersNotKept"), "\n" + lines.join('\n')));
+}
+
 void TParamsPage::LoadLastParam() {
   const QString text = RegReadString("LastParam", QString());
   if (text.isEmpty()) return;
@@ -223,6 +260,7 @@ void TParamsPage::btnParamSaveAsClick() {
     return;
   }
   if (CaptionChanged) CaptionChanged(QFile::decodeName(QByteArray::fromStdString(name)));
+  TellLeftOut(leftOut);
 }
 
 void TParamsPage::btnParamOpenClick() {

@@ -41,6 +41,10 @@ class TParamsPage : public QWidget {
 
   // Parameter persistence.
   void SaveLastParam();
+  // Folders that "LastParam" cannot keep (names not UTF-8, or holding ">").
+  TLeftOut FoldersLastParamLeavesOut() const;
+  // Tells the user which folders a saved form left out, if any.
+  void TellLeftOut(const TLeftOut& leftOut);
   void LoadLastParam();
   void btnParamSaveAsClick();
   void btnParamOpenClick();

@@ -180,9 +180,13 @@ void TLanguageComboAdapter::Clear() {
   QSignalBlocker block(Box_);
   Box_->clear();
 }
+// Qt selects the first item added to an empty box; the list selects an
+// item itself when one names the current language, and none otherwise.
 void TLanguageComboAdapter::AddItem(const QString& text) {
   QSignalBlocker block(Box_);
+  const int selected = Box_->currentIndex();
   Box_->addItem(text);
+  Box_->setCurrentIndex(selected);
 }
 int TLanguageComboAdapter::Count() const { return Box_->count(); }
 QString TLanguageComboAdapter::ItemText(int index) const { return Box_->itemText(index); }

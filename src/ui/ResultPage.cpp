@@ -143,13 +143,15 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   connect(btnResultAutoSelect, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultAutoSelectClick(); }));
   connect(trvResult, &QTreeView::clicked, this, Guarded(S_, [this] { trvResultClick(); }));
-  connect(trvResult, &QTreeView::doubleClicked, this, Guarded(S_, [this] {
-            if (ResultControlsEnabled_) trvResultDblClick();
-          }));
+  // A double-click anywhere in the tree, on no row as well; it does not
+  // fold a group.
+  trvResult->setExpandsOnDoubleClick(false);
+  trvResult->viewport()->installEventFilter(this);
   trvResult->installEventFilter(this);
   connect(lbxResultEdit, &QListView::clicked, this, Guarded(S_, [this] {
             if (ResultControlsEnabled_) lbxResultEditClick();
           }));
+  lbxResultEdit->installEventFilter(this);
   connect(btnResultCancel, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultCancelClick(); }));
   connect(btnResultCancelAll, &QPushButton::clicked, this,
@@ -242,13 +244,23 @@ void TResultPage::AddCommand(TCommandKind kind) {
   ShowTotalSize();
 }
 
+int TResultPage::SelectedLine() const {
+  const QModelIndexList rows = lbxResultEdit->selectionModel()->selectedRows();
+  if (rows.isEmpty()) return -1;
+  const int row = rows.first().row();
+  return row < Commands_.Count() ? row : -1;
+}
+
+// The line goes and nothing is selected after it: Qt would make the line
+// above current, and a second Cancel must not take that one too.
 void TResultPage::btnResultCancelClick() {
-  const int row = lbxResultEdit->currentIndex().row();
-  if (row < 0 || row >= Commands_.Count()) {
+  const int row = SelectedLine();
+  if (row < 0) {
     S_.ShowInformation(S_.GetText("mesNoCommandsCancled"));
     return;
   }
   Commands_.Remove(row);
+  lbxResultEdit->selectionModel()->clear();
   ShowTotalSize();
 }
 
@@ -265,8 +277,8 @@ void TResultPage::btnResultCancelAllClick() {
 }
 
 void TResultPage::lbxResultEditClick() {
-  const int row = lbxResultEdit->currentIndex().row();
-  if (row < 0 || row >= Commands_.Count()) return;
+  const int row = SelectedLine();
+  if (row < 0) return;
   if (const TResultFile* file = Commands_.At(row).File)
     trvResult->setCurrentIndex(ResultView_->FileIndex(file));
 }
@@ -291,26 +303,36 @@ void TResultPage::trvResultDblClick() {
   if (file->Marked) {
     // Cancels the file's own command, whatever line is selected.
     Commands_.Remove(Commands_.Find(file));
+    lbxResultEdit->selectionModel()->clear();
     ShowTotalSize();
   } else {
     btnResultDeleteClick();
   }
 }
 
+// The tree's Delete key and double-click, and its key-up; the command
+// list's key-up, so moving through it with the keyboard moves the tree.
 bool TResultPage::eventFilter(QObject* watched, QEvent* event) {
+  const auto guarded = [this](void (TResultPage::*handler)()) {
+    try {
+      (this->*handler)();
+    } catch (const std::exception& e) {
+      S_.ReportFailure(e);
+    }
+  };
+  const QEvent::Type type = event->type();
   if (watched == trvResult) {
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-      if (ResultControlsEnabled_) {
-        try {
-          trvResultDblClick();
-        } catch (const std::exception& e) {
-          S_.ReportFailure(e);
-        }
-      }
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+      if (ResultControlsEnabled_) guarded(&TResultPage::trvResultDblClick);
       return true;
     }
-    if (event->type() == QEvent::KeyRelease) trvResultClick();
+    if (type == QEvent::KeyRelease) guarded(&TResultPage::trvResultClick);
+  } else if (watched == trvResult->viewport()) {
+    if (type == QEvent::MouseButtonDblClick && ResultControlsEnabled_)
+      guarded(&TResultPage::trvResultDblClick);
+  } else if (watched == lbxResultEdit) {
+    if (type == QEvent::KeyRelease && ResultControlsEnabled_)
+      guarded(&TResultPage::lbxResultEditClick);
   }
   return QWidget::eventFilter(watched, event);
 }

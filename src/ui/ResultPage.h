@@ -41,6 +41,8 @@ class TResultPage : public QWidget {
   bool ResultControlsEnabled() const { return ResultControlsEnabled_; }
   // The command list selects row (as the command run goes on).
   void SelectLine(int row);
+  // The selected line of the command list, or -1.
+  int SelectedLine() const;
 
   // File commands.
   TResultFile* SelectedFile() const;
