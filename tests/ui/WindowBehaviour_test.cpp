@@ -170,12 +170,17 @@ TEST_F(WindowBehaviourTest, TheLastFigureOfAStepIsAlwaysShown) {
 }
 
 // Folders the stored parameters cannot keep are named as the window
-// closes; the refusal of a folder holding ";" comes in the language.
+// closes; the refusal of a folder holding ";" comes in the language,
+// here Russian.
 TEST_F(WindowBehaviourTest, FoldersTheStoredParametersCannotKeepAreNamed) {
   const std::string odd = MakeRaw("caf\xe9/x", "x");
   const std::string oddFolder = odd.substr(0, odd.size() - 1);
   const std::string semicolon = Folder("a;b");
   TfrmMain& w = Open();
+  const int russian = w.cmbLanguage->findText("Русский");
+  ASSERT_GE(russian, 0);
+  w.cmbLanguage->setCurrentIndex(russian);
+  emit w.cmbLanguage->activated(russian);
   AddFolder(Root + "plain/");
   AddFolder(oddFolder);
   ASSERT_TRUE(w.trvDir->SetRoot(Q(Root)));
