@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 68> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 84> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.
@@ -27,7 +27,14 @@ inline constexpr std::array<std::string_view, 68> kCatalogueKeys = {
     "mesNoCommands", "mesFileReadOnly", "mesCancelRunCommands",
     // Messages of this program beyond the original set.
     "mesRunLosesEveryCopy", "mesFoldersNotRead", "mesSettingsNotKept", "mesFileTooLarge",
-    "mesLastParamTooLarge", "mesPathNotStorable", "mesFoldersNotKept",
+    "mesLastParamTooLarge", "mesPathNotStorable", "mesFoldersNotKept", "mesFolderNotExist",
+    "mesHelpMissing",
+    // Hints, the About box, the message boxes' buttons, the typed folder.
+    "ResultDeleteHint", "ResultCancelHint", "AboutCaption", "AboutVersion", "AboutPurpose1",
+    "AboutPurpose2", "AboutCredit", "AboutHomePage", "AboutSupport", "ButtonYes", "ButtonNo",
+    "PathTypeHint", "FolderDialogCaption",
+    // The language's code ("en", "ru"): Qt's own translations and the help page.
+    "Locale",
 };
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -35,11 +42,13 @@ inline constexpr std::array<std::string_view, 68> kCatalogueKeys = {
 // "mesFileReadOnly" and "mesFileTooLarge"; a number of groups or folders for
 // "mesRunLosesEveryCopy" and "mesFoldersNotRead"; the settings file for
 // "mesSettingsNotKept"; the folders left out, one per line, for
-// "mesFoldersNotKept". Every other text is shown as it is.
+// "mesFoldersNotKept"; a folder for "mesFolderNotExist" and
+// "mesHelpMissing"; the version for "AboutVersion". Every other text is shown as it is.
 constexpr int CataloguePlaceholders(std::string_view key) {
   if (key == "LabelTotalSize") return 3;
   if (key == "mesFileReadOnly" || key == "mesFileTooLarge" || key == "mesRunLosesEveryCopy" ||
-      key == "mesFoldersNotRead" || key == "mesSettingsNotKept" || key == "mesFoldersNotKept")
+      key == "mesFoldersNotRead" || key == "mesSettingsNotKept" || key == "mesFoldersNotKept" ||
+      key == "mesFolderNotExist" || key == "mesHelpMissing" || key == "AboutVersion")
     return 1;
   return 0;
 }

@@ -1,6 +1,11 @@
 #include "ui/ParamsPage.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
@@ -13,6 +18,7 @@
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/Dialogs.h"
+#include "diverse/widgets/TypedPath.h"
 #include "diverse/widgets/WindowServices.h"
 #include "search/Search.h"
 #include "settings/SettingsStore.h"
@@ -71,6 +77,9 @@ TParamsPage::TParamsPage(TWindowServices& services, QWidget* parent)
   arrows->addStretch(3);
   o->addLayout(arrows, 1, 1);
   o->addWidget(trvDir, 1, 2);
+  edtPathFind = Make<QLineEdit>(pnlOption, "edtPathFind");
+  edtPathFind->setClearButtonEnabled(true);
+  o->addWidget(edtPathFind, 2, 0);
   o->setColumnStretch(0, 1);
   o->setColumnStretch(2, 1);
   o->setRowStretch(1, 1);
@@ -87,7 +96,7 @@ TParamsPage::TParamsPage(TWindowServices& services, QWidget* parent)
   sizeRow->addWidget(edtMinSize);
   sizeRow->addWidget(cmbMinSizeMetric);
   sizeRow->addStretch(1);
-  o->addLayout(sizeRow, 2, 0, 1, 3);
+  o->addLayout(sizeRow, 3, 0, 1, 3);
 
   auto* c = new QVBoxLayout(pnlParamCommand);
   c->setContentsMargins(0, 0, 0, 0);
@@ -121,6 +130,22 @@ TParamsPage::TParamsPage(TWindowServices& services, QWidget* parent)
               S_.ShowError(QStringLiteral("Cannot open the folder '%1'.").arg(cmbDrive->Drive()));
           }));
 
+  connect(edtPathFind, &QLineEdit::returnPressed, this, Guarded(S_, [this] {
+            if (AddTypedPath(edtPathFind->text())) edtPathFind->clear();
+          }));
+  trvDir->installEventFilter(this);
+  lbxPathFind->installEventFilter(this);
+
+  // Tab goes through the page as it reads: the folder list and its field,
+  // "<" and ">", the drive box and the tree, the size, the file buttons,
+  // then the bottom row from the left.
+  const QWidget* order[] = {lbxPathFind,   edtPathFind,   btnAddDir,      btnDelDir,
+                            cmbDrive,      trvDir,        edtMinSize,     cmbMinSizeMetric,
+                            btnParamClear, btnParamOpen,  btnParamSaveAs, btnAbout,
+                            btnHelp,       pnlStep->Stop, pnlStep->Pause, pnlStep->Start};
+  for (size_t i = 1; i < std::size(order); ++i)
+    setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+
   lbxPathFind->Hooks.DragOver = [this](QObject* source) { return source == trvDir; };
   lbxPathFind->Hooks.DragDrop = [this] { AddPath(); };
   trvDir->Hooks.DragOver = [this](QObject* source) {
@@ -140,6 +165,7 @@ void TParamsPage::ApplyLanguage() {
   btnAbout->setText(S_.GetText("About"));
   lblPathFind->setText(S_.GetText("Path for find"));
   lblMinSize->setText(S_.GetText("FileMinSize"));
+  edtPathFind->setPlaceholderText(S_.GetText("PathTypeHint"));
   pnlStep->Step->setText(S_.GetText("Step0"));
   btnParamClear->setText(S_.GetText("ParamClear"));
   btnParamOpen->setText(S_.GetText("ParamLoad"));
@@ -147,8 +173,9 @@ void TParamsPage::ApplyLanguage() {
 }
 
 void TParamsPage::EnableParamControls(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{btnAddDir, btnDelDir, cmbMinSizeMetric,
-                                                    edtMinSize, btnParamClear, btnParamOpen})
+  for (QWidget* w : std::initializer_list<QWidget*>{btnAddDir, btnDelDir, edtPathFind,
+                                                    cmbMinSizeMetric, edtMinSize, btnParamClear,
+                                                    btnParamOpen})
     w->setEnabled(enabled);
   btnParamSaveAs->setEnabled(true);
   lbxPathFind->SetDragging(enabled);
@@ -165,14 +192,27 @@ void TParamsPage::ResetCaption() {
   if (CaptionChanged) CaptionChanged(QString());
 }
 
-void TParamsPage::AddPath() {
-  const QString picked = trvDir->SelectedPath();
+void TParamsPage::AddPath() { AddFolder(trvDir->SelectedFolder()); }
+
+bool TParamsPage::AddTypedPath(const QString& text) {
+  const std::string folder = FolderFromTyped(text);
+  if (folder.empty()) return false;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    S_.ShowInformation(FormatMessage1(S_.GetText("mesFolderNotExist"), DisplayPath(folder)));
+    return false;
+  }
+  return AddFolder(folder);
+}
+
+bool TParamsPage::AddFolder(const std::string& folder) {
   int row = -1;
-  switch (lbxPathFind->Paths().AddPath(QFile::encodeName(picked).toStdString(), &row)) {
+  switch (lbxPathFind->Paths().AddPath(folder, &row)) {
     case TAddPathResult::Added:
       lbxPathFind->Refresh(row);
       ResetCaption();
-      break;
+      RegWriteString("LastTreeFolder", FolderForSetting(folder));
+      return true;
     case TAddPathResult::Overlaps:
       S_.ShowInformation(S_.GetText("mesPathDuplicate"));
       break;
@@ -182,6 +222,36 @@ void TParamsPage::AddPath() {
     case TAddPathResult::Empty:
       break;
   }
+  return false;
+}
+
+void TParamsPage::ShowLastTreeFolder() {
+  std::string folder = PathFromDisplay(RegReadString("LastTreeFolder", QString()));
+  if (folder.empty() || !trvDir->SelectFolder(folder))
+    trvDir->SelectFolder(QFile::encodeName(QDir::homePath()).toStdString());
+}
+
+// Enter in the folder tree adds its folder; pasting into the folder list
+// adds each line of the clipboard as a typed folder.
+bool TParamsPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  try {
+    if (watched == trvDir && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+      if (btnAddDir->isEnabled()) AddPath();
+      return true;
+    }
+    if (watched == lbxPathFind && key->matches(QKeySequence::Paste)) {
+      if (btnAddDir->isEnabled())
+        for (const QString& line : QGuiApplication::clipboard()->text().split('\n'))
+          AddTypedPath(line);
+      return true;
+    }
+  } catch (const std::exception& e) {
+    S_.ReportFailure(e);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TParamsPage::DeletePath() {

@@ -80,8 +80,6 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   lblResultTotalSize = Make<QLabel>(pnlResult, "lblResultTotalSize");
   lblResultTotalSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   btnResultDelete = Button(pnlResult, "btnResultDelete");
-  btnResultDelete->setToolTip(QString::fromUtf8(
-      "Двойной щелчек мыши на  не выделенном \r\nфайле также выполняет это действие. "));
   btnResultRemove = Button(pnlResult, "btnResultRemove");
   btnResultCopy = Button(pnlResult, "btnResultCopy");
   btnResultSaveAs = Button(pnlResult, "btnResultSaveAs");
@@ -114,8 +112,6 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   CommandView_ = new TCommandListModel(Commands_, this);
   lbxResultEdit->setModel(CommandView_);
   btnResultCancel = Button(pnlResultCommand, "btnResultCancel");
-  btnResultCancel->setToolTip(QString::fromUtf8(
-      "Двойной щелчек мыши на  выделенном \r\nфайле также выполняет это действие. "));
   btnResultCancelAll = Button(pnlResultCommand, "btnResultCancelAll");
   c->addWidget(lblResultEdit, 0, 0);
   c->addWidget(lbxResultEdit, 1, 0);
@@ -166,6 +162,8 @@ TResultPage::~TResultPage() {
 
 void TResultPage::ApplyLanguage() {
   btnResultDelete->setText(S_.GetText("ResultDelete"));
+  btnResultDelete->setToolTip(S_.GetText("ResultDeleteHint"));
+  btnResultCancel->setToolTip(S_.GetText("ResultCancelHint"));
   btnResultCopy->setText(S_.GetText("ResultCopy"));
   btnResultRemove->setText(S_.GetText("ResultMove"));
   Panel1->Start->setText(S_.GetText("ResultRun"));

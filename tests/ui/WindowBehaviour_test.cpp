@@ -124,13 +124,13 @@ TEST_F(WindowBehaviourTest, ALanguageWhoseTotalsCannotBeFormattedIsNotKept) {
   const std::string languages = Root + "lang/";
   QDir().mkpath(Q(languages));
   WriteFile(languages + "English.qln", ReadAll(BuildLanguageFolder() + "English.qln"));
-  WriteFile(languages + "Broken.qln", "Language=Broken\nFind=Go\nLabelTotalSize=%s %d\n");
+  WriteFile(languages + "Broken.qln", "Language=Broken\nFind=&Go\nLabelTotalSize=%s %d\n");
   TfrmMain& w = Open(languages);
   const int broken = w.cmbLanguage->findText("Broken");
   ASSERT_GE(broken, 0);
   w.cmbLanguage->setCurrentIndex(broken);
   emit w.cmbLanguage->activated(broken);
-  EXPECT_EQ(w.btnFind->text(), "Go");
+  EXPECT_EQ(w.btnFind->text(), "&Go");
   ASSERT_EQ(Dialogs.Shown.size(), 1u);
   EXPECT_EQ(Dialogs.Shown[0].Kind, TDialogs::Icon::Error);
   EXPECT_NE(RegReadString("Language", ""), "Broken");
