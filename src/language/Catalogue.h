@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 84> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 85> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.
@@ -32,7 +32,7 @@ inline constexpr std::array<std::string_view, 84> kCatalogueKeys = {
     // Hints, the About box, the message boxes' buttons, the typed folder.
     "ResultDeleteHint", "ResultCancelHint", "AboutCaption", "AboutVersion", "AboutPurpose1",
     "AboutPurpose2", "AboutCredit", "AboutHomePage", "AboutSupport", "ButtonYes", "ButtonNo",
-    "PathTypeHint", "FolderDialogCaption",
+    "PathTypeHint", "FolderDialogCaption", "TranslatorThanks",
     // The language's code ("en", "ru"): Qt's own translations and the help page.
     "Locale",
 };
@@ -43,12 +43,14 @@ inline constexpr std::array<std::string_view, 84> kCatalogueKeys = {
 // "mesRunLosesEveryCopy" and "mesFoldersNotRead"; the settings file for
 // "mesSettingsNotKept"; the folders left out, one per line, for
 // "mesFoldersNotKept"; a folder for "mesFolderNotExist" and
-// "mesHelpMissing"; the version for "AboutVersion". Every other text is shown as it is.
+// "mesHelpMissing"; the version for "AboutVersion"; the translator's credit
+// ("Translator") for "TranslatorThanks". Every other text is shown as it is.
 constexpr int CataloguePlaceholders(std::string_view key) {
   if (key == "LabelTotalSize") return 3;
   if (key == "mesFileReadOnly" || key == "mesFileTooLarge" || key == "mesRunLosesEveryCopy" ||
       key == "mesFoldersNotRead" || key == "mesSettingsNotKept" || key == "mesFoldersNotKept" ||
-      key == "mesFolderNotExist" || key == "mesHelpMissing" || key == "AboutVersion")
+      key == "mesFolderNotExist" || key == "mesHelpMissing" || key == "AboutVersion" ||
+      key == "TranslatorThanks")
     return 1;
   return 0;
 }

@@ -261,7 +261,7 @@ QString TfrmMain::LocaleCode() const {
 // lacks it, rather than a sentinel on every button.
 QString TfrmMain::ButtonText(std::string_view key) const {
   const QString text = GetText(key);
-  return text.startsWith("-????????") || text.startsWith("+????????") ? QString() : text;
+  return TWindowServices::IsMissing(text) ? QString() : text;
 }
 
 // The message boxes' buttons and Qt's own texts (file dialogs and the

@@ -77,7 +77,7 @@ TParamsPage::TParamsPage(TWindowServices& services, QWidget* parent)
   arrows->addStretch(3);
   o->addLayout(arrows, 1, 1);
   o->addWidget(trvDir, 1, 2);
-  edtPathFind = Make<QLineEdit>(pnlOption, "edtPathFind");
+  edtPathFind = Make<THintedEdit>(pnlOption, "edtPathFind");
   edtPathFind->setClearButtonEnabled(true);
   o->addWidget(edtPathFind, 2, 0);
   o->setColumnStretch(0, 1);
@@ -166,6 +166,8 @@ void TParamsPage::ApplyLanguage() {
   lblPathFind->setText(S_.GetText("Path for find"));
   lblMinSize->setText(S_.GetText("FileMinSize"));
   edtPathFind->setPlaceholderText(S_.GetText("PathTypeHint"));
+  edtPathFind->setToolTip(edtPathFind->placeholderText());
+  edtPathFind->updateGeometry();
   pnlStep->Step->setText(S_.GetText("Step0"));
   btnParamClear->setText(S_.GetText("ParamClear"));
   btnParamOpen->setText(S_.GetText("ParamLoad"));

@@ -176,6 +176,26 @@ void TResultPage::ApplyLanguage() {
   lblResultEdit->setText(S_.GetText("LabelResultEdit"));
   btnResultAutoSelect->setText(S_.GetText("ResultAutoSelect"));
   Panel1->Step->setText(S_.GetText("ResultStep0"));
+  AlignButtonColumns();
+}
+
+// The button columns beside the tree and beside the command list lie in
+// the two halves of the splitter: they are given one width, the widest
+// their buttons need.
+void TResultPage::AlignButtonColumns() {
+  const std::initializer_list<QPushButton*> column = {
+      btnResultDelete, btnResultRemove, btnResultCopy, btnResultSaveAs, btnResultCancel,
+      btnResultCancelAll};
+  int width = 0;
+  for (QPushButton* b : column) width = std::max(width, b->sizeHint().width());
+  for (QPushButton* b : column) b->setMinimumWidth(width);
+}
+
+void TResultPage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // After the buttons have taken in the new font.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    QMetaObject::invokeMethod(this, [this] { AlignButtonColumns(); }, Qt::QueuedConnection);
 }
 
 bool TResultPage::ShowTotalSize() {

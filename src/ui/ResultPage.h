@@ -78,8 +78,11 @@ class TResultPage : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void AlignButtonColumns();
+
   TWindowServices& S_;
   TResultModel Result_;
   TCommandList Commands_{Result_};

@@ -59,7 +59,8 @@ TEST_F(MainWindowTest, StartsIdleOnTheParametersPageWithDefaults) {
   EXPECT_EQ(w.edtMinSize->maximum(), 2147483647);
   EXPECT_EQ(w.lbxPathFind->count(), 0);
   EXPECT_EQ(w.btnAddDir->text(), "<");
-  EXPECT_EQ(w.lblTranslator->text(), "thank " + w.GetText("Translator"));
+  EXPECT_EQ(w.lblTranslator->text(),
+            FormatMessage1(w.GetText("TranslatorThanks"), w.GetText("Translator")));
   ExpectIdle(w);
   EXPECT_TRUE(Dialogs.Shown.empty());
   for (const char* name : {"btnFind", "trvResult", "lbxPathFind", "lbxResultEdit", "trvDir",

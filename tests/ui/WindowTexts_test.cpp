@@ -93,6 +93,8 @@ TEST_F(WindowTextsTest, HintsAndTheAboutBoxComeInTheLanguage) {
   EXPECT_EQ(w.btnResultDelete->toolTip(), Text("ResultDeleteHint"));
   EXPECT_EQ(w.btnResultCancel->toolTip(), Text("ResultCancelHint"));
   EXPECT_TRUE(w.btnResultDelete->toolTip().contains(QString::fromUtf8("щелчок")));
+  EXPECT_EQ(w.lblTranslator->text(),
+            QString::fromUtf8("Спасибо команде Quillmere за русские тексты"));
   WithModal<TfrmAbout>(w.btnAbout, [&](TfrmAbout& about) {
     EXPECT_EQ(about.windowTitle(), Text("AboutCaption"));
     EXPECT_EQ(about.lblVer->text(),

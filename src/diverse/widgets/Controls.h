@@ -58,3 +58,23 @@ class TSignButton : public QPushButton {
   }
   QSize minimumSizeHint() const override { return sizeHint(); }
 };
+
+#include <QLineEdit>
+
+// A one-line field at least as wide as its placeholder text needs, so the
+// hint it shows while empty is read whole.
+class THintedEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  QSize minimumSizeHint() const override {
+    QSize hint = QLineEdit::minimumSizeHint();
+    const int text = fontMetrics().horizontalAdvance(placeholderText());
+    // The frame and margins around the text, as the plain field has them.
+    const int around = QLineEdit::sizeHint().width() - fontMetrics().horizontalAdvance('x') * 17;
+    hint.setWidth(std::max(hint.width(), text + around));
+    return hint;
+  }
+  QSize sizeHint() const override {
+    return QLineEdit::sizeHint().expandedTo(minimumSizeHint());
+  }
+};
