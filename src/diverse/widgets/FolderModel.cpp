@@ -25,7 +25,8 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Shown order: as the names read, letter case aside; bytes break ties.
+// Shown order: as the names read, letter case aside; bytes break ties
+// (ListFolders sorts the same way).
 bool ShownBefore(const std::string& a, const std::string& b) {
   const int c = DisplayPath(a).compare(DisplayPath(b), Qt::CaseInsensitive);
   return c != 0 ? c < 0 : a < b;
@@ -68,7 +69,16 @@ std::vector<std::string> TFolderModel::ListFolders(const std::string& path) {
     if (folder) names.push_back(name);
   }
   ::closedir(dir);
-  std::sort(names.begin(), names.end(), ShownBefore);
+  // Each name's shown form made once, not at every comparison.
+  std::vector<std::pair<QString, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& name : names) keyed.emplace_back(DisplayPath(name), std::move(name));
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    const int c = a.first.compare(b.first, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a.second < b.second;
+  });
+  names.clear();
+  for (auto& [shown, name] : keyed) names.push_back(std::move(name));
   return names;
 }
 
