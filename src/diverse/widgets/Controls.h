@@ -1,12 +1,14 @@
 #pragma once
 // Small pieces for building windows with Qt layouts: controls made with
-// their names, buttons at least as wide as a usual caption needs, and the
-// line along the top of a bottom panel.
+// their names, buttons at least as wide as a usual caption needs, a field
+// as wide as its hint, and the line along the top of a bottom panel.
 
 #include <QFrame>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 
 // Creates a control of type W named name (its object name).
 template <class W>
@@ -59,7 +61,6 @@ class TSignButton : public QPushButton {
   QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
-#include <QLineEdit>
 
 // A one-line field at least as wide as its placeholder text needs, so the
 // hint it shows while empty is read whole.
