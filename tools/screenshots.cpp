@@ -1,7 +1,10 @@
-// Takes the README's pictures of the three pages from the real main window:
-// a small demo tree is searched and a few commands are queued first.
+// Takes the README's and the help pages' pictures of the three pages and
+// the two dialogs from the real main window, in English (page-*.png,
+// dialog-*.png) and in Russian (page-*-ru.png, dialog-*-ru.png): a small
+// demo tree is searched and a few commands are queued first.
 //   screenshots OUTPUT_FOLDER
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QSettings>
@@ -11,14 +14,72 @@
 #include <QTreeView>
 #include <fstream>
 
+#include "results/widgets/FilterResult.h"
 #include "results/widgets/ResultTreeModel.h"
+#include "ui/About.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformWidgets.h"
 #include "ui/ResultPage.h"
+#include "ui/SearchRun.h"
+
+namespace {
+
+void Settle(QApplication& app) {
+  for (int i = 0; i < 20; ++i) {
+    QCoreApplication::sendPostedEvents();
+    app.processEvents();
+  }
+}
+
+void Shoot(QApplication& app, const std::string& demo, const QString& language,
+           const QDir& out, const QString& suffix) {
+  TfrmMain w;
+  const int index = w.cmbLanguage->findText(language);
+  if (index >= 0) {
+    w.cmbLanguage->setCurrentIndex(index);
+    emit w.cmbLanguage->activated(index);
+  }
+  w.show();
+  Settle(app);
+  // A size that shows the pages without much empty room.
+  w.resize(w.minimumSizeHint().expandedTo(QSize(760, 560)));
+  int row = -1;
+  w.lbxPathFind->Paths().AddPath(demo, &row);
+  w.lbxPathFind->Refresh(row);
+  w.trvDir->SetRoot(QString::fromStdString(demo));
+  w.edtMinSize->setValue(1);
+  auto shoot = [&](QWidget* page, const QString& name) {
+    w.pgcMain->setCurrentWidget(page);
+    Settle(app);
+    w.grab().save(out.filePath(name + suffix + ".png"));
+  };
+  shoot(w.tbsOption, "page-parameters");
+  w.Search->btnFindClick();
+  auto& view = *w.trvResult;
+  view.setCurrentIndex(view.model()->index(1, 0, view.model()->index(0, 0)));
+  w.ResultPage->btnResultDeleteClick();
+  view.setCurrentIndex(view.model()->index(2, 0, view.model()->index(0, 0)));
+  w.ResultPage->btnResultDeleteClick();
+  shoot(w.tbsResult, "page-result");
+  shoot(w.tbsSetting, "page-settings");
+
+  auto dialog = [&](QDialog& d, const QString& name) {
+    d.show();
+    Settle(app);
+    d.grab().save(out.filePath(name + suffix + ".png"));
+    d.close();
+  };
+  TfrmFilterResult marking(w.Services(), w.Commands(), w.lbxPathFind->Paths(), {}, &w);
+  dialog(marking, "dialog-marking");
+  TfrmAbout about(w.Services(), &w);
+  dialog(about, "dialog-about");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  QTemporaryDir config, demo;
+  QTemporaryDir config, demo(QDir::tempPath() + "/demo-XXXXXX");
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
   QApplication app(argc, argv);
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
@@ -37,28 +98,9 @@ int main(int argc, char** argv) {
   file("Documents/report.pdf", doc);
   file("Downloads/report.pdf", doc);
 
-  TfrmMain w;
-  w.resize(640, 480);
-  w.show();
-  int row = -1;
-  w.lbxPathFind->Paths().AddPath(root, &row);
-  w.lbxPathFind->Refresh(row);
-  w.trvDir->SetRoot(demo.path());
-  w.edtMinSize->setValue(1);
   const QDir out(QString::fromLocal8Bit(argv[1]));
-  auto shoot = [&](QWidget* page, const char* name) {
-    w.pgcMain->setCurrentWidget(page);
-    for (int i = 0; i < 20; ++i) app.processEvents();
-    w.grab().save(out.filePath(name));
-  };
-  shoot(w.tbsOption, "page-parameters.png");
-  w.btnFind->click();
-  auto& view = *w.trvResult;
-  view.setCurrentIndex(view.model()->index(1, 0, view.model()->index(0, 0)));
-  w.ResultPage->btnResultDeleteClick();
-  view.setCurrentIndex(view.model()->index(2, 0, view.model()->index(0, 0)));
-  w.ResultPage->btnResultDeleteClick();
-  shoot(w.tbsResult, "page-result.png");
-  shoot(w.tbsSetting, "page-settings.png");
+  Shoot(app, root, "English", out, "");
+  QSettings("Harlowick Soft", "Quillmere 1.2").clear();  // each set starts afresh
+  Shoot(app, root, QString::fromUtf8("Русский"), out, "-ru");
   return 0;
 }

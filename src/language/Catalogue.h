@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 66> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 85> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.
@@ -27,18 +27,30 @@ inline constexpr std::array<std::string_view, 66> kCatalogueKeys = {
     "mesNoCommands", "mesFileReadOnly", "mesCancelRunCommands",
     // Messages of this program beyond the original set.
     "mesRunLosesEveryCopy", "mesFoldersNotRead", "mesSettingsNotKept", "mesFileTooLarge",
-    "mesLastParamTooLarge",
+    "mesLastParamTooLarge", "mesPathNotStorable", "mesFoldersNotKept", "mesFolderNotExist",
+    "mesHelpMissing",
+    // Hints, the About box, the message boxes' buttons, the typed folder.
+    "ResultDeleteHint", "ResultCancelHint", "AboutCaption", "AboutVersion", "AboutPurpose1",
+    "AboutPurpose2", "AboutCredit", "AboutHomePage", "AboutSupport", "ButtonYes", "ButtonNo",
+    "PathTypeHint", "FolderDialogCaption", "TranslatorThanks",
+    // The language's code ("en", "ru"): Qt's own translations and the help page.
+    "Locale",
 };
 
 // How many "%s" the text of key is filled with: the total, marked and
 // one-per-group sizes for "LabelTotalSize"; the file's path for
 // "mesFileReadOnly" and "mesFileTooLarge"; a number of groups or folders for
 // "mesRunLosesEveryCopy" and "mesFoldersNotRead"; the settings file for
-// "mesSettingsNotKept". Every other text is shown as it is.
+// "mesSettingsNotKept"; the folders left out, one per line, for
+// "mesFoldersNotKept"; a folder for "mesFolderNotExist" and
+// "mesHelpMissing"; the version for "AboutVersion"; the translator's credit
+// ("Translator") for "TranslatorThanks". Every other text is shown as it is.
 constexpr int CataloguePlaceholders(std::string_view key) {
   if (key == "LabelTotalSize") return 3;
   if (key == "mesFileReadOnly" || key == "mesFileTooLarge" || key == "mesRunLosesEveryCopy" ||
-      key == "mesFoldersNotRead" || key == "mesSettingsNotKept")
+      key == "mesFoldersNotRead" || key == "mesSettingsNotKept" || key == "mesFoldersNotKept" ||
+      key == "mesFolderNotExist" || key == "mesHelpMissing" || key == "AboutVersion" ||
+      key == "TranslatorThanks")
     return 1;
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/Dialogs.h"
 #include "diverse/widgets/WindowServices.h"
@@ -37,7 +38,7 @@ class TLinkLabel : public QLabel {
 TfrmAbout::TfrmAbout(TWindowServices& services, QWidget* parent)
     : QDialog(parent), S_(services) {
   setObjectName("frmAbout");
-  setWindowTitle("About Quillmere");
+  setWindowTitle(S_.GetText("AboutCaption"));
   lblProgName = Make<QLabel>(this, "lblProgName");
   lblProgName->setText("Quillmere");
   QFont bold = lblProgName->font();
@@ -45,16 +46,16 @@ TfrmAbout::TfrmAbout(TWindowServices& services, QWidget* parent)
   bold.setPointSizeF(bold.pointSizeF() * 13 / 11);
   lblProgName->setFont(bold);
   lblVer = Make<QLabel>(this, "lblVer");
-  lblVer->setText(QStringLiteral("Version " QUILLMERE_VERSION "\r\n"
-                                 "Finds identical files\r\n"
-                                 "and frees disk space.\r\n"
-                                 "(c) Harlowick Soft"));
+  lblVer->setText(QStringList{FormatMessage1(S_.GetText("AboutVersion"), QUILLMERE_VERSION),
+                               S_.GetText("AboutPurpose1"), S_.GetText("AboutPurpose2"),
+                               S_.GetText("AboutCredit")}
+                       .join("\r\n"));
   Label1 = Make<QLabel>(this, "Label1");
-  Label1->setText("Home page:");
+  Label1->setText(S_.GetText("AboutHomePage"));
   lblSiteLink = new TLinkLabel(kHomePage, this, [this] { lblSiteLinkClick(); });
   lblSiteLink->setObjectName("lblSiteLink");
   Label3 = Make<QLabel>(this, "Label3");
-  Label3->setText("Support:");
+  Label3->setText(S_.GetText("AboutSupport"));
   lblMailLink = new TLinkLabel(kSupport, this, [this] { lblMailLinkClick(); });
   lblMailLink->setObjectName("lblMailLink");
   btnOk = Button(this, "btnOk", S_.GetText("ButtonOK"));

@@ -57,7 +57,7 @@ void TCommandRun::btnResultRunClick() {
   Pump_->SetRange(0);
   Page_.ShowTotalSize();
   Page_.EnableResultControls(true);
-  strip.Pause->setText(S_.GetText("Pause"));
+  ResetPause(S_, *strip.Pause);
   Running_ = false;
   if (RunningChanged) RunningChanged(false);
   if (Finished) Finished();

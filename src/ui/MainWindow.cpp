@@ -1,6 +1,11 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QRegularExpression>
+#include <QTranslator>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,6 +20,7 @@
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Dialogs.h"
+#include "diverse/widgets/Mnemonics.h"
 #include "search/Checksum.h"
 #include "settings/SettingsStore.h"
 #include "ui/About.h"
@@ -109,6 +115,7 @@ void TfrmMain::NameControls() {
   lblPathFind = p.lblPathFind;
   lblMinSize = p.lblMinSize;
   lbxPathFind = p.lbxPathFind;
+  edtPathFind = p.edtPathFind;
   btnAddDir = p.btnAddDir;
   btnDelDir = p.btnDelDir;
   cmbDrive = p.cmbDrive;
@@ -164,8 +171,8 @@ void TfrmMain::NameControls() {
 // Start-up. A failing step is reported and the rest still runs, so the
 // window always ends with a language set and its checksum table.
 void TfrmMain::FormCreate(const std::string& languageFolder) {
-  LangList_ = std::make_unique<TLangList>(
-      languageFolder.empty() ? LanguageFolder() : languageFolder, &Settings->LanguageCombo());
+  LanguageFolder_ = languageFolder.empty() ? LanguageFolder() : languageFolder;
+  LangList_ = std::make_unique<TLangList>(LanguageFolder_, &Settings->LanguageCombo());
   Services_.SetLanguages(LangList_.get());
   try {
     ApplyLanguage();
@@ -175,8 +182,9 @@ void TfrmMain::FormCreate(const std::string& languageFolder) {
   SetCaption(QString());
   QGuiApplication::setApplicationName("Quillmere");
   MakeCRCTable();
-  trvDir->SetRoot("/");
+  trvDir->SetRoot(std::string("/"));
   cmbDrive->SetDrive("/");
+  Params->ShowLastTreeFolder();
   LastFolder.clear();
   pgcMain->setCurrentWidget(tbsOption);
   Search->ResetSearchControls();
@@ -195,10 +203,12 @@ void TfrmMain::FormCreate(const std::string& languageFolder) {
   } catch (const std::exception& e) {
     Services_.ReportFailure(e);
   }
+  RestoreWindowState();
 }
 
 TfrmMain::~TfrmMain() {
   SetSettingsProblemHandler(nullptr);  // nothing is shown at exit
+  if (QtTranslator_) QCoreApplication::removeTranslator(QtTranslator_.get());
   try {
     Params->SaveLastParam();
   } catch (const std::exception& e) {
@@ -227,17 +237,88 @@ bool TfrmMain::ApplyLanguage() {
   pgcMain->setTabText(0, GetText("Param"));
   pgcMain->setTabText(1, GetText("Result"));
   pgcMain->setTabText(2, GetText("Option"));
+  for (QWidget* page : {tbsOption, tbsResult, tbsSetting}) AddMissingMnemonics(page);
+  ApplyDialogLanguage();
   return ResultPage->ShowTotalSize();
 }
 
+// A language whose totals text cannot be formatted is shown (the failure
+// reported) but not kept as the choice.
 void TfrmMain::cmbLanguageChange(int index) {
   LangList_->CurrentLanguage = LangList_->LanguageNameAt(index);
-  ApplyLanguage();
+  if (!ApplyLanguage()) return;
   RegWriteString("Language", QString::fromStdString(LangList_->CurrentLanguage));
 }
 
+// The language's code ("en"), or "" when its text is missing or no code.
+QString TfrmMain::LocaleCode() const {
+  static const QRegularExpression kCode("^[a-z]{2,3}(_[A-Z]{2})?$");
+  const QString code = GetText("Locale");
+  return kCode.match(code).hasMatch() ? code : QString();
+}
+
+// A text for a button of Qt's own boxes: "" (Qt's own) when the language
+// lacks it, rather than a sentinel on every button.
+QString TfrmMain::ButtonText(std::string_view key) const {
+  const QString text = GetText(key);
+  return TWindowServices::IsMissing(text) ? QString() : text;
+}
+
+// The message boxes' buttons and Qt's own texts (file dialogs and the
+// like) in the current language, where Qt has them.
+void TfrmMain::ApplyDialogLanguage() {
+  if (auto* real = dynamic_cast<TQtDialogs*>(Dialogs_)) {
+    TQtDialogs::TTexts texts;
+    texts.Ok = ButtonText("ButtonOK");
+    texts.Cancel = ButtonText("ButtonCancel");
+    texts.Yes = ButtonText("ButtonYes");
+    texts.No = ButtonText("ButtonNo");
+    if (const QString caption = ButtonText("FolderDialogCaption"); !caption.isEmpty())
+      texts.FolderCaption = caption;
+    real->SetTexts(texts);
+  }
+  if (QtTranslator_) {
+    QCoreApplication::removeTranslator(QtTranslator_.get());
+    QtTranslator_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+  }
+  const QString code = LocaleCode();
+  if (code.isEmpty()) return;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load("qtbase_" + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return;
+  QCoreApplication::installTranslator(translator.get());
+  QtTranslator_ = std::move(translator);
+  // Qt's widgets take in their new texts now, not in the next dialog shown.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+}
+
+QString TfrmMain::HelpFolder() const {
+  return QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(LanguageFolder_)) +
+                         "/../help");
+}
+
+// The help file beside the program comes first; else the help page of the
+// current language, else the English one; else a message says where help
+// was looked for.
 void TfrmMain::btnHelpClick() {
-  Dialogs_->OpenUrl(QCoreApplication::applicationDirPath() + "/HelpRus.chm");
+  const QString beside = QCoreApplication::applicationDirPath() + "/HelpRus.chm";
+  if (QFileInfo(beside).isFile()) {
+    Dialogs_->OpenUrl(beside);
+    return;
+  }
+  const QString folder = HelpFolder();
+  QStringList pages;
+  if (const QString code = LocaleCode(); !code.isEmpty()) pages << "quillmere." + code + ".html";
+  pages << "quillmere.en.html";
+  for (const QString& page : pages) {
+    const QString path = folder + "/" + page;
+    if (QFileInfo(path).isFile()) {
+      Dialogs_->OpenUrl(path);
+      return;
+    }
+  }
+  Services_.ShowInformation(FormatMessage1(GetText("mesHelpMissing"), folder));
 }
 
 void TfrmMain::btnAboutClick() {
@@ -251,7 +332,55 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     return;
   }
   if (Busy()) QuitRequested_ = true;  // the run unwinds at its next pump call
+  try {
+    // The parameters are stored as the window goes: say now what they lose.
+    if (!LeftOutTold_) Params->TellLeftOut(Params->FoldersLastParamLeavesOut());
+    LeftOutTold_ = true;
+    SaveWindowState();
+  } catch (const std::exception& e) {
+    Services_.ReportFailure(e);
+  }
   event->accept();
+}
+
+// The window's size and place, the border between the result and the
+// command list, and the page shown are kept beside the other settings.
+// What cannot be read back is left at the defaults: first start's size, in
+// the middle of the screen.
+void TfrmMain::RestoreWindowState() {
+  const auto stored = [](const char* name) {
+    try {
+      return RegReadString(name, QString());
+    } catch (const ESettingsError&) {
+      return QString();
+    }
+  };
+  if (!restoreGeometry(QByteArray::fromBase64(stored("WindowGeometry").toLatin1()))) {
+    const QRect screen = this->screen()->availableGeometry();
+    ensurePolished();  // the sizes the style gives when shown
+    resize(sizeHint().boundedTo(screen.size()).expandedTo(minimumSizeHint()));
+    move(screen.center() - QPoint(width() / 2, height() / 2));
+    CentreWhenShown_ = true;  // again once the frame is known
+  }
+  spl1->restoreState(QByteArray::fromBase64(stored("ResultSplitter").toLatin1()));
+  bool isNumber = false;
+  const int page = stored("CurrentPage").toInt(&isNumber);
+  if (isNumber && page >= 0 && page < pgcMain->count()) pgcMain->setCurrentIndex(page);
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!CentreWhenShown_) return;
+  CentreWhenShown_ = false;
+  QRect frame = frameGeometry();
+  frame.moveCenter(screen()->availableGeometry().center());
+  move(frame.topLeft());
+}
+
+void TfrmMain::SaveWindowState() {
+  RegWriteString("WindowGeometry", QString::fromLatin1(saveGeometry().toBase64()));
+  RegWriteString("ResultSplitter", QString::fromLatin1(spl1->saveState().toBase64()));
+  RegWriteString("CurrentPage", QString::number(pgcMain->currentIndex()));
 }
 
 // A close asked for during a run closes the window once the run is over.

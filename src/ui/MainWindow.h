@@ -17,12 +17,14 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
+class QTranslator;
 class QTreeView;
 class TCommandRun;
 class TDialogs;
@@ -80,6 +82,7 @@ class TfrmMain : public QMainWindow {
   QWidget *pnlOption, *pnlParamCommand, *pnlStep;
   QLabel *lblPathFind, *lblMinSize, *lblStep, *lblPercent;
   TPathListBox* lbxPathFind;
+  QLineEdit* edtPathFind;
   QPushButton *btnAddDir, *btnDelDir;
   TDriveCombo* cmbDrive;
   TShellTreeView* trvDir;
@@ -110,6 +113,7 @@ class TfrmMain : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void NameControls();
@@ -119,7 +123,17 @@ class TfrmMain : public QMainWindow {
   void btnAboutClick();
   void SetCaption(const QString& fileName);
   void RunEnded();
+  void RestoreWindowState();
+  void ApplyDialogLanguage();
+  QString LocaleCode() const;
+  QString ButtonText(std::string_view key) const;
+  QString HelpFolder() const;
+  void SaveWindowState();
 
   std::unique_ptr<TLangList> LangList_;
+  std::string LanguageFolder_;
+  std::unique_ptr<QTranslator> QtTranslator_;
   bool QuitRequested_ = false;
+  bool CentreWhenShown_ = false;
+  bool LeftOutTold_ = false;
 };

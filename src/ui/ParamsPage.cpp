@@ -1,22 +1,49 @@
 #include "ui/ParamsPage.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/Dialogs.h"
+#include "diverse/widgets/TypedPath.h"
 #include "diverse/widgets/WindowServices.h"
 #include "search/Search.h"
 #include "settings/SettingsStore.h"
 #include "ui/PlatformWidgets.h"
 #include "ui/ProgressStrip.h"
+
+namespace {
+// The size field. A text that is not a number, a blank one included, reads
+// as 0: the value follows the text as it is typed, so the search and the
+// saved parameters never use a limit the field no longer shows.
+class TSizeSpinBox : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+
+ protected:
+  QValidator::State validate(QString& input, int& pos) const override {
+    if (input.trimmed().isEmpty()) return QValidator::Acceptable;
+    return QSpinBox::validate(input, pos);
+  }
+  int valueFromText(const QString& text) const override {
+    const int value = MinSizeFromText(text.trimmed().toStdString());
+    return std::clamp(value, minimum(), maximum());
+  }
+};
+}  // namespace
 
 TParamsPage::TParamsPage(TWindowServices& services, QWidget* parent)
     : QWidget(parent), S_(services) {
@@ -50,13 +77,16 @@ TParamsPage::TParamsPage(TWindowServices& services, QWidget* parent)
   arrows->addStretch(3);
   o->addLayout(arrows, 1, 1);
   o->addWidget(trvDir, 1, 2);
+  edtPathFind = Make<THintedEdit>(pnlOption, "edtPathFind");
+  edtPathFind->setClearButtonEnabled(true);
+  o->addWidget(edtPathFind, 2, 0);
   o->setColumnStretch(0, 1);
   o->setColumnStretch(2, 1);
   o->setRowStretch(1, 1);
 
   auto* sizeRow = new QHBoxLayout;
   lblMinSize = Make<QLabel>(pnlOption, "lblMinSize");
-  edtMinSize = Make<QSpinBox>(pnlOption, "edtMinSize");
+  edtMinSize = Make<TSizeSpinBox>(pnlOption, "edtMinSize");
   edtMinSize->setRange(0, 0);
   lblMinSize->setBuddy(edtMinSize);
   cmbMinSizeMetric = Make<QComboBox>(pnlOption, "cmbMinSizeMetric");
@@ -66,7 +96,7 @@ TParamsPage::TParamsPage(TWindowServices& services, QWidget* parent)
   sizeRow->addWidget(edtMinSize);
   sizeRow->addWidget(cmbMinSizeMetric);
   sizeRow->addStretch(1);
-  o->addLayout(sizeRow, 2, 0, 1, 3);
+  o->addLayout(sizeRow, 3, 0, 1, 3);
 
   auto* c = new QVBoxLayout(pnlParamCommand);
   c->setContentsMargins(0, 0, 0, 0);
@@ -100,6 +130,22 @@ TParamsPage::TParamsPage(TWindowServices& services, QWidget* parent)
               S_.ShowError(QStringLiteral("Cannot open the folder '%1'.").arg(cmbDrive->Drive()));
           }));
 
+  connect(edtPathFind, &QLineEdit::returnPressed, this, Guarded(S_, [this] {
+            if (AddTypedPath(edtPathFind->text())) edtPathFind->clear();
+          }));
+  trvDir->installEventFilter(this);
+  lbxPathFind->installEventFilter(this);
+
+  // Tab goes through the page as it reads: the folder list and its field,
+  // "<" and ">", the drive box and the tree, the size, the file buttons,
+  // then the bottom row from the left.
+  const QWidget* order[] = {lbxPathFind,   edtPathFind,   btnAddDir,      btnDelDir,
+                            cmbDrive,      trvDir,        edtMinSize,     cmbMinSizeMetric,
+                            btnParamClear, btnParamOpen,  btnParamSaveAs, btnAbout,
+                            btnHelp,       pnlStep->Stop, pnlStep->Pause, pnlStep->Start};
+  for (size_t i = 1; i < std::size(order); ++i)
+    setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+
   lbxPathFind->Hooks.DragOver = [this](QObject* source) { return source == trvDir; };
   lbxPathFind->Hooks.DragDrop = [this] { AddPath(); };
   trvDir->Hooks.DragOver = [this](QObject* source) {
@@ -119,6 +165,9 @@ void TParamsPage::ApplyLanguage() {
   btnAbout->setText(S_.GetText("About"));
   lblPathFind->setText(S_.GetText("Path for find"));
   lblMinSize->setText(S_.GetText("FileMinSize"));
+  edtPathFind->setPlaceholderText(S_.GetText("PathTypeHint"));
+  edtPathFind->setToolTip(edtPathFind->placeholderText());
+  edtPathFind->updateGeometry();
   pnlStep->Step->setText(S_.GetText("Step0"));
   btnParamClear->setText(S_.GetText("ParamClear"));
   btnParamOpen->setText(S_.GetText("ParamLoad"));
@@ -126,8 +175,9 @@ void TParamsPage::ApplyLanguage() {
 }
 
 void TParamsPage::EnableParamControls(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{btnAddDir, btnDelDir, cmbMinSizeMetric,
-                                                    edtMinSize, btnParamClear, btnParamOpen})
+  for (QWidget* w : std::initializer_list<QWidget*>{btnAddDir, btnDelDir, edtPathFind,
+                                                    cmbMinSizeMetric, edtMinSize, btnParamClear,
+                                                    btnParamOpen})
     w->setEnabled(enabled);
   btnParamSaveAs->setEnabled(true);
   lbxPathFind->SetDragging(enabled);
@@ -144,23 +194,66 @@ void TParamsPage::ResetCaption() {
   if (CaptionChanged) CaptionChanged(QString());
 }
 
-void TParamsPage::AddPath() {
-  const QString picked = trvDir->SelectedPath();
+void TParamsPage::AddPath() { AddFolder(trvDir->SelectedFolder()); }
+
+bool TParamsPage::AddTypedPath(const QString& text) {
+  const std::string folder = FolderFromTyped(text);
+  if (folder.empty()) return false;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    S_.ShowInformation(FormatMessage1(S_.GetText("mesFolderNotExist"), DisplayPath(folder)));
+    return false;
+  }
+  return AddFolder(folder);
+}
+
+bool TParamsPage::AddFolder(const std::string& folder) {
   int row = -1;
-  switch (lbxPathFind->Paths().AddPath(QFile::encodeName(picked).toStdString(), &row)) {
+  switch (lbxPathFind->Paths().AddPath(folder, &row)) {
     case TAddPathResult::Added:
       lbxPathFind->Refresh(row);
       ResetCaption();
-      break;
+      RegWriteString("LastTreeFolder", FolderForSetting(folder));
+      return true;
     case TAddPathResult::Overlaps:
       S_.ShowInformation(S_.GetText("mesPathDuplicate"));
       break;
     case TAddPathResult::NotStorable:
-      S_.ShowInformation(QString::fromUtf8(kPathNotStorableText));
+      S_.ShowInformation(S_.GetText("mesPathNotStorable"));
       break;
     case TAddPathResult::Empty:
       break;
   }
+  return false;
+}
+
+void TParamsPage::ShowLastTreeFolder() {
+  std::string folder = PathFromDisplay(RegReadString("LastTreeFolder", QString()));
+  if (folder.empty() || !trvDir->SelectFolder(folder))
+    trvDir->SelectFolder(QFile::encodeName(QDir::homePath()).toStdString());
+}
+
+// Enter in the folder tree adds its folder; pasting into the folder list
+// adds each line of the clipboard as a typed folder.
+bool TParamsPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  try {
+    if (watched == trvDir && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+      if (btnAddDir->isEnabled()) AddPath();
+      return true;
+    }
+    if (watched == lbxPathFind && key->matches(QKeySequence::Paste)) {
+      if (btnAddDir->isEnabled())
+        for (const QString& line : QGuiApplication::clipboard()->text().split('\n'))
+          AddTypedPath(line);
+      return true;
+    }
+  } catch (const std::exception& e) {
+    S_.ReportFailure(e);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TParamsPage::DeletePath() {
@@ -194,6 +287,22 @@ void TParamsPage::SaveLastParam() {
   RegWriteString("LastParam", QString::fromStdString(MakeLastParam(CurrentParams(), &leftOut)));
 }
 
+TLeftOut TParamsPage::FoldersLastParamLeavesOut() const {
+  TLeftOut leftOut;
+  MakeLastParam(CurrentParams(), &leftOut);
+  return leftOut;
+}
+
+void TParamsPage::TellLeftOut(const TLeftOut& leftOut) {
+  if (leftOut.empty()) return;
+  // A message box grows with its text: beyond a screenful the rest is counted.
+  constexpr size_t kShown = 40;
+  QStringList lines;
+  for (size_t i = 0; i < leftOut.size() && i < kShown; ++i) lines << DisplayPath(leftOut[i]);
+  if (leftOut.size() > kShown) lines << QStringLiteral("... (+%1)").arg(leftOut.size() - kShown);
+  S_.ShowInformation(FormatMessage1(S_.GetText("mesFoldersNotKept"), "\n" + lines.join('\n')));
+}
+
 void TParamsPage::LoadLastParam() {
   const QString text = RegReadString("LastParam", QString());
   if (text.isEmpty()) return;
@@ -223,6 +332,7 @@ void TParamsPage::btnParamSaveAsClick() {
     return;
   }
   if (CaptionChanged) CaptionChanged(QFile::decodeName(QByteArray::fromStdString(name)));
+  TellLeftOut(leftOut);
 }
 
 void TParamsPage::btnParamOpenClick() {

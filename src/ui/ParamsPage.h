@@ -12,6 +12,7 @@
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -32,8 +33,15 @@ class TParamsPage : public QWidget {
   void EnableParamControls(bool enabled);
 
   // Search folders and size.
+  // Adds the folder selected in the folder tree.
   void AddPath();
+  // Adds the folder a typed or pasted text names (see FolderFromTyped);
+  // true when it was added.
+  bool AddTypedPath(const QString& text);
   void DeletePath();
+  // Opens the folder tree at the folder last added from it or typed (the
+  // home folder the first time).
+  void ShowLastTreeFolder();
   int64_t MinSizeInBytes() const;
   TSearchParams CurrentParams() const;
   // Folders first, then the size (which resets the caption), then the unit.
@@ -41,6 +49,10 @@ class TParamsPage : public QWidget {
 
   // Parameter persistence.
   void SaveLastParam();
+  // Folders that "LastParam" cannot keep (names not UTF-8, or holding ">").
+  TLeftOut FoldersLastParamLeavesOut() const;
+  // Tells the user which folders a saved form left out, if any.
+  void TellLeftOut(const TLeftOut& leftOut);
   void LoadLastParam();
   void btnParamSaveAsClick();
   void btnParamOpenClick();
@@ -55,6 +67,7 @@ class TParamsPage : public QWidget {
   TProgressStrip* pnlStep;
   QLabel *lblPathFind, *lblMinSize;
   TPathListBox* lbxPathFind;
+  QLineEdit* edtPathFind;  // a folder typed or pasted, added with Enter
   QPushButton *btnAddDir, *btnDelDir;
   TDriveCombo* cmbDrive;
   TShellTreeView* trvDir;
@@ -63,8 +76,13 @@ class TParamsPage : public QWidget {
   QPushButton *btnParamClear, *btnParamOpen, *btnParamSaveAs;
   QPushButton *btnAbout, *btnHelp;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void ResetCaption();
+  // Adds folder (bytes) with the checks of the folder list; says why not.
+  bool AddFolder(const std::string& folder);
 
   TWindowServices& S_;
   QString LastSaved_, LastOpened_;  // names the two file dialogs offer first

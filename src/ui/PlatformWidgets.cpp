@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QStorageInfo>
@@ -72,72 +71,9 @@ void TDropHooks::SetDragging(QAbstractItemView* view, bool on) {
 
 // ---- folder tree ----
 
-// Keeps, among the root's siblings, only the root itself.
-class TShellTreeView::TRootFilter : public QSortFilterProxyModel {
- public:
-  using QSortFilterProxyModel::QSortFilterProxyModel;
-  QString Root;
-  QPersistentModelIndex RootParent;
-
- protected:
-  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
-    if (parent != QModelIndex(RootParent)) return true;
-    auto* fs = static_cast<QFileSystemModel*>(sourceModel());
-    return QDir::cleanPath(fs->filePath(fs->index(row, 0, parent))) == QDir::cleanPath(Root);
-  }
-};
-
-TShellTreeView::TShellTreeView(QWidget* parent) : QTreeView(parent) {
-  Model_ = new QFileSystemModel(this);
-  Model_->setReadOnly(true);  // a drop never moves anything on disk
-  Model_->setFilter(QDir::AllDirs | QDir::Dirs | QDir::NoDotAndDotDot);
-  Filter_ = new TRootFilter(this);
-  Filter_->setSourceModel(Model_);
-  Filter_->setRecursiveFilteringEnabled(false);
-  setModel(Filter_);
-  for (int c = 1; c < Model_->columnCount(); ++c) hideColumn(c);
-  setHeaderHidden(true);
-  setIndentation(19);
-  setEditTriggers(NoEditTriggers);
-  setSelectionMode(SingleSelection);
+TShellTreeView::TShellTreeView(QWidget* parent) : TFolderTreeView(parent) {
   setDragDropMode(DragDrop);
   setDefaultDropAction(Qt::CopyAction);
-}
-
-bool TShellTreeView::SetRoot(const QString& root) {
-  if (!Root_.isEmpty() && QDir::cleanPath(root) == QDir::cleanPath(Root_)) return true;
-  QDir dir(root);
-  if (!dir.exists() || !dir.isReadable()) {
-    SelectPath(Root_);
-    return false;
-  }
-  Root_ = QDir::cleanPath(root);
-  QModelIndex src = Model_->setRootPath(Root_);
-  src = Model_->index(Root_);
-  Filter_->Root = Root_;
-  Filter_->RootParent = src.parent();
-  Filter_->invalidate();
-  setRootIndex(Filter_->mapFromSource(src.parent()));
-  QModelIndex top = Filter_->mapFromSource(src);
-  expand(top);
-  setCurrentIndex(top);
-  return true;
-}
-
-QString TShellTreeView::SelectedPath() const {
-  QModelIndex i = currentIndex();
-  if (!i.isValid()) return {};
-  return Model_->filePath(Filter_->mapToSource(i));
-}
-
-bool TShellTreeView::SelectPath(const QString& path) {
-  QModelIndex src = Model_->index(path);
-  if (!src.isValid()) return false;
-  QModelIndex i = Filter_->mapFromSource(src);
-  if (!i.isValid()) return false;
-  setCurrentIndex(i);
-  scrollTo(i);
-  return true;
 }
 
 void TShellTreeView::SetDragging(bool on) { TDropHooks::SetDragging(this, on); }
@@ -180,9 +116,13 @@ void TLanguageComboAdapter::Clear() {
   QSignalBlocker block(Box_);
   Box_->clear();
 }
+// Qt selects the first item added to an empty box; the list selects an
+// item itself when one names the current language, and none otherwise.
 void TLanguageComboAdapter::AddItem(const QString& text) {
   QSignalBlocker block(Box_);
+  const int selected = Box_->currentIndex();
   Box_->addItem(text);
+  Box_->setCurrentIndex(selected);
 }
 int TLanguageComboAdapter::Count() const { return Box_->count(); }
 QString TLanguageComboAdapter::ItemText(int index) const { return Box_->itemText(index); }

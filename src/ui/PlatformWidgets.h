@@ -4,17 +4,17 @@
 
 #include <QComboBox>
 #include <QListWidget>
-#include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <functional>
 
 class QDragMoveEvent;
 class QDropEvent;
 
+#include "diverse/Diverse.h"
+#include "diverse/widgets/FolderTree.h"
 #include "language/Language.h"
 #include "settings/SearchPaths.h"
 
-class QFileSystemModel;
 
 // Mounted file systems a user would pick: local disks, optical and network
 // drives, each by its mount point. "/" is always listed.
@@ -40,18 +40,18 @@ struct TDropHooks {
   static void SetDragging(QAbstractItemView* view, bool on);
 };
 
-// Folders only, below a root folder that is itself shown as the top node.
-class TShellTreeView : public QTreeView {
+// The folder tree of the parameters page, taking part in drag and drop.
+// The QString forms of its paths are UTF-8.
+class TShellTreeView : public TFolderTreeView {
   Q_OBJECT
  public:
   explicit TShellTreeView(QWidget* parent = nullptr);
 
-  // Shows the folders below root; the root node is expanded and selected.
-  // A root that cannot be opened keeps the previous root and returns false.
-  bool SetRoot(const QString& root);
-  QString Root() const { return Root_; }
-  QString SelectedPath() const;
-  bool SelectPath(const QString& path);
+  using TFolderTreeView::SetRoot;
+  bool SetRoot(const QString& root) { return SetRoot(root.toStdString()); }
+  QString Root() const { return DisplayPath(RootFolder()); }
+  QString SelectedPath() const { return DisplayPath(SelectedFolder()); }
+  bool SelectPath(const QString& path) { return SelectFolder(path.toStdString()); }
   void SetDragging(bool on);
 
   TDropHooks Hooks;
@@ -60,12 +60,6 @@ class TShellTreeView : public QTreeView {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-
- private:
-  class TRootFilter;
-  QFileSystemModel* Model_;
-  TRootFilter* Filter_;
-  QString Root_;
 };
 
 // The search folder list: shows a TSearchPathList (raw path bytes, sorted).

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -20,6 +21,29 @@
 #include "results/widgets/FilterResult.h"
 #include "results/widgets/ResultTreeModel.h"
 #include "ui/ProgressStrip.h"
+
+namespace {
+// Rows the result tree asks room for, so a window of its natural size
+// shows this many without scrolling.
+constexpr int kResultRowsShown = 25;
+
+// The result tree: as high as kResultRowsShown rows of its font need.
+class TResultTreeView : public QTreeView {
+ public:
+  using QTreeView::QTreeView;
+  QSize sizeHint() const override {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.text = QStringLiteral("Xg");
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    const int row = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    QSize hint = QTreeView::sizeHint();
+    hint.setHeight(row * kResultRowsShown + 2 * frameWidth() +
+                   horizontalScrollBar()->sizeHint().height());
+    return hint;
+  }
+};
+}  // namespace
 
 TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
     : QWidget(parent), S_(services) {
@@ -42,7 +66,7 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   r->setContentsMargins(0, 0, 0, 0);
   lblResult = Make<QLabel>(pnlResult, "lblResult");
   btnResultAutoSelect = Button(pnlResult, "btnResultAutoSelect");
-  trvResult = Make<QTreeView>(pnlResult, "trvResult");
+  trvResult = Make<TResultTreeView>(pnlResult, "trvResult");
   lblResult->setBuddy(trvResult);
   trvResult->setHeaderHidden(true);
   trvResult->setIndentation(19);
@@ -56,8 +80,6 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   lblResultTotalSize = Make<QLabel>(pnlResult, "lblResultTotalSize");
   lblResultTotalSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   btnResultDelete = Button(pnlResult, "btnResultDelete");
-  btnResultDelete->setToolTip(QString::fromUtf8(
-      "Двойной щелчек мыши на  не выделенном \r\nфайле также выполняет это действие. "));
   btnResultRemove = Button(pnlResult, "btnResultRemove");
   btnResultCopy = Button(pnlResult, "btnResultCopy");
   btnResultSaveAs = Button(pnlResult, "btnResultSaveAs");
@@ -90,8 +112,6 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   CommandView_ = new TCommandListModel(Commands_, this);
   lbxResultEdit->setModel(CommandView_);
   btnResultCancel = Button(pnlResultCommand, "btnResultCancel");
-  btnResultCancel->setToolTip(QString::fromUtf8(
-      "Двойной щелчек мыши на  выделенном \r\nфайле также выполняет это действие. "));
   btnResultCancelAll = Button(pnlResultCommand, "btnResultCancelAll");
   c->addWidget(lblResultEdit, 0, 0);
   c->addWidget(lbxResultEdit, 1, 0);
@@ -119,13 +139,15 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   connect(btnResultAutoSelect, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultAutoSelectClick(); }));
   connect(trvResult, &QTreeView::clicked, this, Guarded(S_, [this] { trvResultClick(); }));
-  connect(trvResult, &QTreeView::doubleClicked, this, Guarded(S_, [this] {
-            if (ResultControlsEnabled_) trvResultDblClick();
-          }));
+  // A double-click anywhere in the tree, on no row as well; it does not
+  // fold a group.
+  trvResult->setExpandsOnDoubleClick(false);
+  trvResult->viewport()->installEventFilter(this);
   trvResult->installEventFilter(this);
   connect(lbxResultEdit, &QListView::clicked, this, Guarded(S_, [this] {
             if (ResultControlsEnabled_) lbxResultEditClick();
           }));
+  lbxResultEdit->installEventFilter(this);
   connect(btnResultCancel, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultCancelClick(); }));
   connect(btnResultCancelAll, &QPushButton::clicked, this,
@@ -140,6 +162,8 @@ TResultPage::~TResultPage() {
 
 void TResultPage::ApplyLanguage() {
   btnResultDelete->setText(S_.GetText("ResultDelete"));
+  btnResultDelete->setToolTip(S_.GetText("ResultDeleteHint"));
+  btnResultCancel->setToolTip(S_.GetText("ResultCancelHint"));
   btnResultCopy->setText(S_.GetText("ResultCopy"));
   btnResultRemove->setText(S_.GetText("ResultMove"));
   Panel1->Start->setText(S_.GetText("ResultRun"));
@@ -152,6 +176,26 @@ void TResultPage::ApplyLanguage() {
   lblResultEdit->setText(S_.GetText("LabelResultEdit"));
   btnResultAutoSelect->setText(S_.GetText("ResultAutoSelect"));
   Panel1->Step->setText(S_.GetText("ResultStep0"));
+  AlignButtonColumns();
+}
+
+// The button columns beside the tree and beside the command list lie in
+// the two halves of the splitter: they are given one width, the widest
+// their buttons need.
+void TResultPage::AlignButtonColumns() {
+  const std::initializer_list<QPushButton*> column = {
+      btnResultDelete, btnResultRemove, btnResultCopy, btnResultSaveAs, btnResultCancel,
+      btnResultCancelAll};
+  int width = 0;
+  for (QPushButton* b : column) width = std::max(width, b->sizeHint().width());
+  for (QPushButton* b : column) b->setMinimumWidth(width);
+}
+
+void TResultPage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // After the buttons have taken in the new font.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    QMetaObject::invokeMethod(this, [this] { AlignButtonColumns(); }, Qt::QueuedConnection);
 }
 
 bool TResultPage::ShowTotalSize() {
@@ -218,13 +262,23 @@ void TResultPage::AddCommand(TCommandKind kind) {
   ShowTotalSize();
 }
 
+int TResultPage::SelectedLine() const {
+  const QModelIndexList rows = lbxResultEdit->selectionModel()->selectedRows();
+  if (rows.isEmpty()) return -1;
+  const int row = rows.first().row();
+  return row < Commands_.Count() ? row : -1;
+}
+
+// The line goes and nothing is selected after it: Qt would make the line
+// above current, and a second Cancel must not take that one too.
 void TResultPage::btnResultCancelClick() {
-  const int row = lbxResultEdit->currentIndex().row();
-  if (row < 0 || row >= Commands_.Count()) {
+  const int row = SelectedLine();
+  if (row < 0) {
     S_.ShowInformation(S_.GetText("mesNoCommandsCancled"));
     return;
   }
   Commands_.Remove(row);
+  lbxResultEdit->selectionModel()->clear();
   ShowTotalSize();
 }
 
@@ -241,8 +295,8 @@ void TResultPage::btnResultCancelAllClick() {
 }
 
 void TResultPage::lbxResultEditClick() {
-  const int row = lbxResultEdit->currentIndex().row();
-  if (row < 0 || row >= Commands_.Count()) return;
+  const int row = SelectedLine();
+  if (row < 0) return;
   if (const TResultFile* file = Commands_.At(row).File)
     trvResult->setCurrentIndex(ResultView_->FileIndex(file));
 }
@@ -267,26 +321,36 @@ void TResultPage::trvResultDblClick() {
   if (file->Marked) {
     // Cancels the file's own command, whatever line is selected.
     Commands_.Remove(Commands_.Find(file));
+    lbxResultEdit->selectionModel()->clear();
     ShowTotalSize();
   } else {
     btnResultDeleteClick();
   }
 }
 
+// The tree's Delete key and double-click, and its key-up; the command
+// list's key-up, so moving through it with the keyboard moves the tree.
 bool TResultPage::eventFilter(QObject* watched, QEvent* event) {
+  const auto guarded = [this](void (TResultPage::*handler)()) {
+    try {
+      (this->*handler)();
+    } catch (const std::exception& e) {
+      S_.ReportFailure(e);
+    }
+  };
+  const QEvent::Type type = event->type();
   if (watched == trvResult) {
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-      if (ResultControlsEnabled_) {
-        try {
-          trvResultDblClick();
-        } catch (const std::exception& e) {
-          S_.ReportFailure(e);
-        }
-      }
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+      if (ResultControlsEnabled_) guarded(&TResultPage::trvResultDblClick);
       return true;
     }
-    if (event->type() == QEvent::KeyRelease) trvResultClick();
+    if (type == QEvent::KeyRelease) guarded(&TResultPage::trvResultClick);
+  } else if (watched == trvResult->viewport()) {
+    if (type == QEvent::MouseButtonDblClick && ResultControlsEnabled_)
+      guarded(&TResultPage::trvResultDblClick);
+  } else if (watched == lbxResultEdit) {
+    if (type == QEvent::KeyRelease && ResultControlsEnabled_)
+      guarded(&TResultPage::lbxResultEditClick);
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -41,6 +41,8 @@ class TResultPage : public QWidget {
   bool ResultControlsEnabled() const { return ResultControlsEnabled_; }
   // The command list selects row (as the command run goes on).
   void SelectLine(int row);
+  // The selected line of the command list, or -1.
+  int SelectedLine() const;
 
   // File commands.
   TResultFile* SelectedFile() const;
@@ -76,8 +78,11 @@ class TResultPage : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void AlignButtonColumns();
+
   TWindowServices& S_;
   TResultModel Result_;
   TCommandList Commands_{Result_};

@@ -4,6 +4,7 @@
 #include <QSpinBox>
 
 #include "diverse/Diverse.h"
+#include "diverse/widgets/Mnemonics.h"
 #include "diverse/widgets/WindowServices.h"
 #include "search/Search.h"
 #include "ui/ParamsPage.h"
@@ -11,9 +12,17 @@
 #include "ui/ProgressStrip.h"
 #include "ui/ResultPage.h"
 
+// A strip's button keeps a shortcut letter unique on its page (the
+// strip's parent).
 void TogglePause(TWindowServices& s, TTagButton& pause) {
   pause.Tag = 1 - pause.Tag;
   pause.setText(s.GetText(pause.Tag == 1 ? "Return" : "Pause"));
+  AddMissingMnemonics(pause.parentWidget()->parentWidget());
+}
+
+void ResetPause(TWindowServices& s, TTagButton& pause) {
+  pause.setText(s.GetText("Pause"));
+  AddMissingMnemonics(pause.parentWidget()->parentWidget());
 }
 
 void ConfirmStop(TWindowServices& s, TTagButton& stop, std::string_view question) {
@@ -79,7 +88,7 @@ void TSearchRun::ResetSearchControls() {
   strip.Stop->Tag = 0;
   strip.Pause->Tag = 0;
   strip.Step->setText(S_.GetText("Step0"));
-  strip.Pause->setText(S_.GetText("Pause"));
+  ResetPause(S_, *strip.Pause);
   strip.Percent->setText("0%");
   Pump_->SetRange(0);
   strip.Pause->setEnabled(false);

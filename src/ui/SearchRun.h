@@ -53,4 +53,6 @@ class TSearchRun : public QObject {
 // Pause and Stop, shared with the command run: the pause button toggles
 // between "Pause" and "Return"; Stop asks question and sets its flag on Yes.
 void TogglePause(TWindowServices& services, TTagButton& pause);
+// The pause button's idle caption "Pause", with a shortcut letter.
+void ResetPause(TWindowServices& services, TTagButton& pause);
 void ConfirmStop(TWindowServices& services, TTagButton& stop, std::string_view question);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/WindowServices.h"
 #include "settings/SettingsStore.h"
@@ -49,9 +50,23 @@ TSettingsPage::~TSettingsPage() = default;
 
 void TSettingsPage::ApplyLanguage() {
   lblLanguage->setText(S_.GetText("LabelLang"));
-  lblTranslator->setText("thank " + S_.GetText("Translator"));
+  lblTranslator->setText(TranslatorCredit());
   cbxLoadLastUseParams->setText(S_.GetText("LoadLastUseParams"));
   cbxDeleteReadOnlyWhat->setText(S_.GetText("DeleteReadOnlyWhat"));
+}
+
+// The language's own thanks ("TranslatorThanks", the translator in its
+// "%s"), or "thank " and the translator for a language without it.
+QString TSettingsPage::TranslatorCredit() const {
+  const QString translator = S_.GetText("Translator");
+  const QString thanks = S_.GetText("TranslatorThanks");
+  if (!TWindowServices::IsMissing(thanks)) {
+    try {
+      return FormatMessage1(thanks, translator);
+    } catch (const EFormatError&) {
+    }
+  }
+  return "thank " + translator;
 }
 
 void TSettingsPage::LoadOptions() {

@@ -33,6 +33,8 @@ class TSettingsPage : public QWidget {
   QCheckBox *cbxLoadLastUseParams, *cbxDeleteReadOnlyWhat;
 
  private:
+  QString TranslatorCredit() const;
+
   TWindowServices& S_;
   std::unique_ptr<TLanguageComboAdapter> LanguageCombo_;
 };

@@ -59,7 +59,8 @@ TEST_F(MainWindowTest, StartsIdleOnTheParametersPageWithDefaults) {
   EXPECT_EQ(w.edtMinSize->maximum(), 2147483647);
   EXPECT_EQ(w.lbxPathFind->count(), 0);
   EXPECT_EQ(w.btnAddDir->text(), "<");
-  EXPECT_EQ(w.lblTranslator->text(), "thank " + w.GetText("Translator"));
+  EXPECT_EQ(w.lblTranslator->text(),
+            FormatMessage1(w.GetText("TranslatorThanks"), w.GetText("Translator")));
   ExpectIdle(w);
   EXPECT_TRUE(Dialogs.Shown.empty());
   for (const char* name : {"btnFind", "trvResult", "lbxPathFind", "lbxResultEdit", "trvDir",
@@ -317,7 +318,7 @@ TEST_F(MainWindowLanguageTest, SwitchingRelabelsAndAMissingKeyShowsTheSentinel) 
   const int unitLeft = w.cmbMinSizeMetric->x();
   Pick(w, "Partial");
   EXPECT_EQ(w.btnFind->text(), "-????????-");
-  EXPECT_EQ(w.btnPause->text(), "Halt");
+  EXPECT_EQ(w.btnPause->text(), "&Halt");  // a caption without a shortcut letter gets one
   EXPECT_EQ(w.lblTranslator->text(), "thank -????????-");
   EXPECT_EQ(w.lblResultTotalSize->text(), "0|0");
   EXPECT_EQ(w.btnAddDir->text(), "<");
@@ -333,7 +334,7 @@ TEST_F(MainWindowLanguageTest, SwitchingRelabelsAndAMissingKeyShowsTheSentinel) 
   Window.reset();
   TfrmMain& again = Open(Languages);
   EXPECT_EQ(again.cmbLanguage->currentText(), "Partial");
-  EXPECT_EQ(again.btnPause->text(), "Halt");
+  EXPECT_EQ(again.btnPause->text(), "&Halt");
 }
 
 TEST_F(MainWindowLanguageTest, WithoutLanguageFilesEveryCaptionIsTheSentinelAndTheWindowWorks) {
@@ -568,11 +569,8 @@ TEST_F(MainWindowTest, SettingOfTheWrongKindIsReportedAndStartUpGoesOn) {
   EXPECT_TRUE(RegReadBool("LoadLastUseParams", false));
 }
 
-TEST_F(MainWindowTest, AboutAndHelpOpenThroughTheDesktop) {
+TEST_F(MainWindowTest, AboutOpensItsLinksThroughTheDesktop) {
   TfrmMain& w = Open();
-  QTest::mouseClick(w.btnHelp, Qt::LeftButton);
-  ASSERT_EQ(Dialogs.Opened.size(), 1);
-  EXPECT_TRUE(Dialogs.Opened[0].endsWith("/HelpRus.chm"));
   Soon([&] {
     auto* about = w.findChild<QDialog*>("frmAbout");
     ASSERT_NE(about, nullptr);
@@ -585,9 +583,9 @@ TEST_F(MainWindowTest, AboutAndHelpOpenThroughTheDesktop) {
     QMetaObject::invokeMethod(about, "reject", Qt::QueuedConnection);
   });
   QTest::mouseClick(w.btnAbout, Qt::LeftButton);
-  ASSERT_EQ(Dialogs.Opened.size(), 3);
-  EXPECT_EQ(Dialogs.Opened[1], "mailto:support@harlowick.example");
-  EXPECT_TRUE(Dialogs.Opened[2].startsWith("https://"));
+  ASSERT_EQ(Dialogs.Opened.size(), 2);
+  EXPECT_EQ(Dialogs.Opened[0], "mailto:support@harlowick.example");
+  EXPECT_TRUE(Dialogs.Opened[1].startsWith("https://"));
 }
 
 TEST_F(MainWindowLanguageTest, ATotalsTextThatDoesNotFitIsReportedAndTheLabelKept) {

@@ -1,12 +1,14 @@
 #pragma once
 // Small pieces for building windows with Qt layouts: controls made with
-// their names, buttons at least as wide as a usual caption needs, and the
-// line along the top of a bottom panel.
+// their names, buttons at least as wide as a usual caption needs, a field
+// as wide as its hint, and the line along the top of a bottom panel.
 
 #include <QFrame>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 
 // Creates a control of type W named name (its object name).
 template <class W>
@@ -57,4 +59,23 @@ class TSignButton : public QPushButton {
     return {std::max(width, height), height};
   }
   QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+
+// A one-line field at least as wide as its placeholder text needs, so the
+// hint it shows while empty is read whole.
+class THintedEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  QSize minimumSizeHint() const override {
+    QSize hint = QLineEdit::minimumSizeHint();
+    const int text = fontMetrics().horizontalAdvance(placeholderText());
+    // The frame and margins around the text, as the plain field has them.
+    const int around = QLineEdit::sizeHint().width() - fontMetrics().horizontalAdvance('x') * 17;
+    hint.setWidth(std::max(hint.width(), text + around));
+    return hint;
+  }
+  QSize sizeHint() const override {
+    return QLineEdit::sizeHint().expandedTo(minimumSizeHint());
+  }
 };

@@ -1,11 +1,14 @@
 #include "diverse/widgets/Dialogs.h"
 
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
+
+#include "diverse/widgets/FolderDialog.h"
 
 namespace {
 void SetText(QAbstractButton* button, const QString& text) {
@@ -13,33 +16,31 @@ void SetText(QAbstractButton* button, const QString& text) {
 }
 }  // namespace
 
-void TQtDialogs::SetButtonTexts(const QString& ok, const QString& yes, const QString& no) {
-  Ok_ = ok;
-  Yes_ = yes;
-  No_ = no;
-}
-
 void TQtDialogs::Message(Icon icon, const QString& caption, const QString& text) {
   QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Information,
                   caption, text, QMessageBox::Ok, Owner_);
-  SetText(box.button(QMessageBox::Ok), Ok_);
+  SetText(box.button(QMessageBox::Ok), Texts_.Ok);
   box.exec();
 }
 
 bool TQtDialogs::Question(const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                   Owner_);
-  SetText(box.button(QMessageBox::Yes), Yes_);
-  SetText(box.button(QMessageBox::No), No_);
+  SetText(box.button(QMessageBox::Yes), Texts_.Yes);
+  SetText(box.button(QMessageBox::No), Texts_.No);
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }
 
+// Qt's folder dialog cannot hand back a folder whose name is not UTF-8:
+// the program's own picker reads folders by their bytes.
 std::optional<std::string> TQtDialogs::SelectFolder(const std::string& start) {
-  QString folder = QFileDialog::getExistingDirectory(
-      Owner_, "Select a folder", QFile::decodeName(QByteArray::fromStdString(start)));
-  if (folder.isEmpty()) return std::nullopt;
-  return QFile::encodeName(folder).toStdString();
+  TFolderDialog dialog(start, Owner_);
+  dialog.setWindowTitle(Texts_.FolderCaption);
+  SetText(dialog.Buttons->button(QDialogButtonBox::Ok), Texts_.Ok);
+  SetText(dialog.Buttons->button(QDialogButtonBox::Cancel), Texts_.Cancel);
+  if (dialog.exec() != QDialog::Accepted || dialog.Folder().empty()) return std::nullopt;
+  return dialog.Folder();
 }
 
 std::optional<QString> TQtDialogs::OpenFile(const QString& filter, const QString& start) {

@@ -38,11 +38,14 @@ class TQtDialogs : public TDialogs {
   std::optional<QString> SaveFile(const QString& filter, const QString& start) override;
   void OpenUrl(const QString& pathOrAddress) override;
 
-  // The captions of the message boxes' buttons in the current language
-  // (empty: Qt's own).
-  void SetButtonTexts(const QString& ok, const QString& yes, const QString& no);
+  // Texts in the current language; an empty one leaves Qt's own.
+  struct TTexts {
+    QString Ok, Cancel, Yes, No;
+    QString FolderCaption = "Select a folder";
+  };
+  void SetTexts(const TTexts& texts) { Texts_ = texts; }
 
  private:
   QWidget* Owner_;
-  QString Ok_, Yes_, No_;
+  TTexts Texts_;
 };

@@ -24,6 +24,8 @@ class TWindowServices {
   void SetLanguages(const TLangList* languages) { Languages_ = languages; }
   const TLangList* Languages() const { return Languages_; }
   QString GetText(std::string_view key) const;
+  // Whether text is one of the two sentinels of a missing text.
+  static bool IsMissing(const QString& text);
 
   void ShowInformation(const QString& text);
   void ShowError(const QString& text);

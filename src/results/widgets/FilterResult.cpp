@@ -11,42 +11,13 @@
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
+#include "diverse/widgets/Mnemonics.h"
+#include "diverse/widgets/TypedPath.h"
 #include "diverse/widgets/WindowServices.h"
 #include "results/AutoMark.h"
 #include "results/Commands.h"
 #include "settings/SearchPaths.h"
 
-namespace {
-// The bytes of a folder typed or edited in the field, which shows paths
-// as DisplayPath does: "\xNN" is the byte NN and "\\" a backslash, so a
-// folder whose name is not UTF-8 can be typed as it is shown.
-std::string PathFromDisplay(const QString& text) {
-  const QByteArray utf8 = text.toUtf8();
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  std::string bytes;
-  bytes.reserve(size_t(utf8.size()));
-  for (qsizetype i = 0; i < utf8.size(); ++i) {
-    const char c = utf8[i];
-    if (c == '\\' && i + 3 < utf8.size() && utf8[i + 1] == 'x' && hex(utf8[i + 2]) >= 0 &&
-        hex(utf8[i + 3]) >= 0) {
-      bytes.push_back(char(hex(utf8[i + 2]) << 4 | hex(utf8[i + 3])));
-      i += 3;
-    } else if (c == '\\' && i + 1 < utf8.size() && utf8[i + 1] == '\\') {
-      bytes.push_back('\\');
-      i += 1;
-    } else {
-      bytes.push_back(c);
-    }
-  }
-  return bytes;
-}
-
-}  // namespace
 
 TfrmFilterResult::TfrmFilterResult(TWindowServices& services, TCommandList& commands,
                                    const TSearchPathList& searchFolders,
@@ -120,6 +91,7 @@ void TfrmFilterResult::ApplyLanguage() {
   rbtAllWithoutOne->setText(S_.GetText("AutomaticMarkerAllWithoutOne"));
   rbtAllDir->setText(S_.GetText("AutomaticMarkerAllDir"));
   cbxSubDir->setText(S_.GetText("AutomaticMarkerSubDir"));
+  AddMissingMnemonics(this);
 }
 
 // The menu keeps each search folder beside its item, so no "&" is lost.

@@ -1,0 +1,18 @@
+#pragma once
+// Shortcut letters ("&" in a caption: Alt and the letter press the button
+// or reach the control a label names).
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// The letter marked in text ("&x"), lower-cased, or a null character.
+QChar MnemonicOf(const QString& text);
+
+// Gives every button, check box and radio button of window that shows but
+// has no shortcut letter the first letter of its caption that no other
+// control of window uses (nor, for a page of a tab widget, a tab), so a
+// language file without "&" marks still leaves every button reachable from
+// the keyboard.
+void AddMissingMnemonics(QWidget* window);

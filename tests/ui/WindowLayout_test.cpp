@@ -1,0 +1,290 @@
+// Every page and dialog of the window gives each text the room it needs, in
+// both shipped languages, at the default font and at a font half as large
+// again; on a screen of device pixel ratio 2 as well; and the window opens
+// centred, large enough for 25 result rows on a 1920 x 1080 screen.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QProcess>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "ui/About.h"
+#include "ui/ProgressStrip.h"
+#include "ui/ResultPage.h"
+#include "ui/ResultWindowFixture.h"
+
+namespace {
+
+// Why a control's text does not fit, or "" when it does. A control needs
+// the size Qt's own measure of its text gives (for a push button: its text
+// with the style's margins and frame, whatever wider minimum the style or
+// the program add), and must lie inside the window.
+QString Clipped(QWidget* w, QWidget* window) {
+  QSize need;
+  QString text;
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    text = label->text();
+    if (label->wordWrap()) {
+      need = {0, label->heightForWidth(label->width())};
+    } else {
+      need = label->sizeHint();
+    }
+  } else if (auto* push = qobject_cast<QPushButton*>(w)) {
+    text = push->text();
+    const QStyle* style = push->style();
+    const int margins = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push) +
+                        2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, push);
+    need = {push->fontMetrics().size(Qt::TextShowMnemonic, text).width() + margins,
+            push->QPushButton::sizeHint().height()};
+  } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    if (!qobject_cast<QCheckBox*>(w) && !qobject_cast<QRadioButton*>(w)) return {};
+    text = button->text();
+    need = button->sizeHint();
+  } else {
+    return {};
+  }
+  if (text.isEmpty()) return {};
+  const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
+  QString why;
+  if (w->width() < need.width() || w->height() < need.height())
+    why = QStringLiteral("%1x%2 for %3x%4").arg(w->width()).arg(w->height()).arg(need.width())
+              .arg(need.height());
+  else if (!window->rect().contains(inWindow))
+    why = QStringLiteral("reaches beyond the window (%1,%2 %3x%4 in %5x%6)")
+              .arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width()).arg(inWindow.height())
+              .arg(window->width()).arg(window->height());
+  if (why.isEmpty()) return {};
+  return w->objectName() + " \"" + text + "\": " + why;
+}
+
+QStringList ClippedIn(QWidget* window) {
+  QStringList all;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(window)) continue;
+    const QString why = Clipped(w, window);
+    if (!why.isEmpty()) all << why;
+  }
+  return all;
+}
+
+struct TLook {
+  const char* Language;
+  double FontScale;
+};
+
+class WindowLayoutTest : public ResultWindowTest, public ::testing::WithParamInterface<TLook> {
+ protected:
+  void SetUp() override {
+    ResultWindowTest::SetUp();
+    Font = QApplication::font();
+    QFont scaled = Font;
+    scaled.setPointSizeF(Font.pointSizeF() * GetParam().FontScale);
+    QApplication::setFont(scaled);
+  }
+  void TearDown() override {
+    ResultWindowTest::TearDown();
+    QApplication::setFont(Font);
+  }
+
+  // Opens the window in the language of the case, with a result of two
+  // groups whose totals run into the billions.
+  TfrmMain& OpenInLanguage() {
+    MakeFile("a/1", "same");
+    MakeFile("b/1", "same");
+    TfrmMain& w = SearchRoot();
+    const int index = w.cmbLanguage->findText(QString::fromUtf8(GetParam().Language));
+    EXPECT_GE(index, 0) << GetParam().Language;
+    w.cmbLanguage->setCurrentIndex(index);
+    emit w.cmbLanguage->activated(index);
+    TResultGroup* huge = w.Result().AddGroup(int64_t(10) << 30);
+    w.Result().AddFile(huge, Root + "huge1", {});
+    w.Result().AddFile(huge, Root + "huge2", {});
+    w.ResultPage->ShowTotalSize();
+    Settle();
+    return w;
+  }
+
+  // Every page as it stands idle and with each text a run shows.
+  void ExpectEveryPageFits(TfrmMain& w) {
+    const QStringList stepTexts{Text("Step0"), Text("Step1"), Text("Step2"), Text("Step3"),
+                                Text("Step4")};
+    for (int page = 0; page < w.pgcMain->count(); ++page) {
+      w.pgcMain->setCurrentIndex(page);
+      Settle();
+      EXPECT_EQ(ClippedIn(&w), QStringList()) << "page " << page;
+    }
+    w.pgcMain->setCurrentWidget(w.tbsOption);
+    for (const QString& step : stepTexts) {
+      w.lblStep->setText(step);
+      w.btnPause->setText(Text("Return"));
+      w.lblPercent->setText("100%");
+      Settle();
+      EXPECT_EQ(ClippedIn(&w), QStringList()) << step.toStdString();
+    }
+    w.pgcMain->setCurrentWidget(w.tbsResult);
+    w.lblResultStep->setText(Text("ResultStep1"));
+    w.btnResultPause->setText(Text("Return"));
+    Settle();
+    EXPECT_EQ(ClippedIn(&w), QStringList()) << "command run";
+  }
+
+  void ExpectDialogsFit(TfrmMain& w) {
+    WithMarkingDialog([&](TfrmFilterResult& d) {
+      Settle();
+      EXPECT_EQ(ClippedIn(&d), QStringList()) << "marking dialog";
+    });
+    bool seen = false;
+    Soon([&] {
+      auto* about = w.findChild<TfrmAbout*>("frmAbout");
+      if (!about) return;
+      seen = true;
+      Settle();
+      EXPECT_EQ(ClippedIn(about), QStringList()) << "About box";
+      about->reject();
+    });
+    Click(w.btnAbout);
+    EXPECT_TRUE(seen);
+  }
+
+  QFont Font;
+};
+
+TEST_P(WindowLayoutTest, EveryTextHasTheRoomItNeeds) {
+  TfrmMain& w = OpenInLanguage();
+  ExpectEveryPageFits(w);
+  ExpectDialogsFit(w);
+}
+
+// The window keeps fitting when the user makes it as small as it goes.
+TEST_P(WindowLayoutTest, TheSmallestWindowStillFitsEveryText) {
+  TfrmMain& w = OpenInLanguage();
+  w.resize(1, 1);
+  Settle();
+  EXPECT_GT(w.width(), 1);
+  ExpectEveryPageFits(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndFonts, WindowLayoutTest,
+                         ::testing::Values(TLook{"English", 1.0}, TLook{"English", 1.5},
+                                           TLook{"Русский", 1.0}, TLook{"Русский", 1.5}),
+                         [](const auto& info) {
+                           return std::string(info.param.Language == std::string("English")
+                                                  ? "English"
+                                                  : "Russian") +
+                                  (info.param.FontScale > 1 ? "Larger" : "Default");
+                         });
+
+// ---- other screens ----
+
+// The tests below run again in a child process whose offscreen screen is
+// described by a file: 1920 x 1080 at a device pixel ratio of 1 or 2.
+const char* const kScreenChild = "QUILLMERE_SCREEN_CHILD";
+
+bool InScreenChild() { return qEnvironmentVariableIsSet(kScreenChild); }
+
+// Runs the tests matching filter in a child on a screen of the given size
+// and pixel ratio; returns its output when it failed.
+QString RunOnScreen(const QString& filter, int width, int height, int ratio) {
+  QTemporaryDir dir;
+  const QString config = dir.filePath("screen.json");
+  QFile file(config);
+  if (!file.open(QIODevice::WriteOnly)) return "cannot write " + config;
+  file.write(QStringLiteral(R"({"screens": [{"name": "big", "x": 0, "y": 0, "width": %1,
+                             "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": %3}]})")
+                 .arg(width).arg(height).arg(ratio).toUtf8());
+  file.close();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+  env.insert(kScreenChild, "1");
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filter});
+  if (!child.waitForFinished(-1)) return "the child did not finish";
+  const QString output = QString::fromUtf8(child.readAll());
+  if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return output;
+  if (!output.contains("[  PASSED  ] ")) return "no test ran:\n" + output;
+  return {};
+}
+
+TEST(WindowOnOtherScreens, EveryTextFitsAtDevicePixelRatio2) {
+  if (InScreenChild()) GTEST_SKIP() << "runs only in the parent";
+  EXPECT_EQ(RunOnScreen("LanguagesAndFonts/WindowLayoutTest.*", 1920, 1080, 2), QString());
+}
+
+TEST(WindowOnOtherScreens, FirstStartShows25ResultRowsOnA1920x1080Screen) {
+  if (InScreenChild()) GTEST_SKIP() << "runs only in the parent";
+  EXPECT_EQ(RunOnScreen("WindowScreenChild.*", 1920, 1080, 1), QString());
+}
+
+class WindowScreenChild : public ResultWindowTest {};
+
+TEST_F(WindowScreenChild, OpensCentredWith25ResultRows) {
+  if (!InScreenChild()) GTEST_SKIP() << "runs in a child with a 1920 x 1080 screen";
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_EQ(screen.size(), QSize(1920, 1080));
+  for (int g = 0; g < 20; ++g) {
+    const std::string bytes(100 + g, char('a' + g));
+    MakeFile("g" + std::to_string(g) + "/1", bytes);
+    MakeFile("g" + std::to_string(g) + "/2", bytes);
+  }
+  TfrmMain& w = Open();
+  Settle();
+  EXPECT_LE(std::abs(w.frameGeometry().center().x() - screen.center().x()), 1);
+  EXPECT_LE(std::abs(w.frameGeometry().center().y() - screen.center().y()), 1);
+  EXPECT_TRUE(screen.contains(w.frameGeometry()));
+  SearchRoot();
+  Settle();
+  const int row = w.trvResult->sizeHintForRow(0);
+  ASSERT_GT(row, 0);
+  EXPECT_GE(w.trvResult->viewport()->height(), 25 * row);
+}
+
+}  // namespace
+
+namespace {
+
+// Size, place, the border between result and commands, and the page shown
+// come back at the next start.
+TEST_F(ResultWindowTest, TheWindowRemembersItsSizePlaceSplitterAndPage) {
+  MakeFile("a/1", "same");
+  MakeFile("b/1", "same");
+  TfrmMain& w = SearchRoot();
+  Settle();
+  w.setGeometry(QRect(QPoint(30, 40), w.minimumSizeHint() + QSize(50, 60)));
+  const int total = w.spl1->sizes()[0] + w.spl1->sizes()[1];
+  w.spl1->setSizes({total - 40, 40});
+  Settle();
+  const QRect geometry = w.geometry();
+  const QList<int> sizes = w.spl1->sizes();
+  ASSERT_EQ(w.pgcMain->currentWidget(), w.tbsResult);
+  CloseWindow();
+  EXPECT_FALSE(RegReadString("WindowGeometry", "").isEmpty());
+  EXPECT_EQ(RegReadString("CurrentPage", ""), "1");
+
+  TfrmMain& again = Open();
+  Settle();
+  EXPECT_EQ(again.geometry(), geometry);
+  EXPECT_EQ(again.spl1->sizes(), sizes);
+  EXPECT_EQ(again.pgcMain->currentWidget(), again.tbsResult);
+}
+
+// Values that cannot be read back leave the window at its first-start size.
+TEST_F(ResultWindowTest, UnreadableWindowValuesGiveTheFirstStartLook) {
+  RegWriteString("WindowGeometry", "not a geometry");
+  RegWriteString("ResultSplitter", "%%%");
+  RegWriteString("CurrentPage", "7");
+  TfrmMain& w = Open();
+  EXPECT_TRUE(Dialogs.Shown.empty());
+  EXPECT_EQ(w.pgcMain->currentWidget(), w.tbsOption);
+  EXPECT_GE(w.width(), w.minimumSizeHint().width());
+}
+
+}  // namespace

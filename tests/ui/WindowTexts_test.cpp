@@ -1,0 +1,353 @@
+// Texts in the chosen language (hints, the About box, Qt's own boxes and
+// dialogs), help, the keyboard (shortcut letters, tab order, Enter), and
+// folders (typed and pasted, names that are not UTF-8, the tree opening
+// where it was left).
+
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <map>
+#include <set>
+
+#include "diverse/widgets/FolderDialog.h"
+#include "diverse/widgets/FolderTree.h"
+#include "diverse/widgets/Mnemonics.h"
+#include "ui/About.h"
+#include "ui/ParamsPage.h"
+#include "ui/ResultWindowFixture.h"
+
+namespace {
+
+class WindowTextsTest : public ResultWindowTest {
+ protected:
+  void Pick(const char* language) {
+    const int index = Window->cmbLanguage->findText(QString::fromUtf8(language));
+    ASSERT_GE(index, 0) << language;
+    Window->cmbLanguage->setCurrentIndex(index);
+    emit Window->cmbLanguage->activated(index);
+  }
+  // A language folder with the shipped languages and, beside it, a help
+  // folder with the pages named.
+  std::string LanguagesWithHelp(const std::vector<std::string>& pages) {
+    const std::string languages = Folder("share/Language") + "/";
+    for (const char* file : {"English.qln", "Russian.qln"})
+      WriteFile(languages + file, ReadAll(BuildLanguageFolder() + file));
+    const std::string help = Folder("share/help") + "/";
+    for (const std::string& page : pages) WriteFile(help + page, "<html></html>");
+    return languages;
+  }
+  // Runs act on the modal box or dialog that opens when click is done.
+  template <class W>
+  void WithModal(QWidget* button, std::function<void(W&)> act) {
+    bool seen = false;
+    Soon([&] {
+      auto* modal = qobject_cast<W*>(QApplication::activeModalWidget());
+      if (!modal) return;
+      seen = true;
+      act(*modal);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(seen) << "no modal " << W::staticMetaObject.className();
+  }
+};
+
+// ---- help ----
+
+TEST_F(WindowTextsTest, HelpOpensThePageOfTheLanguage) {
+  const std::string languages = LanguagesWithHelp({"quillmere.en.html", "quillmere.ru.html"});
+  const std::string help = Root + "share/help/";
+  TfrmMain& w = Open(languages);
+  Click(w.btnHelp);
+  Pick("Русский");
+  Click(w.btnHelp);
+  QFile::remove(Q(help + "quillmere.ru.html"));
+  Click(w.btnHelp);  // English when the language has no page
+  EXPECT_EQ(Dialogs.Opened, (QStringList{Q(help + "quillmere.en.html"),
+                                         Q(help + "quillmere.ru.html"),
+                                         Q(help + "quillmere.en.html")}));
+  QFile::remove(Q(help + "quillmere.en.html"));
+  Click(w.btnHelp);
+  EXPECT_EQ(Dialogs.Texts(),
+            QStringList{FormatMessage1(Text("mesHelpMissing"), Q(Root + "share/help"))});
+
+  // The help file beside the program comes first.
+  const QString beside = QCoreApplication::applicationDirPath() + "/HelpRus.chm";
+  WriteFile(beside.toStdString(), "chm");
+  Click(w.btnHelp);
+  QFile::remove(beside);
+  EXPECT_EQ(Dialogs.Opened.last(), beside);
+}
+
+// ---- texts ----
+
+TEST_F(WindowTextsTest, HintsAndTheAboutBoxComeInTheLanguage) {
+  TfrmMain& w = Open();
+  Pick("Русский");
+  EXPECT_EQ(w.btnResultDelete->toolTip(), Text("ResultDeleteHint"));
+  EXPECT_EQ(w.btnResultCancel->toolTip(), Text("ResultCancelHint"));
+  EXPECT_TRUE(w.btnResultDelete->toolTip().contains(QString::fromUtf8("щелчок")));
+  EXPECT_EQ(w.lblTranslator->text(),
+            QString::fromUtf8("Спасибо команде Quillmere за русские тексты"));
+  WithModal<TfrmAbout>(w.btnAbout, [&](TfrmAbout& about) {
+    EXPECT_EQ(about.windowTitle(), Text("AboutCaption"));
+    EXPECT_EQ(about.lblVer->text(),
+              QStringList({FormatMessage1(Text("AboutVersion"), QUILLMERE_VERSION),
+                           Text("AboutPurpose1"), Text("AboutPurpose2"), Text("AboutCredit")})
+                  .join("\r\n"));
+    EXPECT_EQ(about.Label1->text(), Text("AboutHomePage"));
+    EXPECT_EQ(about.Label3->text(), Text("AboutSupport"));
+    EXPECT_EQ(about.btnOk->text(), Text("ButtonOK"));
+    about.reject();
+  });
+}
+
+// With the real dialogs: the question's buttons, the folder picker and
+// Qt's own texts follow the language.
+TEST_F(WindowTextsTest, RealBoxesAndDialogsSpeakTheLanguage) {
+  Window = std::make_unique<TfrmMain>(nullptr, BuildLanguageFolder());
+  TfrmMain& w = *Window;
+  w.show();
+  Pick("Русский");
+  WithModal<QMessageBox>(w.btnParamClear, [&](QMessageBox& box) {
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), Text("ButtonYes"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), Text("ButtonNo"));
+    EXPECT_EQ(box.windowTitle(), Text("mesInformation"));
+    box.button(QMessageBox::No)->click();
+  });
+
+  const QString qtTexts = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (QFile::exists(qtTexts + "/qtbase_ru.qm")) {
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+    Pick("English");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+    Pick("Русский");
+  } else {
+    ADD_FAILURE() << "Qt's translations are missing from " << qtTexts.toStdString()
+                  << " (Debian package qt6-translations-l10n)";
+  }
+  Window.reset();
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+}
+
+// The folder picker lists folders whose names are not UTF-8 and hands them
+// back exactly, so they can be destinations.
+TEST_F(WindowTextsTest, TheFolderPickerChoosesFoldersWhoseNamesAreNotUtf8) {
+  const std::string a = MakeFile("s/a", "same"), b = MakeFile("s/b", "same");
+  const std::string odd = MakeRaw("d\xff\xfe/x", "");
+  const std::string destination = odd.substr(0, odd.size() - 2);
+  Window = std::make_unique<TfrmMain>(nullptr, BuildLanguageFolder());
+  Window->show();
+  TfrmMain& w = SearchRoot(Root + "s/");
+  Pick("Русский");
+  ClickFile(b);
+  WithModal<TFolderDialog>(w.btnResultRemove, [&](TFolderDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), Text("FolderDialogCaption"));
+    EXPECT_EQ(dialog.Buttons->button(QDialogButtonBox::Ok)->text(), Text("ButtonOK"));
+    ASSERT_TRUE(dialog.trvFolders->SelectFolder(destination));
+    EXPECT_EQ(dialog.edtFolder->text(), DisplayPath(destination));
+    dialog.Buttons->button(QDialogButtonBox::Ok)->click();
+  });
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Move: " + b + "->" + destination});
+  EXPECT_EQ(w.LastFolder, destination);
+}
+
+// ---- keyboard ----
+
+struct TShortcutUse {
+  QString Where;
+  std::map<QChar, QStringList> Users;
+};
+
+// The shortcut letters of the controls shown in window, and the controls
+// that show a caption with letters but have none.
+void CollectShortcuts(QWidget* window, TShortcutUse& use, QStringList& without) {
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(window)) continue;
+    QString text;
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+    else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy()) text = l->text();
+    else continue;
+    const QChar letter = MnemonicOf(text);
+    if (!letter.isNull()) use.Users[letter] << w->objectName();
+    else if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
+      without << w->objectName() + " \"" + text + "\"";
+  }
+}
+
+QStringList Clashes(const TShortcutUse& use) {
+  QStringList clashes;
+  for (const auto& [letter, users] : use.Users)
+    if (users.size() > 1) clashes << use.Where + ": " + letter + " for " + users.join(", ");
+  return clashes;
+}
+
+TEST_F(WindowTextsTest, EveryButtonHasItsOwnShortcutLetterInBothLanguages) {
+  MakeFile("a/1", "same");
+  MakeFile("b/1", "same");
+  TfrmMain& w = SearchRoot();
+  for (const char* language : {"English", "Русский"}) {
+    SCOPED_TRACE(language);
+    Pick(language);
+    TShortcutUse tabs;
+    for (int i = 0; i < w.pgcMain->count(); ++i)
+      tabs.Users[MnemonicOf(w.pgcMain->tabText(i))] << "tab " + QString::number(i);
+    EXPECT_EQ(tabs.Users.size(), 3u);
+    EXPECT_FALSE(tabs.Users.contains(QChar()));
+    for (int page = 0; page < w.pgcMain->count(); ++page) {
+      QWidget* shown = w.pgcMain->widget(page);
+      // The captions a run shows take part as well.
+      for (QPushButton* pause : {w.btnPause, w.btnResultPause}) pause->setText(Text("Return"));
+      TShortcutUse use = tabs;
+      use.Where = shown->objectName();
+      QStringList without;
+      CollectShortcuts(shown, use, without);
+      for (QPushButton* pause : {w.btnPause, w.btnResultPause}) pause->setText(Text("Pause"));
+      CollectShortcuts(shown, use, without);
+      for (auto& [letter, users] : use.Users) users.removeDuplicates();
+      EXPECT_EQ(Clashes(use), QStringList());
+      EXPECT_EQ(without, QStringList());
+    }
+    WithMarkingDialog([&](TfrmFilterResult& d) {
+      TShortcutUse use{"marking dialog", {}};
+      QStringList without;
+      CollectShortcuts(&d, use, without);
+      EXPECT_EQ(Clashes(use), QStringList());
+      EXPECT_EQ(without, QStringList());
+    });
+  }
+}
+
+// Alt and a letter press the button; a label's letter reaches its control.
+TEST_F(WindowTextsTest, AShortcutLetterPressesItsButton) {
+  TfrmMain& w = Open();
+  Pick("English");
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  Dialogs.Answers = {false};
+  // Qt shows the press for a moment before the click.
+  QSignalSpy clicked(w.btnParamClear, &QAbstractButton::clicked);
+  QTest::keyClick(&w, Qt::Key_L, Qt::AltModifier);  // C&lear...
+  ASSERT_TRUE(clicked.count() > 0 || clicked.wait(5000));
+  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesWantClearParams")});
+  QTest::keyClick(&w, Qt::Key_X, Qt::AltModifier);  // E&xclude files smaller than:
+  EXPECT_TRUE(w.edtMinSize->hasFocus() || w.edtMinSize->isAncestorOf(QApplication::focusWidget()));
+}
+
+// The controls of root in the order Tab goes through them (of a group of
+// radio buttons Tab reaches the checked one, the arrow keys the others).
+QStringList TabChain(QWidget* root) {
+  QStringList names;
+  QWidget* w = root;
+  do {
+    w = w->nextInFocusChain();
+    const bool radio = qobject_cast<QRadioButton*>(w) && (w->focusPolicy() & Qt::ClickFocus);
+    if (!root->isAncestorOf(w) || !(radio || (w->focusPolicy() & Qt::TabFocus))) continue;
+    if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
+    names << w->objectName();
+  } while (w != root);
+  return names;
+}
+
+TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
+  MakeFile("a/1", "same");
+  MakeFile("b/1", "same");
+  TfrmMain& w = SearchRoot();
+  EXPECT_EQ(TabChain(w.tbsOption),
+            (QStringList{"lbxPathFind", "edtPathFind", "btnAddDir", "btnDelDir", "cmbDrive",
+                         "trvDir", "edtMinSize", "cmbMinSizeMetric", "btnParamClear",
+                         "btnParamOpen", "btnParamSaveAs", "btnAbout", "btnHelp", "btnStop",
+                         "btnPause", "btnFind"}));
+  EXPECT_EQ(TabChain(w.tbsResult),
+            (QStringList{"btnResultAutoSelect", "trvResult", "btnResultDelete", "btnResultRemove",
+                         "btnResultCopy", "btnResultSaveAs", "lbxResultEdit", "btnResultCancel",
+                         "btnResultCancelAll", "btnResultStop", "btnResultPause",
+                         "btnResultRun"}));
+  EXPECT_EQ(TabChain(w.tbsSetting),
+            (QStringList{"cmbLanguage", "cbxLoadLastUseParams", "cbxDeleteReadOnlyWhat"}));
+  WithMarkingDialog([&](TfrmFilterResult& d) {
+    EXPECT_EQ(TabChain(&d), (QStringList{"rbtAllWithoutOne", "rbtAllDir", "edtDir", "btnDirSel",
+                                         "btnDirMenu", "cbxSubDir", "btnOk", "btnCancel"}));
+  });
+}
+
+TEST_F(WindowTextsTest, EnterInTheFolderTreeAddsTheFolder) {
+  const std::string music = Folder("music");
+  TfrmMain& w = Open();
+  ASSERT_TRUE(w.trvDir->SetRoot(Q(Root)));
+  ASSERT_TRUE(w.trvDir->SelectFolder(music));
+  w.trvDir->setFocus();
+  QTest::keyClick(w.trvDir, Qt::Key_Return);
+  EXPECT_EQ(w.lbxPathFind->Paths().Items(), std::vector<std::string>{music + "/"});
+  EXPECT_TRUE(Dialogs.Shown.empty());
+}
+
+// ---- folders ----
+
+TEST_F(WindowTextsTest, FoldersCanBeTypedOrPastedWithTheChecksOfTheTree) {
+  const std::string photos = Folder("photos"), music = Folder("music"), docs = Folder("my docs");
+  Folder("a;b");
+  TfrmMain& w = Open();
+  const auto type = [&](const std::string& text) {
+    w.edtPathFind->setFocus();
+    w.edtPathFind->setText(Q(text));
+    QTest::keyClick(w.edtPathFind, Qt::Key_Return);
+  };
+  type("  " + photos + "  ");
+  EXPECT_EQ(w.edtPathFind->text(), "");  // taken
+  type(photos + "/");                     // already listed
+  type(Root + "missing");
+  type(Root + "a;b");
+  EXPECT_EQ(w.edtPathFind->text(), Q(Root + "a;b"));  // kept for mending
+  EXPECT_EQ(Dialogs.Texts(),
+            (QStringList{Text("mesPathDuplicate"),
+                         FormatMessage1(Text("mesFolderNotExist"), Q(Root + "missing")),
+                         Text("mesPathNotStorable")}));
+  // Pasted into the list: one folder a line, file addresses as well.
+  QGuiApplication::clipboard()->setText(Q(music + "\nfile://" + Root + "my%20docs\n"));
+  w.lbxPathFind->setFocus();
+  QTest::keyClick(w.lbxPathFind, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(w.lbxPathFind->Paths().Items(),
+            (std::vector<std::string>{music + "/", docs + "/", photos + "/"}));
+}
+
+TEST_F(WindowTextsTest, FoldersWhoseNamesAreNotUtf8CanBeSearched) {
+  const std::string one = MakeRaw("caf\xe9/one", "same"), two = MakeRaw("caf\xe9/two", "same");
+  const std::string folder = one.substr(0, one.size() - 3);  // ends with "/"
+  TfrmMain& w = Open();
+  ASSERT_TRUE(w.trvDir->SetRoot(Q(Root)));
+  ASSERT_TRUE(w.trvDir->SelectFolder(folder));
+  EXPECT_EQ(w.trvDir->currentIndex().data().toString(), DisplayPath("caf\xe9"));
+  Click(w.btnAddDir);
+  ASSERT_EQ(w.lbxPathFind->Paths().Items(), std::vector<std::string>{folder});
+  w.edtMinSize->setValue(0);
+  Click(w.btnFind);
+  EXPECT_EQ(Groups(), (std::vector<std::vector<std::string>>{{one, two}}));
+  // Typed as the list shows it, the same folder.
+  w.lbxPathFind->Paths().Clear();
+  w.lbxPathFind->Refresh();
+  EXPECT_TRUE(w.Params->AddTypedPath(DisplayPath(folder)));
+  EXPECT_EQ(w.lbxPathFind->Paths().Items(), std::vector<std::string>{folder});
+}
+
+TEST_F(WindowTextsTest, TheFolderTreeOpensAtTheFolderLastChosen) {
+  {
+    TfrmMain& w = Open();
+    EXPECT_EQ(w.trvDir->SelectedFolder(), QFile::encodeName(QDir::homePath()).toStdString());
+    const std::string mark = MakeRaw("deep/er\xe9/mark", "");
+    const std::string deep = mark.substr(0, mark.size() - 5);
+    ASSERT_TRUE(w.trvDir->SelectFolder(deep));
+    Click(w.btnAddDir);
+    CloseWindow();
+  }
+  TfrmMain& w = Open();
+  EXPECT_EQ(w.trvDir->SelectedFolder(), Root + "deep/er\xe9");
+}
+
+}  // namespace
