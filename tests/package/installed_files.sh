@@ -24,6 +24,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --
 share=$prefix/share
 for file in bin/quillmere bin/quillmere-find \
             share/quillmere/Language/English.qln share/quillmere/Language/Russian.qln \
+            share/quillmere/help/quillmere.en.html share/quillmere/help/quillmere.ru.html \
+            share/quillmere/help/page-result.png share/quillmere/help/page-result-ru.png \
             "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
             share/icons/hicolor/scalable/apps/quillmere.svg \
             share/man/man1/quillmere.1.gz share/man/man1/quillmere-find.1.gz \
