@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <isa-l/crc.h>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -150,6 +153,186 @@ uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32
   return kPartial;
 }
 
+// Sets of files compared in step keep at most this many open between
+// slices, and at most this share of the descriptors the process may open.
+constexpr size_t kMaxOpenMembers = 64;
+
+size_t MaxOpenFiles() {
+  struct rlimit rl;
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return kMaxOpenMembers;
+  return std::min<size_t>(kMaxOpenMembers, size_t(rl.rlim_cur / 8));
+}
+
+// Memory for the slices of one set compared in step, and the bounds of
+// one slice.
+constexpr size_t kSetBudget = 16 * 1048576;
+constexpr size_t kMaxSlice = 4 * 1048576;
+static_assert(kSetBudget >= kMaxSlice);
+
+// Registers over runs of zero bytes, to carry a register across a block
+// whose own register is known.
+const char kZeros[kPrefixSize] = {};
+
+// Compares the large files of one set (same size, same prefix key) in
+// step: first the last block of each, then the bytes between prefix and
+// last block, slice by slice. A file stops being read as soon as it
+// differs from every other file of the set; it then leaves the list
+// without a key. Files that stay identical to the end get their key from
+// the bytes read for the comparison, and a content class shared by the
+// identical ones. Every byte of a file is read at most once.
+class TSetComparer {
+ public:
+  TSetComparer(TFileList& list, const std::vector<uint32_t>& prefixCrc, TFolderCache& folders,
+               TPumpTimer& timer, size_t maxOpen)
+      : List_(list), PrefixCrc_(prefixCrc), Folders_(folders), Timer_(timer), MaxOpen_(maxOpen) {}
+
+  // drop(i) for every file that leaves; identical(i, key) for every file
+  // of a class of two or more, class by class once each is complete.
+  template <class TDrop, class TIdentical>
+  void Compare(const std::vector<uint32_t>& set, TDrop&& drop, TIdentical&& identical) {
+    const size_t m = set.size();
+    const int64_t size = List_[set.front()].Size;
+    const int64_t tailStart = std::max<int64_t>(int64_t(kPrefixSize), size - int64_t(kPrefixSize));
+    const size_t tailLen = size_t(size - tailStart);
+    const size_t slice = std::clamp(kSetBudget / m, kPrefixSize, kMaxSlice);
+    const size_t capacity = std::max(slice, tailLen + 1);
+    KeepOpen_ = m <= MaxOpen_;
+    Members_.clear();
+    Members_.resize(m);
+    for (size_t f = 0; f < m; ++f) {
+      Members_[f].Index = set[f];
+      Members_[f].Register = PrefixCrc_[set[f]];
+    }
+    std::vector<std::vector<size_t>> classes(1);
+    for (size_t f = 0; f < m; ++f) classes[0].push_back(f);
+
+    // Leaving the set: the work done on the file counts as a unit.
+    auto leave = [&](size_t f, bool pump) {
+      TMember& member = Members_[f];
+      member.Fd.Reset();
+      if (pump && member.Unpumped > 0) {
+        member.Unpumped = 0;
+        Timer_.Pump();
+      }
+      drop(member.Index);
+    };
+    // Reads [offset, offset + len) of every file still in a class and
+    // splits the classes by what they read.
+    auto step = [&](int64_t offset, size_t len, bool tail) {
+      std::vector<std::vector<size_t>> refined;
+      for (const auto& members : classes) {
+        std::vector<std::vector<size_t>> parts;  // parts[k] read what Buffers_[k] holds
+        for (size_t f : members) {
+          if (Buffers_.size() <= parts.size()) Buffers_.emplace_back(new char[capacity]);
+          char* buf = Buffers_[parts.size()].get();
+          if (!Read(f, buf, offset, len, tail)) {
+            leave(f, false);
+            continue;
+          }
+          size_t k = 0;
+          while (k < parts.size() && std::memcmp(Buffers_[k].get(), buf, len) != 0) ++k;
+          if (k == parts.size()) parts.emplace_back();
+          parts[k].push_back(f);
+        }
+        for (auto& part : parts) {
+          if (part.size() >= 2) {
+            refined.push_back(std::move(part));
+          } else {
+            for (size_t f : part) leave(f, true);
+          }
+        }
+      }
+      classes = std::move(refined);
+    };
+
+    Buffers_.clear();
+    try {
+      step(tailStart, tailLen, true);
+      for (int64_t offset = int64_t(kPrefixSize); offset < tailStart && !classes.empty();) {
+        const size_t len = size_t(std::min<int64_t>(int64_t(slice), tailStart - offset));
+        step(offset, len, false);
+        offset += int64_t(len);
+      }
+    } catch (...) {
+      Members_.clear();
+      Buffers_.clear();
+      throw;
+    }
+    for (const auto& members : classes) {
+      for (size_t f : members) {
+        TMember& member = Members_[f];
+        member.Fd.Reset();
+        if (member.Unpumped > 0) {
+          member.Unpumped = 0;
+          Timer_.Pump();
+        }
+        // The register carried over the last block, from its own register.
+        const uint32_t key = UpdateCRC32Fast(member.Register, kZeros, tailLen) ^ member.TailCrc;
+        identical(member.Index, key);
+      }
+    }
+    Members_.clear();
+    Buffers_.clear();
+  }
+
+ private:
+  struct TMember {
+    size_t Index = 0;
+    uint32_t Register = 0;  // over the prefix and the slices read so far
+    uint32_t TailCrc = 0;   // over the last block alone, from 0
+    size_t Unpumped = 0;    // bytes read since this file's last pump
+    TFd Fd;
+  };
+
+  // One slice of file f into buf; the last block is asked for with one
+  // byte more, which tells a file that has grown. False when the file is
+  // no longer what the scan saw or the read fails.
+  bool Read(size_t f, char* buf, int64_t offset, size_t len, bool tail) {
+    TMember& member = Members_[f];
+    TFileItem& item = List_[member.Index];
+    if (!member.Fd.Valid()) {
+      struct stat st;
+      member.Fd = OpenScanned(item, Folders_, st);
+      if (!member.Fd.Valid() && KeepOpen_ && (errno == EMFILE || errno == ENFILE)) {
+        // Out of descriptors: this set's files are opened for each slice.
+        KeepOpen_ = false;
+        for (auto& other : Members_) other.Fd.Reset();
+        member.Fd = OpenScanned(item, Folders_, st);
+      }
+      if (!member.Fd.Valid()) {
+        Timer_.Tick();
+        return false;
+      }
+      ::posix_fadvise(member.Fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    const ssize_t got = ReadAt(member.Fd.Get(), buf, tail ? len + 1 : len, off_t(offset));
+    if (!KeepOpen_) member.Fd.Reset();
+    if (got != ssize_t(len)) {
+      Timer_.Tick();
+      return false;
+    }
+    if (tail) {
+      member.TailCrc = UpdateCRC32Fast(0, buf, len);
+    } else {
+      member.Register = UpdateCRC32Fast(member.Register, buf, len);
+    }
+    // One pump per kReadBlockSize bytes of the file, as when read alone.
+    member.Unpumped += len;
+    if (member.Unpumped < kReadBlockSize) Timer_.Tick();
+    for (; member.Unpumped >= kReadBlockSize; member.Unpumped -= kReadBlockSize) Timer_.Pump();
+    return true;
+  }
+
+  TFileList& List_;
+  const std::vector<uint32_t>& PrefixCrc_;
+  TFolderCache& Folders_;
+  TPumpTimer& Timer_;
+  const size_t MaxOpen_;
+  bool KeepOpen_ = true;
+  std::vector<TMember> Members_;
+  std::vector<std::unique_ptr<char[]>> Buffers_;
+};
+
 // Lists shorter than this are read by the calling thread alone.
 constexpr size_t kMinItemsForHelpers = 512;
 constexpr size_t kBatch = 16;
@@ -273,41 +456,36 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
       timer.TickSometimes();
       return a.Size != b.Size ? a.Size < b.Size : a.Crc < b.Crc;
     });
+    // The large files of each set that shares size and prefix are compared
+    // in step, the sets in the order of their first file.
+    std::vector<std::vector<uint32_t>> sets;
     for (size_t a = 0; a < keys.size();) {
       size_t b = a + 1;
       while (b < keys.size() && keys[b].Size == keys[a].Size && keys[b].Crc == keys[a].Crc) ++b;
-      if (b - a == 1) drop(keys[a].Index);
+      if (b - a == 1) {
+        drop(keys[a].Index);
+      } else {
+        std::vector<uint32_t> set;
+        for (size_t k = a; k < b; ++k) set.push_back(keys[k].Index);
+        std::sort(set.begin(), set.end());
+        sets.push_back(std::move(set));
+      }
       a = b;
     }
     keys = {};
-
-    // The rest of each remaining large file, read in slices through a
-    // small buffer.
-    std::unique_ptr<char[]> slice;
+    std::sort(sets.begin(), sets.end(), [](const auto& x, const auto& y) { return x.front() < y.front(); });
     TFolderCache folders;
-    for (size_t i = 0; i < n; ++i) {
-      if (state[i] != kPartial) continue;
-      TFileItem& item = list[i];
-      struct stat st;
-      TFd fd = OpenScanned(item, folders, st);
-      if (!fd.Valid()) {
-        drop(i);
-        timer.Tick();
-        continue;
-      }
-      if (!slice) slice.reset(new char[kReadSliceSize]);
-      ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-      uint32_t r = prefixCrc[i];
-      off_t offset = off_t(kPrefixSize);
-      const bool failed = !CrcToEnd(fd.Get(), slice.get(), r, offset, timer);
-      fd.Reset();
-      if (failed || offset != item.Size) {
-        drop(i);
-        continue;
-      }
-      item.Checksum = int64_t(r);
-      state[i] = kFinal;
-      finished();
+    TSetComparer comparer(list, prefixCrc, folders, timer, MaxOpenFiles());
+    uint32_t nextClass = 1;
+    for (const auto& set : sets) {
+      comparer.Compare(set, [&](size_t i) { drop(i); },
+                       [&](size_t i, uint32_t key) {
+                         list[i].Checksum = int64_t(key);
+                         list[i].ContentClass = nextClass;
+                         state[i] = kFinal;
+                         finished();
+                       });
+      ++nextClass;
     }
   } catch (...) {
     compact();

@@ -43,11 +43,17 @@ int64_t FileCRC(const std::string& fullName, TSearchProgress& progress);
 // no longer what the scan saw (gone, replaced, not a regular file, size
 // changed) or whose read fails leave the list. Files larger than
 // kPrefixSize are first checksummed over their prefix only; those whose
-// (size, prefix) no other file shares leave the list unread past it; the
-// others go on from the prefix's register. One pump call per block read
-// (the prefix counts as one); empty files need no read and no pump. While
-// files or slices pass without one, timed pump calls (TPumpTimer) keep
-// coming every few milliseconds.
+// (size, prefix) no other file shares leave the list unread past it. The
+// others are compared in step with the files that share their size and
+// prefix: last block first, then the bytes between, in slices; a file
+// that differs from all of them leaves the list unread past the
+// difference, without a key. Files that stay identical to the end get
+// their key from the bytes read for the comparison, and a ContentClass
+// shared by exactly the identical ones. No byte is read twice.
+// One pump call per kReadBlockSize bytes read of a file and after its
+// last bytes (the prefix counts as one); empty files need no read and no
+// pump. While files or slices pass without one, timed pump calls
+// (TPumpTimer) keep coming every few milliseconds.
 // On EMyStop the list holds whole items (some with kChecksumNotComputed).
 //
 // The first blocks of many small files may be read by `threads` threads

@@ -51,6 +51,9 @@ struct TFileItem {
   int64_t Checksum = kChecksumNotComputed;
   TFileIdentity Identity;
   uint32_t Group = 0;      // set by the grouping: items of one group share it
+  // Set when the checksum step compared the file byte for byte: items of
+  // one nonzero class have identical content. 0: not compared.
+  uint32_t ContentClass = 0;
 
   std::string FullName() const { return *Path + Name; }
 };

@@ -284,6 +284,23 @@ void VerifyGroups(TFileList& list, TSearchProgress& progress) {
   size_t pumped = 0;
   const size_t maxOpen = MaxOpenMembers();
   auto runTask = [&](TTask& task, auto&& afterRead, auto&& afterFile) {
+    // Files the checksum step already compared need no read.
+    if (std::all_of(task.Places.begin(), task.Places.end(), [&](size_t p) { return list[p].ContentClass != 0; })) {
+      std::vector<std::vector<size_t>> parts;
+      for (size_t p : task.Places) {
+        auto part = std::find_if(parts.begin(), parts.end(), [&](const std::vector<size_t>& places) {
+          return list[places.front()].ContentClass == list[p].ContentClass;
+        });
+        if (part == parts.end()) {
+          parts.push_back({p});
+        } else {
+          part->push_back(p);
+        }
+      }
+      for (auto& part : parts)
+        if (part.size() >= 2) task.Groups.push_back(std::move(part));
+      return;
+    }
     std::vector<TFileItem*> files;
     for (size_t p : task.Places) files.push_back(&list[p]);
     for (auto& cls : PartitionByContent(files, list[task.Places.front()].Size, afterRead, afterFile, maxOpen, stop)) {

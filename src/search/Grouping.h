@@ -34,7 +34,8 @@ void DropUniqueFiles(TFileList& list, TSearchProgress& progress);
 // the groups 1, 2, ... in
 // Group, and keeps only groups of at least two files. Within a key run the
 // groups follow the order of their first file, and files keep their order.
-// A file that can no longer be read as scanned leaves the list.
+// A file that can no longer be read as scanned leaves the list. Sets whose
+// files all carry a ContentClass are split by it, without a read.
 void VerifyGroups(TFileList& list, TSearchProgress& progress);
 
 // Reorders whole groups (runs of one Group) by file size, largest first,

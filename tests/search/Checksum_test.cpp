@@ -198,30 +198,36 @@ TEST(ComputeChecksums, KeysRangeAndPumps) {
   std::string largeOther = large;
   largeOther[10] ^= 1;  // differs inside the prefix: unique, dropped unread
   std::string largeLate = large;
-  largeLate.back() ^= 1;  // same prefix, differs at the end
+  largeLate.back() ^= 1;  // same prefix, differs at the end: unique, dropped unread between
   tree.File("a_empty", "");
   tree.File("b_abc", "abc");
   tree.File("c_exact", Bytes(kPrefixSize, 4));
   tree.File("d_large", large);
   tree.File("e_large_other", largeOther);
   tree.File("f_large_late", largeLate);
+  tree.File("g_large_copy", large);
   TFileList list = Scan(tree);
   TRecordingProgress progress;
   ComputeChecksums(list, progress);
 
-  ASSERT_EQ(progress.Ranges, std::vector<int>{6});
+  ASSERT_EQ(progress.Ranges, std::vector<int>{7});
   ASSERT_EQ(list.size(), 5u);
   EXPECT_EQ(list[0].Checksum, 0xFFFFFFFFll);
   EXPECT_EQ(list[1].Checksum, 0xCADBBE3Dll);
   EXPECT_EQ(list[2].Checksum, int64_t(Crc(Bytes(kPrefixSize, 4))));
   EXPECT_EQ(list[3].Checksum, int64_t(Crc(large)));
-  EXPECT_EQ(list[4].Name, "f_large_late");
-  EXPECT_EQ(list[4].Checksum, int64_t(Crc(largeLate)));
-  // The dropped file never gets a final key: the bar stops at 5 of 6.
+  EXPECT_EQ(list[4].Name, "g_large_copy");
+  EXPECT_EQ(list[4].Checksum, int64_t(Crc(large)));
+  // Only the compared copies carry a content class, one they share.
+  EXPECT_EQ(list[2].ContentClass, 0u);
+  EXPECT_NE(list[3].ContentClass, 0u);
+  EXPECT_EQ(list[3].ContentClass, list[4].ContentClass);
+  // The dropped files never get a final key: the bar stops at 5 of 7.
   EXPECT_EQ(progress.Pos, 5);
   // No pump for the empty file; one per small file; prefix and rest of the
-  // large ones; the prefix only of the dropped one.
-  EXPECT_EQ(progress.Pumps, 2 + 3 * 1 + 2 * 1);
+  // large ones; the prefix only of the one that differs there, prefix and
+  // last block of the one that differs at its end.
+  EXPECT_EQ(progress.Pumps, 2 + 2 * 2 + 1 + 2);
 }
 
 // Empty files need no read and files gone since the scan cannot be read:

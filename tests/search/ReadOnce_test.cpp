@@ -1,0 +1,240 @@
+// What the search reads: every byte of a file at most once, files that
+// differ early read no further, and the same result as reading every file
+// whole, with one reader or many.
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "search/Grouping.h"
+#include "search/Scan.h"
+#include "search/Search.h"
+#include "SearchTestSupport.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+// Every range read through the engine's read seam, by inode.
+std::mutex gReadsMutex;
+std::map<ino_t, std::vector<std::pair<off_t, off_t>>> gReads;
+
+ssize_t RecordingPread(int fd, void* buf, size_t count, off_t offset) {
+  const ssize_t got = ::pread(fd, buf, count, offset);
+  struct stat st {};
+  if (got > 0 && ::fstat(fd, &st) == 0) {
+    std::lock_guard<std::mutex> lock(gReadsMutex);
+    gReads[st.st_ino].emplace_back(offset, offset + got);
+  }
+  return got;
+}
+
+class TRecordedReads {
+ public:
+  TRecordedReads() {
+    gReads.clear();
+    SetPreadForTesting(&RecordingPread);
+  }
+  ~TRecordedReads() { SetPreadForTesting(nullptr); }
+  TRecordedReads(const TRecordedReads&) = delete;
+  TRecordedReads& operator=(const TRecordedReads&) = delete;
+
+  // Bytes read of the file at path; fails the test when a byte was read twice.
+  static int64_t Of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    auto ranges = gReads[st.st_ino];
+    std::sort(ranges.begin(), ranges.end());
+    int64_t total = 0;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      if (i > 0) {
+        EXPECT_LE(ranges[i - 1].second, ranges[i].first) << path << ": a byte read twice";
+      }
+      total += ranges[i].second - ranges[i].first;
+    }
+    return total;
+  }
+};
+
+TEST(ReadOnce, EachByteAtMostOnceAndNoFurtherThanTheDifference) {
+  TTree tree;
+  const size_t size = 12 * 1048576;
+  const std::string content = Bytes(size, 1);
+  auto differingAt = [&](size_t at) {
+    std::string s = content;
+    s[at] ^= 1;
+    return s;
+  };
+  tree.File("same1", content);
+  tree.File("same2", content);
+  tree.File("early", differingAt(100));                   // inside the first block
+  tree.File("late", differingAt(size - 1));               // the last byte
+  tree.File("middle", differingAt(kPrefixSize + 1000));   // just past the first block
+  tree.File("far", differingAt(size / 2));                // half way
+  TFileList list;
+  TRecordingProgress progress;
+  TRecordedReads reads;
+  RunSearch({tree.Root()}, 0, list, progress);
+
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].Checksum, int64_t(Crc(content)));
+  EXPECT_EQ(list[0].Group, list[1].Group);
+  struct Case { const char* name; int64_t least, most; };
+  const Case cases[] = {
+      {"same1", int64_t(size), int64_t(size)},
+      {"same2", int64_t(size), int64_t(size)},
+      {"early", int64_t(kPrefixSize), int64_t(kPrefixSize)},
+      {"late", 2 * int64_t(kPrefixSize), 2 * int64_t(kPrefixSize)},
+      {"middle", 2 * int64_t(kPrefixSize) + 1000, int64_t(size) / 2},
+      {"far", int64_t(size) / 2, int64_t(size) - 1},
+  };
+  for (const auto& c : cases) {
+    const int64_t read = TRecordedReads::Of(tree.Path(c.name));
+    EXPECT_GE(read, c.least) << c.name;
+    EXPECT_LE(read, c.most) << c.name;
+  }
+}
+
+// ---- the result against a plain reference ----
+
+// The result the search must give, from files read whole: unreadable files
+// and files larger than the first block that no other file equals leave;
+// the rest are ordered by key as the selection sort orders them; keys no
+// other file shares leave; each key's files split into groups of equal
+// size and content, in the order of their first file.
+struct TExpectedFile {
+  std::string Name;
+  int64_t Key;
+  uint32_t Group;
+  bool operator==(const TExpectedFile&) const = default;
+};
+
+std::vector<TExpectedFile> Reference(const TTree& tree, const TFileList& scanned) {
+  struct TRead {
+    std::string Name, Content;
+    int64_t Key;
+  };
+  std::vector<TRead> files;
+  for (const auto& item : scanned) {
+    struct stat st {};
+    if (::lstat(item.FullName().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != item.Size) continue;
+    std::string content = ReadAll(item.FullName());
+    if (int64_t(content.size()) != item.Size) continue;
+    files.push_back({item.FullName().substr(tree.Root().size()), content, int64_t(Crc(content))});
+  }
+  std::vector<TRead> kept;
+  for (const auto& f : files) {
+    bool twin = false;
+    for (const auto& g : files) twin = twin || (&f != &g && f.Content == g.Content);
+    if (f.Content.size() <= kPrefixSize || twin) kept.push_back(f);
+  }
+  for (size_t i = 0; i + 1 < kept.size(); ++i) {
+    size_t chosen = i;
+    for (size_t j = i + 1; j < kept.size(); ++j)
+      if (kept[j].Key > kept[chosen].Key) chosen = j;
+    if (chosen != i) std::swap(kept[i], kept[chosen]);
+  }
+  std::vector<TExpectedFile> result;
+  uint32_t group = 0;
+  for (size_t a = 0; a < kept.size();) {
+    size_t b = a + 1;
+    while (b < kept.size() && kept[b].Key == kept[a].Key) ++b;
+    std::vector<bool> taken(b - a, false);
+    for (size_t i = a; i < b; ++i) {
+      if (taken[i - a]) continue;
+      std::vector<size_t> members{i};
+      for (size_t j = i + 1; j < b; ++j)
+        if (!taken[j - a] && kept[j].Content == kept[i].Content) members.push_back(j);
+      if (members.size() < 2) continue;
+      ++group;
+      for (size_t m : members) {
+        taken[m - a] = true;
+        result.push_back({kept[m].Name, kept[m].Key, group});
+      }
+    }
+    a = b;
+  }
+  return result;
+}
+
+std::vector<TExpectedFile> Found(const TTree& tree, const TFileList& list) {
+  std::vector<TExpectedFile> found;
+  for (const auto& item : list) found.push_back({item.FullName().substr(tree.Root().size()), item.Checksum, item.Group});
+  return found;
+}
+
+// A tree of many files of few sizes: copies, files that differ in their
+// first block, their last block or between, forged CRC collisions of equal
+// and of other sizes, empty files, hard links.
+void HostileTree(const TTree& tree, uint32_t seed) {
+  std::mt19937 gen(seed);
+  const size_t sizes[] = {0, 1, 700, kPrefixSize, kPrefixSize + 1, kPrefixSize + 4, 2 * kPrefixSize + 3,
+                          3 * kPrefixSize, 300000};
+  int count = 0;
+  for (size_t size : sizes) {
+    const int bases = 1 + int(gen() % 3);
+    for (int b = 0; b < bases; ++b) {
+      const std::string base = Bytes(size, gen());
+      const int variants = 1 + int(gen() % 6);
+      for (int v = 0; v < variants; ++v) {
+        std::string content = base;
+        switch (gen() % 6) {
+          case 0: case 1: break;  // a copy
+          case 2: if (size) content[gen() % std::min(size, kPrefixSize)] ^= 1; break;
+          case 3: if (size) content[size - 1 - gen() % std::min<size_t>(size, 70000)] ^= 1; break;
+          case 4: if (size) content[gen() % size] ^= char(1 + gen() % 255); break;
+          case 5:
+            // Same key, other content (the last four bytes forged).
+            if (size >= 8) {
+              std::string other = Bytes(size - 4, gen());
+              if (gen() % 2) other.replace(0, std::min(other.size(), kPrefixSize), base, 0, std::min(other.size(), kPrefixSize));
+              content = other + ForgeCrc(Crc(other), Crc(base));
+            }
+            break;
+        }
+        tree.File("d" + std::to_string(gen() % 4) + "/f" + std::to_string(count++), content);
+      }
+    }
+  }
+  // A forged collision of another size, and a hard link.
+  const std::string a = Bytes(5000, gen());
+  const std::string longer = Bytes(6000, gen());
+  tree.File("x/a1", a);
+  tree.File("x/a2", a);
+  tree.File("x/longer1", longer + ForgeCrc(Crc(longer), Crc(a)));
+  tree.File("x/longer2", longer + ForgeCrc(Crc(longer), Crc(a)));
+  ASSERT_EQ(::link(tree.Path("x/a1").c_str(), tree.Path("x/a1_link").c_str()), 0);
+}
+
+TEST(SearchIdentity, SameAsReadingWholeWithOneReaderOrMany) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    TTree tree;
+    HostileTree(tree, seed);
+    TFileList scanned;
+    TRecordingProgress scanning;
+    ScanPaths({tree.Root()}, 0, scanned, scanning);
+    TFileList thinned = scanned;
+    DropSameFiles(thinned, scanning);
+    DropUniqueSizes(thinned, scanning);
+    const auto expected = Reference(tree, thinned);
+
+    TFileList whole;
+    TRecordingProgress wholeProgress;
+    RunSearch({tree.Root()}, 0, whole, wholeProgress);
+    EXPECT_EQ(Found(tree, whole), expected) << "seed " << seed;
+
+    std::vector<int> pumps;
+    for (int threads : {1, 2, 8}) {
+      TFileList list = thinned;
+      TRecordingProgress progress;
+      ComputeChecksums(list, progress, threads);
+      SortByChecksum(list, progress);
+      DropUniqueFiles(list, progress);
+      VerifyGroups(list, progress);
+      EXPECT_EQ(Found(tree, list), expected) << "seed " << seed << ", " << threads << " readers";
+      pumps.push_back(progress.Pumps);
+    }
+    EXPECT_EQ(pumps[0], pumps[1]) << "seed " << seed;
+    EXPECT_EQ(pumps[0], pumps[2]) << "seed " << seed;
+  }
+}
+
+}  // namespace
