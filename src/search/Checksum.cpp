@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -12,9 +13,11 @@
 #include <mutex>
 #include <new>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "search/FileAccess.h"
@@ -147,6 +150,8 @@ uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32
     blocks = 1;
     return kFinal;
   }
+  // Most large files are read no further: no read-ahead past the block.
+  ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_RANDOM);
   if (ReadAt(fd.Get(), buf, kPrefixSize, 0) != ssize_t(kPrefixSize)) return kDropped;
   prefixCrc = UpdateCRC32Fast(kCrcStart, buf, kPrefixSize);
   blocks = 1;
@@ -334,7 +339,7 @@ class TSetComparer {
 };
 
 // Lists shorter than this are read by the calling thread alone.
-constexpr size_t kMinItemsForHelpers = 512;
+constexpr size_t kMinItemsForHelpers = 64;
 constexpr size_t kBatch = 16;
 
 }  // namespace
@@ -342,6 +347,24 @@ constexpr size_t kBatch = 16;
 int DefaultReadThreads() {
   unsigned cores = std::thread::hardware_concurrency();
   return cores >= 2 ? 2 : 1;
+}
+
+bool IsRotational(dev_t device) {
+  // A partition has no queue of its own: its disk's is one folder up.
+  for (const char* queue : {"queue/rotational", "../queue/rotational"}) {
+    char path[128];
+    std::snprintf(path, sizeof path, "/sys/dev/block/%u:%u/%s", major(device), minor(device), queue);
+    TFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    char c = 0;
+    if (fd.Valid() && ::read(fd.Get(), &c, 1) == 1) return c == '1';
+  }
+  return false;
+}
+
+int ReadThreadsFor(dev_t device) {
+  if (IsRotational(device)) return DefaultReadThreads();
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return int(std::clamp(4 * cores, 4u, 16u));
 }
 
 void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
@@ -370,7 +393,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
     // Every file once, its first block only. Helper threads may share the
     // work; the pump and the bar stay with the calling thread, which makes
     // one pump call for every block read by anyone.
-    if (threads <= 0) threads = n < kMinItemsForHelpers ? 1 : DefaultReadThreads();
+    if (threads <= 0) threads = n < kMinItemsForHelpers ? 1 : ReadThreadsFor(list[0].Identity.Device);
     std::atomic<size_t> next{0}, blocksRead{0}, finals{0};
     std::atomic<bool> stop{false};
     size_t pumped = 0;

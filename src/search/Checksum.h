@@ -57,10 +57,17 @@ int64_t FileCRC(const std::string& fullName, TSearchProgress& progress);
 // On EMyStop the list holds whole items (some with kChecksumNotComputed).
 //
 // The first blocks of many small files may be read by `threads` threads
-// (0: DefaultReadThreads()); every call of progress, and all reading past
-// the first block, stays on the calling thread.
+// (0: ReadThreadsFor the first file's device), so that many reads are in
+// flight on a cold disk; every call of progress, and all reading past the
+// first block, stays on the calling thread.
 void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads = 0);
 int DefaultReadThreads();
+// Whether device is on a spinning disk (false when unknown), and how many
+// threads read first blocks on it: few on a spinning disk, where more
+// requests mean more seeks; four a core elsewhere, to keep a solid-state
+// disk's queue full.
+bool IsRotational(dev_t device);
+int ReadThreadsFor(dev_t device);
 
 // Test seam: every content read of the engine goes through this function
 // (pread semantics). nullptr restores pread.

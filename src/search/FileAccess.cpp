@@ -1,5 +1,6 @@
 #include "search/FileAccess.h"
 
+#include <atomic>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -35,9 +36,19 @@ ssize_t ReadFolderEntries(int fd, void* buf, size_t count) {
 }
 
 TFd OpenRegularFile(int dirFd, const char* name, const TFileIdentity* expected, struct stat& st) {
+  // Reading leaves the access time alone where the system allows it (files
+  // the process owns, or any with CAP_FOWNER); once refused, not asked for
+  // again.
+  static std::atomic<bool> noAtimeRefused{false};
+  const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   int fd;
   do {
-    fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const bool noAtime = !noAtimeRefused.load(std::memory_order_relaxed);
+    fd = ::openat(dirFd, name, flags | (noAtime ? O_NOATIME : 0));
+    if (fd < 0 && errno == EPERM && noAtime) {
+      noAtimeRefused.store(true, std::memory_order_relaxed);
+      errno = EINTR;  // once more without it
+    }
   } while (fd < 0 && errno == EINTR);
   TFd file(fd);
   if (!file.Valid()) return file;

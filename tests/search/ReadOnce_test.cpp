@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sys/wait.h>
 
 #include "search/Grouping.h"
 #include "search/Scan.h"
@@ -91,6 +92,48 @@ TEST(ReadOnce, EachByteAtMostOnceAndNoFurtherThanTheDifference) {
     EXPECT_GE(read, c.least) << c.name;
     EXPECT_LE(read, c.most) << c.name;
   }
+}
+
+// ---- access times ----
+
+struct timespec AccessTime(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return st.st_atim;
+}
+
+// Reading for a search leaves the access times as they were, even where
+// the mount would record them; a process that may not ask for that (files
+// of another owner) still reads the files.
+TEST(ReadOnce, AccessTimesStay) {
+  TTree tree;
+  const std::string big = Bytes(3 * kPrefixSize, 2);
+  for (const char* name : {"a", "b"}) tree.File(name, "same small content");
+  for (const char* name : {"c", "d"}) tree.File(name, big);
+  // Two days old: a relatime mount would move it on the next read.
+  const struct timespec old[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 3 * 86400, 0}};
+  for (const char* name : {"a", "b", "c", "d"}) ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path(name).c_str(), old, 0), 0);
+  TFileList list;
+  TRecordingProgress progress;
+  RunSearch({tree.Root()}, 0, list, progress);
+  ASSERT_EQ(list.size(), 4u);
+  for (const char* name : {"a", "b", "c", "d"}) EXPECT_EQ(AccessTime(tree.Path(name)).tv_sec, old[0].tv_sec) << name;
+
+  if (::geteuid() != 0) return;  // the rest needs another user to run as
+  ASSERT_EQ(::chmod(tree.Root().c_str(), 0755), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    TFileList found;
+    TRecordingProgress childProgress;
+    RunSearch({tree.Root()}, 0, found, childProgress);
+    ::_exit(found.size() == 4 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "files of another owner not read";
 }
 
 // ---- the result against a plain reference ----
