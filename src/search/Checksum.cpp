@@ -191,10 +191,11 @@ class TSetComparer {
                TPumpTimer& timer, size_t maxOpen)
       : List_(list), PrefixCrc_(prefixCrc), Folders_(folders), Timer_(timer), MaxOpen_(maxOpen) {}
 
-  // drop(i) for every file that leaves; identical(i, key) for every file
-  // of a class of two or more, class by class once each is complete.
+  // drop(i) for every file that leaves; identical(i, key, contentClass)
+  // for every file of a class of two or more, once all are complete.
+  // Each class of identical files takes the next number of nextClass.
   template <class TDrop, class TIdentical>
-  void Compare(const std::vector<uint32_t>& set, TDrop&& drop, TIdentical&& identical) {
+  void Compare(const std::vector<uint32_t>& set, TDrop&& drop, TIdentical&& identical, uint32_t& nextClass) {
     const size_t m = set.size();
     const int64_t size = List_[set.front()].Size;
     const int64_t tailStart = std::max<int64_t>(int64_t(kPrefixSize), size - int64_t(kPrefixSize));
@@ -273,8 +274,9 @@ class TSetComparer {
         }
         // The register carried over the last block, from its own register.
         const uint32_t key = UpdateCRC32Fast(member.Register, kZeros, tailLen) ^ member.TailCrc;
-        identical(member.Index, key);
+        identical(member.Index, key, nextClass);
       }
+      ++nextClass;
     }
     Members_.clear();
     Buffers_.clear();
@@ -501,14 +503,15 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
     TSetComparer comparer(list, prefixCrc, folders, timer, MaxOpenFiles());
     uint32_t nextClass = 1;
     for (const auto& set : sets) {
-      comparer.Compare(set, [&](size_t i) { drop(i); },
-                       [&](size_t i, uint32_t key) {
-                         list[i].Checksum = int64_t(key);
-                         list[i].ContentClass = nextClass;
-                         state[i] = kFinal;
-                         finished();
-                       });
-      ++nextClass;
+      comparer.Compare(
+          set, [&](size_t i) { drop(i); },
+          [&](size_t i, uint32_t key, uint32_t contentClass) {
+            list[i].Checksum = int64_t(key);
+            list[i].ContentClass = contentClass;
+            state[i] = kFinal;
+            finished();
+          },
+          nextClass);
     }
   } catch (...) {
     compact();

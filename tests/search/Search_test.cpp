@@ -76,6 +76,26 @@ TEST(RunSearch, GroupsIdenticalFilesOnly) {
   for (size_t i = 1; i < list.size(); ++i) EXPECT_GE(list[i - 1].Checksum, list[i].Checksum);
 }
 
+// Large files of one size and first block whose keys collide though their
+// middles differ: two groups, never one.
+TEST(RunSearch, ForgedCollisionAfterTheFirstBlockIsTwoGroups) {
+  TTree tree;
+  const std::string head = Bytes(kPrefixSize + 1000, 1), tail = Bytes(kPrefixSize + 7, 2);
+  const std::string midA = Bytes(40, 3), midB0 = Bytes(36, 4);
+  const std::string midB = midB0 + ForgeCrc(Crc(midB0, Crc(head)), Crc(midA, Crc(head)));
+  const std::string a = head + midA + tail, b = head + midB + tail;
+  ASSERT_EQ(Crc(a), Crc(b));
+  ASSERT_NE(a, b);
+  tree.File("a1", a);
+  tree.File("b1", b);
+  tree.File("a2", a);
+  tree.File("b2", b);
+  TFileList list;
+  TRecordingProgress progress;
+  RunSearch({tree.Root()}, 0, list, progress);
+  EXPECT_EQ(GroupsOf(tree, list), (std::set<std::set<std::string>>{{"a1", "a2"}, {"b1", "b2"}}));
+}
+
 TEST(RunSearch, HardLinksAloneAreNoDuplicates) {
   TTree tree;
   tree.File("a", "data");
