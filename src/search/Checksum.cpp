@@ -9,9 +9,12 @@
 #include <exception>
 #include <fcntl.h>
 #include <isa-l/crc.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
@@ -132,8 +135,23 @@ TFd OpenScanned(TFileItem& item, TFolderCache& folders, struct stat& st) {
 // The first read of a file: a file that fits in it gets its key (kFinal),
 // a larger one the register of its prefix (kPartial). blocks is the number
 // of blocks read (0 or 1).
+// Where on its device the byte at offset of the file open as fd lies, as
+// its file system reports it (FIEMAP); UINT64_MAX when it does not tell.
+uint64_t PhysicalOffset(int fd, uint64_t offset) {
+  // The map with room for one extent after it.
+  alignas(struct fiemap) unsigned char request[sizeof(struct fiemap) + sizeof(struct fiemap_extent)] = {};
+  auto* map = reinterpret_cast<struct fiemap*>(request);
+  map->fm_start = offset;
+  map->fm_length = 1;
+  map->fm_extent_count = 1;
+  if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0) return UINT64_MAX;
+  const struct fiemap_extent& extent = map->fm_extents[0];
+  if (extent.fe_logical > offset) return UINT64_MAX;
+  return extent.fe_physical + (offset - extent.fe_logical);
+}
+
 uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32_t& prefixCrc,
-                       int& blocks) {
+                       uint64_t& physical, int& blocks) {
   blocks = 0;
   if (item.Size == 0) {
     item.Checksum = kCrcStart;
@@ -154,6 +172,7 @@ uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32
   ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_RANDOM);
   if (ReadAt(fd.Get(), buf, kPrefixSize, 0) != ssize_t(kPrefixSize)) return kDropped;
   prefixCrc = UpdateCRC32Fast(kCrcStart, buf, kPrefixSize);
+  physical = PhysicalOffset(fd.Get(), kPrefixSize);
   blocks = 1;
   return kPartial;
 }
@@ -172,6 +191,8 @@ size_t MaxOpenFiles() {
 // one slice.
 constexpr size_t kSetBudget = 16 * 1048576;
 constexpr size_t kMaxSlice = 4 * 1048576;
+// Slices of each file asked for ahead of the one being read.
+constexpr size_t kSlicesAhead = 2;
 static_assert(kSetBudget >= kMaxSlice);
 
 // Registers over runs of zero bytes, to carry a register across a block
@@ -203,6 +224,8 @@ class TSetComparer {
     const size_t slice = std::clamp(kSetBudget / m, kPrefixSize, kMaxSlice);
     const size_t capacity = std::max(slice, tailLen + 1);
     KeepOpen_ = m <= MaxOpen_;
+    Slice_ = slice;
+    TailStart_ = tailStart;
     Members_.clear();
     Members_.resize(m);
     for (size_t f = 0; f < m; ++f) {
@@ -288,6 +311,7 @@ class TSetComparer {
     uint32_t Register = 0;  // over the prefix and the slices read so far
     uint32_t TailCrc = 0;   // over the last block alone, from 0
     size_t Unpumped = 0;    // bytes read since this file's last pump
+    int64_t Ahead = 0;      // read-ahead asked for up to here
     TFd Fd;
   };
 
@@ -310,7 +334,10 @@ class TSetComparer {
         Timer_.Tick();
         return false;
       }
-      ::posix_fadvise(member.Fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+      // The kernel's own read-ahead would run past the point where a file
+      // turns out different; the slices to come are asked for instead.
+      ::posix_fadvise(member.Fd.Get(), 0, 0, POSIX_FADV_RANDOM);
+      member.Ahead = 0;
     }
     const ssize_t got = ReadAt(member.Fd.Get(), buf, tail ? len + 1 : len, off_t(offset));
     if (!KeepOpen_) member.Fd.Reset();
@@ -321,6 +348,14 @@ class TSetComparer {
     if (tail) {
       member.TailCrc = UpdateCRC32Fast(0, buf, len);
     } else {
+      // Keeps the next slices of this file in flight while the others are
+      // read and compared.
+      const int64_t want = std::min(offset + int64_t(len) + int64_t(kSlicesAhead * Slice_), TailStart_);
+      const int64_t from = std::max(member.Ahead, offset + int64_t(len));
+      if (want > from && member.Fd.Valid()) {
+        ::posix_fadvise(member.Fd.Get(), off_t(from), off_t(want - from), POSIX_FADV_WILLNEED);
+        member.Ahead = want;
+      }
       member.Register = UpdateCRC32Fast(member.Register, buf, len);
     }
     // One pump per kReadBlockSize bytes of the file, as when read alone.
@@ -336,6 +371,8 @@ class TSetComparer {
   TPumpTimer& Timer_;
   const size_t MaxOpen_;
   bool KeepOpen_ = true;
+  size_t Slice_ = 0;
+  int64_t TailStart_ = 0;
   std::vector<TMember> Members_;
   std::vector<std::unique_ptr<char[]>> Buffers_;
 };
@@ -375,6 +412,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
 
   std::vector<uint8_t> state(n, kUnread);
   std::vector<uint32_t> prefixCrc(n, 0);
+  std::vector<uint64_t> physical(n, UINT64_MAX);  // of the byte after the prefix
   auto drop = [&](size_t i) { state[i] = kDropped; };
   // Removes the dropped items in one pass; also run when a stop unwinds.
   auto compact = [&] {
@@ -407,9 +445,11 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
       const size_t end = std::min(n, begin + kBatch);
       for (size_t i = begin; i < end && !stop.load(std::memory_order_relaxed); ++i) {
         uint32_t crc = 0;
+        uint64_t where = UINT64_MAX;
         int blocks = 0;
-        uint8_t result = ReadFirstBlock(list[i], folders, buf, crc, blocks);
+        uint8_t result = ReadFirstBlock(list[i], folders, buf, crc, where, blocks);
         prefixCrc[i] = crc;
+        physical[i] = where;
         state[i] = result;
         if (result == kFinal) finals.fetch_add(1, std::memory_order_relaxed);
         if (blocks) blocksRead.fetch_add(1, std::memory_order_release);
@@ -482,7 +522,9 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
       return a.Size != b.Size ? a.Size < b.Size : a.Crc < b.Crc;
     });
     // The large files of each set that shares size and prefix are compared
-    // in step, the sets in the order of their first file.
+    // in step. Sets and their files are read in the order in which they
+    // lie on disk, where the file system tells, so a spinning disk seeks
+    // less; the result does not depend on it.
     std::vector<std::vector<uint32_t>> sets;
     for (size_t a = 0; a < keys.size();) {
       size_t b = a + 1;
@@ -492,13 +534,19 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
       } else {
         std::vector<uint32_t> set;
         for (size_t k = a; k < b; ++k) set.push_back(keys[k].Index);
-        std::sort(set.begin(), set.end());
+        std::sort(set.begin(), set.end(), [&](uint32_t x, uint32_t y) {
+          return physical[x] != physical[y] ? physical[x] < physical[y] : x < y;
+        });
         sets.push_back(std::move(set));
       }
       a = b;
     }
     keys = {};
-    std::sort(sets.begin(), sets.end(), [](const auto& x, const auto& y) { return x.front() < y.front(); });
+    std::sort(sets.begin(), sets.end(), [&](const auto& x, const auto& y) {
+      return physical[x.front()] != physical[y.front()] ? physical[x.front()] < physical[y.front()]
+                                                        : x.front() < y.front();
+    });
+    physical = {};
     TFolderCache folders;
     TSetComparer comparer(list, prefixCrc, folders, timer, MaxOpenFiles());
     uint32_t nextClass = 1;
