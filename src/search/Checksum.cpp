@@ -189,11 +189,13 @@ size_t MaxOpenFiles() {
 
 // Memory for the slices of one set compared in step, and the bounds of
 // one slice.
-constexpr size_t kSetBudget = 16 * 1048576;
-constexpr size_t kMaxSlice = 4 * 1048576;
-// Slices of each file asked for ahead of the one being read.
-constexpr size_t kSlicesAhead = 2;
+constexpr size_t kSetBudget = 8 * 1048576;
+constexpr size_t kMaxSlice = 2 * 1048576;
 static_assert(kSetBudget >= kMaxSlice);
+// The bytes of a set asked for ahead of the slices being read (in the page
+// cache, not in the process), and the bounds for one file.
+constexpr size_t kAheadBudget = 32 * 1048576;
+constexpr size_t kMaxAhead = 16 * 1048576;
 
 // Registers over runs of zero bytes, to carry a register across a block
 // whose own register is known.
@@ -224,7 +226,7 @@ class TSetComparer {
     const size_t slice = std::clamp(kSetBudget / m, kPrefixSize, kMaxSlice);
     const size_t capacity = std::max(slice, tailLen + 1);
     KeepOpen_ = m <= MaxOpen_;
-    Slice_ = slice;
+    Ahead_ = std::clamp(kAheadBudget / m, slice, kMaxAhead);
     TailStart_ = tailStart;
     Members_.clear();
     Members_.resize(m);
@@ -350,7 +352,7 @@ class TSetComparer {
     } else {
       // Keeps the next slices of this file in flight while the others are
       // read and compared.
-      const int64_t want = std::min(offset + int64_t(len) + int64_t(kSlicesAhead * Slice_), TailStart_);
+      const int64_t want = std::min(offset + int64_t(len) + int64_t(Ahead_), TailStart_);
       const int64_t from = std::max(member.Ahead, offset + int64_t(len));
       if (want > from && member.Fd.Valid()) {
         ::posix_fadvise(member.Fd.Get(), off_t(from), off_t(want - from), POSIX_FADV_WILLNEED);
@@ -371,7 +373,7 @@ class TSetComparer {
   TPumpTimer& Timer_;
   const size_t MaxOpen_;
   bool KeepOpen_ = true;
-  size_t Slice_ = 0;
+  size_t Ahead_ = 0;
   int64_t TailStart_ = 0;
   std::vector<TMember> Members_;
   std::vector<std::unique_ptr<char[]>> Buffers_;
