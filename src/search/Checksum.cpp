@@ -135,23 +135,24 @@ TFd OpenScanned(TFileItem& item, TFolderCache& folders, struct stat& st) {
 // The first read of a file: a file that fits in it gets its key (kFinal),
 // a larger one the register of its prefix (kPartial). blocks is the number
 // of blocks read (0 or 1).
-// Where on its device the byte at offset of the file open as fd lies, as
-// its file system reports it (FIEMAP); UINT64_MAX when it does not tell.
-uint64_t PhysicalOffset(int fd, uint64_t offset) {
+// The 4 KiB block of its device where the byte at offset of the file open
+// as fd lies, as its file system reports it (FIEMAP); UINT32_MAX when it
+// does not tell or lies beyond 16 TiB.
+uint32_t PhysicalBlock(int fd, uint64_t offset) {
   // The map with room for one extent after it.
   alignas(struct fiemap) unsigned char request[sizeof(struct fiemap) + sizeof(struct fiemap_extent)] = {};
   auto* map = reinterpret_cast<struct fiemap*>(request);
   map->fm_start = offset;
   map->fm_length = 1;
   map->fm_extent_count = 1;
-  if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0) return UINT64_MAX;
+  if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0) return UINT32_MAX;
   const struct fiemap_extent& extent = map->fm_extents[0];
-  if (extent.fe_logical > offset) return UINT64_MAX;
-  return extent.fe_physical + (offset - extent.fe_logical);
+  if (extent.fe_logical > offset) return UINT32_MAX;
+  return uint32_t(std::min<uint64_t>((extent.fe_physical + (offset - extent.fe_logical)) >> 12, UINT32_MAX));
 }
 
 uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32_t& prefixCrc,
-                       uint64_t& physical, int& blocks) {
+                       uint32_t& physical, int& blocks) {
   blocks = 0;
   if (item.Size == 0) {
     item.Checksum = kCrcStart;
@@ -172,7 +173,7 @@ uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32
   ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_RANDOM);
   if (ReadAt(fd.Get(), buf, kPrefixSize, 0) != ssize_t(kPrefixSize)) return kDropped;
   prefixCrc = UpdateCRC32Fast(kCrcStart, buf, kPrefixSize);
-  physical = PhysicalOffset(fd.Get(), kPrefixSize);
+  physical = PhysicalBlock(fd.Get(), kPrefixSize);
   blocks = 1;
   return kPartial;
 }
@@ -391,11 +392,19 @@ int DefaultReadThreads() {
 }
 
 bool IsRotational(dev_t device) {
+  char path[128];
+  std::snprintf(path, sizeof path, "/sys/dev/block/%u:%u", major(device), minor(device));
+  char target[PATH_MAX];
+  const ssize_t length = ::readlink(path, target, sizeof target - 1);
+  if (length <= 0) return false;
+  target[length] = '\0';
+  // A virtual machine's disk says it spins unless its host tells it
+  // otherwise, which hosts seldom do: not to be trusted.
+  if (std::strstr(target, "/virtio") || std::strstr(target, "/xen") || std::strstr(target, "/vbd-")) return false;
   // A partition has no queue of its own: its disk's is one folder up.
-  for (const char* queue : {"queue/rotational", "../queue/rotational"}) {
-    char path[128];
-    std::snprintf(path, sizeof path, "/sys/dev/block/%u:%u/%s", major(device), minor(device), queue);
-    TFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+  for (const char* queue : {"/queue/rotational", "/../queue/rotational"}) {
+    std::string file = std::string(path) + queue;
+    TFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     char c = 0;
     if (fd.Valid() && ::read(fd.Get(), &c, 1) == 1) return c == '1';
   }
@@ -414,7 +423,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
 
   std::vector<uint8_t> state(n, kUnread);
   std::vector<uint32_t> prefixCrc(n, 0);
-  std::vector<uint64_t> physical(n, UINT64_MAX);  // of the byte after the prefix
+  std::vector<uint32_t> physical(n, UINT32_MAX);  // of the byte after the prefix
   auto drop = [&](size_t i) { state[i] = kDropped; };
   // Removes the dropped items in one pass; also run when a stop unwinds.
   auto compact = [&] {
@@ -447,7 +456,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
       const size_t end = std::min(n, begin + kBatch);
       for (size_t i = begin; i < end && !stop.load(std::memory_order_relaxed); ++i) {
         uint32_t crc = 0;
-        uint64_t where = UINT64_MAX;
+        uint32_t where = UINT32_MAX;
         int blocks = 0;
         uint8_t result = ReadFirstBlock(list[i], folders, buf, crc, where, blocks);
         prefixCrc[i] = crc;
