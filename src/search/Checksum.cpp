@@ -342,7 +342,8 @@ class TSetComparer {
       ::posix_fadvise(member.Fd.Get(), 0, 0, POSIX_FADV_RANDOM);
       member.Ahead = 0;
     }
-    const ssize_t got = ReadAt(member.Fd.Get(), buf, tail ? len + 1 : len, off_t(offset));
+    const ssize_t got = tail ? ReadAtLeast(member.Fd.Get(), buf, len + 1, len, off_t(offset))
+                             : ReadAt(member.Fd.Get(), buf, len, off_t(offset));
     if (!KeepOpen_) member.Fd.Reset();
     if (got != ssize_t(len)) {
       Timer_.Tick();
