@@ -190,8 +190,8 @@ size_t MaxOpenFiles() {
 
 // Memory for the slices of one set compared in step, and the bounds of
 // one slice.
-constexpr size_t kSetBudget = 8 * 1048576;
-constexpr size_t kMaxSlice = 2 * 1048576;
+constexpr size_t kSetBudget = 2 * 1048576;
+constexpr size_t kMaxSlice = 1048576;
 static_assert(kSetBudget >= kMaxSlice);
 // The bytes of a set asked for ahead of the slices being read (in the page
 // cache, not in the process), and the bounds for one file.
