@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 85> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 92> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.
@@ -35,6 +35,9 @@ inline constexpr std::array<std::string_view, 85> kCatalogueKeys = {
     "PathTypeHint", "FolderDialogCaption", "TranslatorThanks",
     // The language's code ("en", "ru"): Qt's own translations and the help page.
     "Locale",
+    // Result files.
+    "ResultSaveResult", "ResultOpenResult", "mesResultNotSaved", "mesResultNotRead",
+    "mesResultBroken", "mesResultNewer", "mesResultReplacesCommands",
 };
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -43,14 +46,16 @@ inline constexpr std::array<std::string_view, 85> kCatalogueKeys = {
 // "mesRunLosesEveryCopy" and "mesFoldersNotRead"; the settings file for
 // "mesSettingsNotKept"; the folders left out, one per line, for
 // "mesFoldersNotKept"; a folder for "mesFolderNotExist" and
-// "mesHelpMissing"; the version for "AboutVersion"; the translator's credit
+// "mesHelpMissing"; the result file for "mesResultNotSaved", "mesResultNotRead",
+// "mesResultBroken" and "mesResultNewer"; the version for "AboutVersion"; the translator's credit
 // ("Translator") for "TranslatorThanks". Every other text is shown as it is.
 constexpr int CataloguePlaceholders(std::string_view key) {
   if (key == "LabelTotalSize") return 3;
   if (key == "mesFileReadOnly" || key == "mesFileTooLarge" || key == "mesRunLosesEveryCopy" ||
       key == "mesFoldersNotRead" || key == "mesSettingsNotKept" || key == "mesFoldersNotKept" ||
       key == "mesFolderNotExist" || key == "mesHelpMissing" || key == "AboutVersion" ||
-      key == "TranslatorThanks")
+      key == "TranslatorThanks" || key == "mesResultNotSaved" || key == "mesResultNotRead" ||
+      key == "mesResultBroken" || key == "mesResultNewer")
     return 1;
   return 0;
 }

@@ -87,6 +87,7 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
   Settings->LanguagePicked = [this](int index) { cmbLanguageChange(index); };
   Search->RunningChanged = [this](bool running) {
     btnResultRun->setEnabled(!running);
+    btnResultOpenResult->setEnabled(!running);
     cmbLanguage->setEnabled(!running);
   };
   Search->ResultReady = [this] { pgcMain->setCurrentWidget(tbsResult); };
@@ -149,6 +150,8 @@ void TfrmMain::NameControls() {
   btnResultRemove = r.btnResultRemove;
   btnResultCopy = r.btnResultCopy;
   btnResultSaveAs = r.btnResultSaveAs;
+  btnResultSaveResult = r.btnResultSaveResult;
+  btnResultOpenResult = r.btnResultOpenResult;
   lbxResultEdit = r.lbxResultEdit;
   btnResultCancel = r.btnResultCancel;
   btnResultCancelAll = r.btnResultCancelAll;

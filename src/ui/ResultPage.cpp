@@ -13,10 +13,12 @@
 #include <QVBoxLayout>
 
 #include "diverse/Diverse.h"
+#include "diverse/SafeWrite.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/Dialogs.h"
 #include "diverse/widgets/WindowServices.h"
 #include "results/Report.h"
+#include "results/ResultJson.h"
 #include "results/widgets/CommandListModel.h"
 #include "results/widgets/FilterResult.h"
 #include "results/widgets/ResultTreeModel.h"
@@ -83,6 +85,8 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   btnResultRemove = Button(pnlResult, "btnResultRemove");
   btnResultCopy = Button(pnlResult, "btnResultCopy");
   btnResultSaveAs = Button(pnlResult, "btnResultSaveAs");
+  btnResultSaveResult = Button(pnlResult, "btnResultSaveResult");
+  btnResultOpenResult = Button(pnlResult, "btnResultOpenResult");
   auto* head = new QHBoxLayout;
   head->addWidget(lblResult, 0, Qt::AlignBottom);
   head->addStretch(1);
@@ -95,6 +99,8 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   buttons->addWidget(btnResultCopy);
   buttons->addSpacing(btnResultCopy->fontMetrics().height() / 2);
   buttons->addWidget(btnResultSaveAs);
+  buttons->addWidget(btnResultSaveResult);
+  buttons->addWidget(btnResultOpenResult);
   buttons->addStretch(1);
   r->addLayout(buttons, 1, 1);
   r->addWidget(lblResultTotalSize, 2, 0);
@@ -136,6 +142,10 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
           Guarded(S_, [this] { btnResultCopyClick(); }));
   connect(btnResultSaveAs, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultSaveAsClick(); }));
+  connect(btnResultSaveResult, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultSaveResultClick(); }));
+  connect(btnResultOpenResult, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultOpenResultClick(); }));
   connect(btnResultAutoSelect, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultAutoSelectClick(); }));
   connect(trvResult, &QTreeView::clicked, this, Guarded(S_, [this] { trvResultClick(); }));
@@ -170,6 +180,8 @@ void TResultPage::ApplyLanguage() {
   btnResultCancel->setText(S_.GetText("ResultCancel"));
   btnResultCancelAll->setText(S_.GetText("ResultUndoAll"));
   btnResultSaveAs->setText(S_.GetText("ResultSaveAll"));
+  btnResultSaveResult->setText(S_.GetText("ResultSaveResult"));
+  btnResultOpenResult->setText(S_.GetText("ResultOpenResult"));
   Panel1->Pause->setText(S_.GetText("Pause"));
   Panel1->Stop->setText(S_.GetText("Stop"));
   lblResult->setText(S_.GetText("LabelResult"));
@@ -210,6 +222,7 @@ bool TResultPage::ShowTotalSize() {
 
 void TResultPage::ClearResult() {
   ::ClearResult(Result_, Commands_);
+  Search_ = {};
   ShowTotalSize();
 }
 
@@ -230,7 +243,8 @@ void TResultPage::EnableResultControls(bool enabled) {
   Panel1->Stop->setEnabled(!enabled);
   for (QWidget* w : std::initializer_list<QWidget*>{btnResultCancel, btnResultCancelAll,
                                                     btnResultCopy, btnResultRemove,
-                                                    btnResultDelete, btnResultAutoSelect})
+                                                    btnResultDelete, btnResultAutoSelect,
+                                                    btnResultOpenResult})
     w->setEnabled(enabled);
   ResultControlsEnabled_ = enabled;
 }
@@ -384,4 +398,65 @@ void TResultPage::btnResultSaveAsClick() {
   const std::string name = ReportFileName(asChosen);
   if (name != asChosen && !S_.ConfirmReplace(name)) return;
   SaveResultReport(Result_, name);
+}
+
+namespace {
+// Result files over this size are refused before they are read.
+constexpr qint64 kLargestResultFile = qint64(2) << 30;
+}  // namespace
+
+void TResultPage::btnResultSaveResultClick() {
+  if (Result_.GroupCount() == 0) {
+    S_.ShowInformation(S_.GetText("mesNotResult"));
+    return;
+  }
+  std::optional<QString> chosen = S_.Dialogs().SaveFile("*.json", LastResultFile_);
+  if (!chosen) return;
+  LastResultFile_ = *chosen;
+  const std::string name =
+      WithDefaultExtension(QFile::encodeName(*chosen).toStdString(), ".json");
+  if (!S_.ConfirmReplace(name)) return;
+  const TSafeWriteResult written =
+      WriteFileSafely(name, ResultFileText(Result_, Commands_, Search_));
+  if (!written.Ok())
+    S_.ShowError(FormatMessage1(S_.GetText("mesResultNotSaved"), DisplayPath(name)) + "\n\n" +
+                 QString::fromStdString(SafeWriteReason(written)));
+}
+
+// A file that cannot be read or understood changes nothing: it is read and
+// checked whole before the result shown is replaced.
+void TResultPage::btnResultOpenResultClick() {
+  std::optional<QString> chosen = S_.Dialogs().OpenFile("*.json", LastResultFile_);
+  if (!chosen) return;
+  LastResultFile_ = *chosen;
+  const QString shown = DisplayPath(QFile::encodeName(*chosen).toStdString());
+  QFile file(*chosen);
+  if (file.size() > kLargestResultFile) {
+    S_.ShowError(FormatMessage1(S_.GetText("mesFileTooLarge"), shown));
+    return;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    S_.ShowError(FormatMessage1(S_.GetText("mesResultNotRead"), shown) + "\n\n" +
+                 file.errorString());
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    S_.ShowError(FormatMessage1(S_.GetText("mesResultNotRead"), shown) + "\n\n" +
+                 file.errorString());
+    return;
+  }
+  TSavedResult saved;
+  try {
+    saved = ParseResultJson(std::string_view(bytes.constData(), size_t(bytes.size())));
+  } catch (const EResultFileError& e) {
+    const bool newer = e.Problem() == EResultFileError::TProblem::Newer;
+    S_.ShowError(
+        FormatMessage1(S_.GetText(newer ? "mesResultNewer" : "mesResultBroken"), shown));
+    return;
+  }
+  if (Commands_.Count() > 0 && !S_.AskYesNo(S_.GetText("mesResultReplacesCommands"))) return;
+  Search_ = OpenSavedResult(saved, Result_, Commands_);
+  ShowNewResult();
+  ShowTotalSize();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "results/Commands.h"
+#include "results/ResultFile.h"
 #include "results/ResultModel.h"
 #include "settings/SearchPaths.h"
 
@@ -59,6 +60,11 @@ class TResultPage : public QWidget {
   void btnResultAutoSelectClick();
   void AfterBatchMarking();
   void btnResultSaveAsClick();
+  // The result with its commands to a result file, and one opened again.
+  void btnResultSaveResultClick();
+  void btnResultOpenResultClick();
+  // What a result file says of the search that made the result shown.
+  void SetSearch(TResultSearch search) { Search_ = std::move(search); }
 
   TResultModel& Result() { return Result_; }
   TCommandList& Commands() { return Commands_; }
@@ -73,6 +79,7 @@ class TResultPage : public QWidget {
   QPushButton* btnResultAutoSelect;
   QTreeView* trvResult;
   QPushButton *btnResultDelete, *btnResultRemove, *btnResultCopy, *btnResultSaveAs;
+  QPushButton *btnResultSaveResult, *btnResultOpenResult;
   QListView* lbxResultEdit;
   QPushButton *btnResultCancel, *btnResultCancelAll;
 
@@ -90,4 +97,6 @@ class TResultPage : public QWidget {
   TCommandListModel* CommandView_;
   bool ResultControlsEnabled_ = true;
   QString LastReport_;  // the name the report's save dialog offers first
+  QString LastResultFile_;  // the same for result files, saved or opened
+  TResultSearch Search_;
 };

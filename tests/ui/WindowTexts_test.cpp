@@ -266,7 +266,8 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
                          "btnPause", "btnFind"}));
   EXPECT_EQ(TabChain(w.tbsResult),
             (QStringList{"btnResultAutoSelect", "trvResult", "btnResultDelete", "btnResultRemove",
-                         "btnResultCopy", "btnResultSaveAs", "lbxResultEdit", "btnResultCancel",
+                         "btnResultCopy", "btnResultSaveAs", "btnResultSaveResult",
+                         "btnResultOpenResult", "lbxResultEdit", "btnResultCancel",
                          "btnResultCancelAll", "btnResultStop", "btnResultPause",
                          "btnResultRun"}));
   EXPECT_EQ(TabChain(w.tbsSetting),
