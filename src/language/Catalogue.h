@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 92> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 103> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.
@@ -38,6 +38,10 @@ inline constexpr std::array<std::string_view, 92> kCatalogueKeys = {
     // Result files.
     "ResultSaveResult", "ResultOpenResult", "mesResultNotSaved", "mesResultNotRead",
     "mesResultBroken", "mesResultNewer", "mesResultReplacesCommands",
+    // The result tree's columns, filter and order.
+    "ColumnPath", "ColumnFiles", "ColumnWasted", "ColumnSize", "ColumnModified",
+    "LabelResultFilter", "ResultFilterHint", "LabelResultSort", "ResultSortSize",
+    "ResultSortWasted", "ResultSortFiles",
 };
 
 // How many "%s" the text of key is filled with: the total, marked and

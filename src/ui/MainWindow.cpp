@@ -366,6 +366,7 @@ void TfrmMain::RestoreWindowState() {
     CentreWhenShown_ = true;  // again once the frame is known
   }
   spl1->restoreState(QByteArray::fromBase64(stored("ResultSplitter").toLatin1()));
+  ResultPage->RestoreViewState(stored("ResultView"));
   bool isNumber = false;
   const int page = stored("CurrentPage").toInt(&isNumber);
   if (isNumber && page >= 0 && page < pgcMain->count()) pgcMain->setCurrentIndex(page);
@@ -383,6 +384,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 void TfrmMain::SaveWindowState() {
   RegWriteString("WindowGeometry", QString::fromLatin1(saveGeometry().toBase64()));
   RegWriteString("ResultSplitter", QString::fromLatin1(spl1->saveState().toBase64()));
+  RegWriteString("ResultView", ResultPage->ViewState());
   RegWriteString("CurrentPage", QString::number(pgcMain->currentIndex()));
 }
 

@@ -1,7 +1,10 @@
 #include "ui/ResultPage.h"
 
 #include <QFile>
+#include <QComboBox>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,14 +71,27 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   r->setContentsMargins(0, 0, 0, 0);
   lblResult = Make<QLabel>(pnlResult, "lblResult");
   btnResultAutoSelect = Button(pnlResult, "btnResultAutoSelect");
+  lblResultFilter = Make<QLabel>(pnlResult, "lblResultFilter");
+  edtResultFilter = Make<QLineEdit>(pnlResult, "edtResultFilter");
+  edtResultFilter->setClearButtonEnabled(true);
+  lblResultFilter->setBuddy(edtResultFilter);
+  lblResultSort = Make<QLabel>(pnlResult, "lblResultSort");
+  cmbResultSort = Make<QComboBox>(pnlResult, "cmbResultSort");
+  cmbResultSort->addItems({"", "", ""});
+  lblResultSort->setBuddy(cmbResultSort);
   trvResult = Make<TResultTreeView>(pnlResult, "trvResult");
   lblResult->setBuddy(trvResult);
-  trvResult->setHeaderHidden(true);
   trvResult->setIndentation(19);
   trvResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
   trvResult->setUniformRowHeights(true);
   ResultView_ = new TResultTreeModel(Result_, this);
   trvResult->setModel(ResultView_);
+  QHeaderView* header = trvResult->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(TResultTreeModel::PathColumn, QHeaderView::Stretch);
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(TResultTreeModel::PathColumn, Qt::DescendingOrder);
   // A run that empties many groups prunes them as one reset, which would
   // fold every remaining group.
   connect(ResultView_, &QAbstractItemModel::modelReset, trvResult, &QTreeView::expandAll);
@@ -92,7 +108,14 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   head->addStretch(1);
   head->addWidget(btnResultAutoSelect);
   r->addLayout(head, 0, 0, 1, 2);
-  r->addWidget(trvResult, 1, 0);
+  auto* view = new QHBoxLayout;
+  view->addWidget(lblResultFilter);
+  view->addWidget(edtResultFilter, 1);
+  view->addSpacing(lblResultSort->fontMetrics().height());
+  view->addWidget(lblResultSort);
+  view->addWidget(cmbResultSort);
+  r->addLayout(view, 1, 0);
+  r->addWidget(trvResult, 2, 0);
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(btnResultDelete);
   buttons->addWidget(btnResultRemove);
@@ -102,9 +125,9 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   buttons->addWidget(btnResultSaveResult);
   buttons->addWidget(btnResultOpenResult);
   buttons->addStretch(1);
-  r->addLayout(buttons, 1, 1);
-  r->addWidget(lblResultTotalSize, 2, 0);
-  r->setRowStretch(1, 1);
+  r->addLayout(buttons, 1, 1, 2, 1);
+  r->addWidget(lblResultTotalSize, 3, 0);
+  r->setRowStretch(2, 1);
   r->setColumnStretch(0, 1);
 
   // The command list with its two buttons on the right.
@@ -142,6 +165,15 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
           Guarded(S_, [this] { btnResultCopyClick(); }));
   connect(btnResultSaveAs, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultSaveAsClick(); }));
+  connect(edtResultFilter, &QLineEdit::textChanged, this, Guarded(S_, [this] { ApplyFilter(); }));
+  connect(cmbResultSort, &QComboBox::currentIndexChanged, this,
+          Guarded(S_, [this] { ApplyGroupOrder(); }));
+  connect(header, &QHeaderView::sectionClicked, this, Guarded(S_, [this](int column) {
+            if (column == TResultTreeModel::FilesColumn) cmbResultSort->setCurrentIndex(kByFiles);
+            else if (column == TResultTreeModel::WastedColumn) cmbResultSort->setCurrentIndex(kByWasted);
+            else cmbResultSort->setCurrentIndex(kBySize);
+            ApplyGroupOrder();  // puts the indicator back where the order is
+          }));
   connect(btnResultSaveResult, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultSaveResultClick(); }));
   connect(btnResultOpenResult, &QPushButton::clicked, this,
@@ -187,6 +219,15 @@ void TResultPage::ApplyLanguage() {
   lblResult->setText(S_.GetText("LabelResult"));
   lblResultEdit->setText(S_.GetText("LabelResultEdit"));
   btnResultAutoSelect->setText(S_.GetText("ResultAutoSelect"));
+  lblResultFilter->setText(S_.GetText("LabelResultFilter"));
+  edtResultFilter->setPlaceholderText(S_.GetText("ResultFilterHint"));
+  lblResultSort->setText(S_.GetText("LabelResultSort"));
+  cmbResultSort->setItemText(kBySize, S_.GetText("ResultSortSize"));
+  cmbResultSort->setItemText(kByWasted, S_.GetText("ResultSortWasted"));
+  cmbResultSort->setItemText(kByFiles, S_.GetText("ResultSortFiles"));
+  ResultView_->SetHeaders({S_.GetText("ColumnPath"), S_.GetText("ColumnFiles"),
+                           S_.GetText("ColumnWasted"), S_.GetText("ColumnSize"),
+                           S_.GetText("ColumnModified")});
   Panel1->Step->setText(S_.GetText("ResultStep0"));
   AlignButtonColumns();
 }
@@ -196,8 +237,8 @@ void TResultPage::ApplyLanguage() {
 // their buttons need.
 void TResultPage::AlignButtonColumns() {
   const std::initializer_list<QPushButton*> column = {
-      btnResultDelete, btnResultRemove, btnResultCopy, btnResultSaveAs, btnResultCancel,
-      btnResultCancelAll};
+      btnResultDelete, btnResultRemove, btnResultCopy, btnResultSaveAs, btnResultSaveResult,
+      btnResultOpenResult, btnResultCancel, btnResultCancelAll};
   int width = 0;
   for (QPushButton* b : column) width = std::max(width, b->sizeHint().width());
   for (QPushButton* b : column) b->setMinimumWidth(width);
@@ -227,6 +268,8 @@ void TResultPage::ClearResult() {
 }
 
 void TResultPage::ShowNewResult() {
+  ApplyGroupOrder();
+  ApplyFilter();
   trvResult->expandAll();
   if (Result_.GroupCount() > 0) trvResult->setCurrentIndex(ResultView_->index(0, 0));
 }
@@ -459,4 +502,54 @@ void TResultPage::btnResultOpenResultClick() {
   Search_ = OpenSavedResult(saved, Result_, Commands_);
   ShowNewResult();
   ShowTotalSize();
+}
+
+void TResultPage::ApplyGroupOrder() {
+  using TOrder = TResultTreeModel::TGroupOrder;
+  const int chosen = cmbResultSort->currentIndex();
+  const TOrder order = chosen == kByWasted ? TOrder::Wasted
+                       : chosen == kByFiles ? TOrder::Files
+                                            : TOrder::Size;
+  ResultView_->SetGroupOrder(order);
+  const int column = order == TOrder::Wasted  ? TResultTreeModel::WastedColumn
+                     : order == TOrder::Files ? TResultTreeModel::FilesColumn
+                                              : TResultTreeModel::PathColumn;
+  trvResult->header()->setSortIndicator(column, Qt::DescendingOrder);
+}
+
+// Files whose path as shown does not hold the text are hidden, and groups
+// left with none; commands are not touched.
+void TResultPage::ApplyFilter() {
+  const QString text = edtResultFilter->text();
+  trvResult->setUpdatesEnabled(false);
+  for (int g = 0; g < ResultView_->rowCount(); ++g) {
+    const QModelIndex groupIndex = ResultView_->index(g, 0);
+    const TResultGroup* group = ResultView_->GroupAt(groupIndex);
+    bool anyShown = false;
+    for (int f = 0; f < int(group->Files.size()); ++f) {
+      const bool shown =
+          text.isEmpty() || DisplayPath(group->Files[size_t(f)]->Path).contains(text, Qt::CaseInsensitive);
+      if (trvResult->isRowHidden(f, groupIndex) == shown) trvResult->setRowHidden(f, groupIndex, !shown);
+      anyShown = anyShown || shown;
+    }
+    if (trvResult->isRowHidden(g, {}) == anyShown) trvResult->setRowHidden(g, {}, !anyShown);
+  }
+  trvResult->setUpdatesEnabled(true);
+}
+
+QString TResultPage::ViewState() const {
+  return QString::number(cmbResultSort->currentIndex()) + ":" +
+         QString::fromLatin1(trvResult->header()->saveState().toBase64());
+}
+
+void TResultPage::RestoreViewState(const QString& state) {
+  const int colon = state.indexOf(':');
+  if (colon < 0) return;
+  bool isNumber = false;
+  const int order = state.left(colon).toInt(&isNumber);
+  trvResult->header()->restoreState(QByteArray::fromBase64(state.mid(colon + 1).toLatin1()));
+  // The first column always takes the room left.
+  trvResult->header()->setSectionResizeMode(TResultTreeModel::PathColumn, QHeaderView::Stretch);
+  if (isNumber && order >= 0 && order < cmbResultSort->count()) cmbResultSort->setCurrentIndex(order);
+  ApplyGroupOrder();
 }

@@ -12,7 +12,9 @@
 #include "results/ResultModel.h"
 #include "settings/SearchPaths.h"
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QPushButton;
 class QSplitter;
@@ -63,6 +65,15 @@ class TResultPage : public QWidget {
   // The result with its commands to a result file, and one opened again.
   void btnResultSaveResultClick();
   void btnResultOpenResultClick();
+  // Groups in the order the sort box asks for; only paths holding the
+  // filter box's text shown.
+  void ApplyGroupOrder();
+  void ApplyFilter();
+  // The sort and the column widths, as text for the settings, and back.
+  QString ViewState() const;
+  void RestoreViewState(const QString& state);
+  // The sort box's entries.
+  enum { kBySize, kByWasted, kByFiles };
   // What a result file says of the search that made the result shown.
   void SetSearch(TResultSearch search) { Search_ = std::move(search); }
 
@@ -80,6 +91,9 @@ class TResultPage : public QWidget {
   QTreeView* trvResult;
   QPushButton *btnResultDelete, *btnResultRemove, *btnResultCopy, *btnResultSaveAs;
   QPushButton *btnResultSaveResult, *btnResultOpenResult;
+  QLabel *lblResultFilter, *lblResultSort;
+  QLineEdit* edtResultFilter;
+  QComboBox* cmbResultSort;
   QListView* lbxResultEdit;
   QPushButton *btnResultCancel, *btnResultCancelAll;
 

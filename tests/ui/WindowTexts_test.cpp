@@ -265,7 +265,8 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
                          "btnParamOpen", "btnParamSaveAs", "btnAbout", "btnHelp", "btnStop",
                          "btnPause", "btnFind"}));
   EXPECT_EQ(TabChain(w.tbsResult),
-            (QStringList{"btnResultAutoSelect", "trvResult", "btnResultDelete", "btnResultRemove",
+            (QStringList{"btnResultAutoSelect", "edtResultFilter", "cmbResultSort", "trvResult",
+                         "btnResultDelete", "btnResultRemove",
                          "btnResultCopy", "btnResultSaveAs", "btnResultSaveResult",
                          "btnResultOpenResult", "lbxResultEdit", "btnResultCancel",
                          "btnResultCancelAll", "btnResultStop", "btnResultPause",
