@@ -6,6 +6,7 @@
 #include "diverse/widgets/WindowServices.h"
 #include "ui/ProgressStrip.h"
 #include "ui/ResultPage.h"
+#include "settings/SettingsStore.h"
 #include "ui/SearchRun.h"
 
 TCommandRun::TCommandRun(TWindowServices& services, TResultPage& page, const bool* quitRequested)
@@ -44,6 +45,7 @@ void TCommandRun::btnResultRunClick() {
     strip.Step->setText(S_.GetText("ResultStep1"));
     TRunOptions options;
     options.ConfirmReadOnly = ConfirmReadOnly ? ConfirmReadOnly() : true;
+    options.Trash = !RegReadBool("DeletePermanently", false);
     options.ConfirmDeleteReadOnly = [this](const std::string& path) {
       return S_.AskYesNo(FormatMessage1(S_.GetText("mesFileReadOnly"), DisplayPath(path)));
     };

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
@@ -24,6 +25,8 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
   lblTranslator = Make<QLabel>(this, "lblTranslator");
   cbxLoadLastUseParams = Make<QCheckBox>(this, "cbxLoadLastUseParams");
   cbxDeleteReadOnlyWhat = Make<QCheckBox>(this, "cbxDeleteReadOnlyWhat");
+  cbxDeletePermanently = Make<QCheckBox>(this, "cbxDeletePermanently");
+  cbxAskBeforeRun = Make<QCheckBox>(this, "cbxAskBeforeRun");
   LanguageCombo_ = std::make_unique<TLanguageComboAdapter>(cmbLanguage);
 
   auto* column = new QVBoxLayout(this);
@@ -35,6 +38,9 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
   column->addLayout(language);
   column->addWidget(cbxLoadLastUseParams);
   column->addWidget(cbxDeleteReadOnlyWhat);
+  // The safety net.
+  column->addWidget(cbxDeletePermanently);
+  column->addWidget(cbxAskBeforeRun);
   column->addStretch(1);
 
   connect(cmbLanguage, &QComboBox::activated, this, Guarded(S_, [this](int index) {
@@ -44,6 +50,10 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
           Guarded(S_, [](bool on) { RegWriteBool("LoadLastUseParams", on); }));
   connect(cbxDeleteReadOnlyWhat, &QCheckBox::toggled, this,
           Guarded(S_, [](bool on) { RegWriteBool("DeleteReadOnlyWhat", on); }));
+  connect(cbxDeletePermanently, &QCheckBox::toggled, this,
+          Guarded(S_, [](bool on) { RegWriteBool("DeletePermanently", on); }));
+  connect(cbxAskBeforeRun, &QCheckBox::toggled, this,
+          Guarded(S_, [](bool on) { RegWriteBool("AskBeforeRun", on); }));
 }
 
 TSettingsPage::~TSettingsPage() = default;
@@ -53,6 +63,8 @@ void TSettingsPage::ApplyLanguage() {
   lblTranslator->setText(TranslatorCredit());
   cbxLoadLastUseParams->setText(S_.GetText("LoadLastUseParams"));
   cbxDeleteReadOnlyWhat->setText(S_.GetText("DeleteReadOnlyWhat"));
+  cbxDeletePermanently->setText(S_.GetText("DeletePermanently"));
+  cbxAskBeforeRun->setText(S_.GetText("AskBeforeRun"));
 }
 
 // The language's own thanks ("TranslatorThanks", the translator in its
@@ -72,4 +84,15 @@ QString TSettingsPage::TranslatorCredit() const {
 void TSettingsPage::LoadOptions() {
   cbxLoadLastUseParams->setChecked(RegReadBool("LoadLastUseParams", true));
   cbxDeleteReadOnlyWhat->setChecked(RegReadBool("DeleteReadOnlyWhat", true));
+  // A value of the wrong kind here is reported without stopping the
+  // start-up; the box keeps the safe choice.
+  for (auto [box, name, fallback] : {std::tuple{cbxDeletePermanently, "DeletePermanently", false},
+                                     std::tuple{cbxAskBeforeRun, "AskBeforeRun", true}}) {
+    try {
+      box->setChecked(RegReadBool(name, fallback));
+    } catch (const ESettingsError& e) {
+      box->setChecked(fallback);
+      S_.ReportFailure(e);
+    }
+  }
 }

@@ -32,6 +32,9 @@ class TSettingsPage : public QWidget {
   QComboBox* cmbLanguage;
   QCheckBox *cbxLoadLastUseParams, *cbxDeleteReadOnlyWhat;
 
+  // The safety net: how a run deletes and whether it asks first.
+  QCheckBox *cbxDeletePermanently, *cbxAskBeforeRun;
+
  private:
   QString TranslatorCredit() const;
 
