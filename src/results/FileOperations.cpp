@@ -467,11 +467,16 @@ void SetFileOpFaultHook(TFileOpFaultHook hook) { Hook() = std::move(hook); }
 namespace {
 
 // The file a link or clone shares, checked as CheckSource checks a source.
+// Its status change time is not compared: every link made to it moves
+// that, so a second file linked to the same kept file would be refused.
 TFileOpResult CheckKept(const std::string& kept, const TFileIdentity& keptIdentity, TSource& k) {
-  TFileOpResult r = CheckSource(kept, keptIdentity, k);
-  if (r.Status == TFileOpStatus::SourceMissing || r.Status == TFileOpStatus::SourceChanged)
-    return Result(TFileOpStatus::KeptChanged, r.Errno);
-  return r;
+  k.Name = std::string(NamePart(kept));
+  k.Dir.Reset(OpenFolder(FolderPart(kept)));
+  if (!k.Dir.Valid() || ::fstatat(k.Dir.Get(), k.Name.c_str(), &k.St, AT_SYMLINK_NOFOLLOW) != 0)
+    return Result(TFileOpStatus::KeptChanged, errno);
+  if (!S_ISREG(k.St.st_mode) || !SameFileContent(IdentityOf(k.St), keptIdentity))
+    return Result(TFileOpStatus::KeptChanged);
+  return {};
 }
 
 TFileOpResult CheckPair(const std::string& path, const TFileIdentity& identity, const std::string& kept,
@@ -529,7 +534,7 @@ TFileOpResult CloneResultFile(const std::string& path, const TFileIdentity& iden
     out.Reset(::openat(src.Dir.Get(), src.Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!out.Valid()) return Failure(errno);
   TFd in;
-  if (TFileOpResult r = OpenVerified(k, keptIdentity, in); !r.Ok())
+  if (TFileOpResult r = OpenVerified(k, IdentityOf(k.St), in); !r.Ok())
     return r.Status == TFileOpStatus::SourceChanged || r.Status == TFileOpStatus::SourceMissing
                ? Result(TFileOpStatus::KeptChanged, r.Errno)
                : r;

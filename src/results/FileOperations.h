@@ -35,6 +35,7 @@ enum class TFileOpStatus {
   KeptChanged,          // the file a link or clone would share is gone or changed
   NotSameFileSystem,    // a link or clone across file systems
   NotSupported,         // the file system offers no clones
+  Protected,            // the file lies in a protected folder
   Failed,               // refused by the system; Errno tells why
 };
 

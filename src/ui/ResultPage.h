@@ -51,6 +51,10 @@ class TResultPage : public QWidget {
   void btnResultDeleteClick() { AddCommand(TCommandKind::Delete); }
   void btnResultRemoveClick() { AddCommand(TCommandKind::Move); }
   void btnResultCopyClick() { AddCommand(TCommandKind::Copy); }
+  void btnResultLinkClick() { AddCommand(TCommandKind::Link); }
+  void btnResultCloneClick() { AddCommand(TCommandKind::Clone); }
+  // Undoes the last run from its journal (also one of an earlier session).
+  void btnResultUndoClick();
   void btnResultCancelClick();
   void btnResultCancelAllClick();
   void lbxResultEditClick();
@@ -75,6 +79,8 @@ class TResultPage : public QWidget {
   QPushButton *btnResultDelete, *btnResultRemove, *btnResultCopy, *btnResultSaveAs;
   QListView* lbxResultEdit;
   QPushButton *btnResultCancel, *btnResultCancelAll;
+  // Links, clones and undo.
+  QPushButton *btnResultLink, *btnResultClone, *btnResultUndo;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,4 +96,5 @@ class TResultPage : public QWidget {
   TCommandListModel* CommandView_;
   bool ResultControlsEnabled_ = true;
   QString LastReport_;  // the name the report's save dialog offers first
+  int ProtectedListener_ = 0;
 };

@@ -5,11 +5,15 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <algorithm>
 #include <tuple>
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/WindowServices.h"
+#include "settings/ProtectedFolders.h"
 #include "settings/SettingsStore.h"
 #include "ui/PlatformWidgets.h"
 
@@ -27,6 +31,11 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
   cbxDeleteReadOnlyWhat = Make<QCheckBox>(this, "cbxDeleteReadOnlyWhat");
   cbxDeletePermanently = Make<QCheckBox>(this, "cbxDeletePermanently");
   cbxAskBeforeRun = Make<QCheckBox>(this, "cbxAskBeforeRun");
+  lblProtected = Make<QLabel>(this, "lblProtected");
+  lbxProtected = Make<QListWidget>(this, "lbxProtected");
+  lblProtected->setBuddy(lbxProtected);
+  btnProtectedAdd = Button(this, "btnProtectedAdd");
+  btnProtectedRemove = Button(this, "btnProtectedRemove");
   LanguageCombo_ = std::make_unique<TLanguageComboAdapter>(cmbLanguage);
 
   auto* column = new QVBoxLayout(this);
@@ -41,6 +50,14 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
   // The safety net.
   column->addWidget(cbxDeletePermanently);
   column->addWidget(cbxAskBeforeRun);
+  column->addWidget(lblProtected);
+  auto* protectedRow = new QGridLayout;
+  protectedRow->addWidget(lbxProtected, 0, 0, 3, 1);
+  protectedRow->addWidget(btnProtectedAdd, 0, 1);
+  protectedRow->addWidget(btnProtectedRemove, 1, 1);
+  protectedRow->setColumnStretch(0, 1);
+  protectedRow->setRowStretch(2, 1);
+  column->addLayout(protectedRow);
   column->addStretch(1);
 
   connect(cmbLanguage, &QComboBox::activated, this, Guarded(S_, [this](int index) {
@@ -50,6 +67,9 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
           Guarded(S_, [](bool on) { RegWriteBool("LoadLastUseParams", on); }));
   connect(cbxDeleteReadOnlyWhat, &QCheckBox::toggled, this,
           Guarded(S_, [](bool on) { RegWriteBool("DeleteReadOnlyWhat", on); }));
+  connect(btnProtectedAdd, &QPushButton::clicked, this, Guarded(S_, [this] { btnProtectedAddClick(); }));
+  connect(btnProtectedRemove, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnProtectedRemoveClick(); }));
   connect(cbxDeletePermanently, &QCheckBox::toggled, this,
           Guarded(S_, [](bool on) { RegWriteBool("DeletePermanently", on); }));
   connect(cbxAskBeforeRun, &QCheckBox::toggled, this,
@@ -65,6 +85,9 @@ void TSettingsPage::ApplyLanguage() {
   cbxDeleteReadOnlyWhat->setText(S_.GetText("DeleteReadOnlyWhat"));
   cbxDeletePermanently->setText(S_.GetText("DeletePermanently"));
   cbxAskBeforeRun->setText(S_.GetText("AskBeforeRun"));
+  lblProtected->setText(S_.GetText("LabelProtected"));
+  btnProtectedAdd->setText(S_.GetText("ProtectedAdd"));
+  btnProtectedRemove->setText(S_.GetText("ProtectedRemove"));
 }
 
 // The language's own thanks ("TranslatorThanks", the translator in its
@@ -95,4 +118,36 @@ void TSettingsPage::LoadOptions() {
       S_.ReportFailure(e);
     }
   }
+  try {
+    LoadProtectedFolders();
+  } catch (const ESettingsError& e) {
+    S_.ReportFailure(e);
+  }
+  ShowProtectedFolders();
+}
+
+void TSettingsPage::ShowProtectedFolders() {
+  lbxProtected->clear();
+  for (const std::string& folder : ProtectedFolders()) lbxProtected->addItem(DisplayPath(folder));
+}
+
+void TSettingsPage::btnProtectedAddClick() {
+  std::string folder = S_.SelectFolder();
+  if (folder.empty()) return;
+  if (folder.back() != '/') folder += '/';
+  std::vector<std::string> folders = ProtectedFolders();
+  if (std::find(folders.begin(), folders.end(), folder) != folders.end()) return;
+  folders.push_back(folder);
+  SetProtectedFolders(std::move(folders));
+  ShowProtectedFolders();
+  lbxProtected->setCurrentRow(lbxProtected->count() - 1);
+}
+
+void TSettingsPage::btnProtectedRemoveClick() {
+  const int row = lbxProtected->currentRow();
+  std::vector<std::string> folders = ProtectedFolders();
+  if (row < 0 || row >= int(folders.size())) return;
+  folders.erase(folders.begin() + row);
+  SetProtectedFolders(std::move(folders));
+  ShowProtectedFolders();
 }

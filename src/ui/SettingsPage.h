@@ -9,6 +9,8 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QListWidget;
+class QPushButton;
 class TLanguageComboAdapter;
 class TWindowServices;
 
@@ -34,6 +36,13 @@ class TSettingsPage : public QWidget {
 
   // The safety net: how a run deletes and whether it asks first.
   QCheckBox *cbxDeletePermanently, *cbxAskBeforeRun;
+  // The protected folders.
+  QLabel* lblProtected;
+  QListWidget* lbxProtected;
+  QPushButton *btnProtectedAdd, *btnProtectedRemove;
+  void btnProtectedAddClick();
+  void btnProtectedRemoveClick();
+  void ShowProtectedFolders();
 
  private:
   QString TranslatorCredit() const;

@@ -273,6 +273,7 @@ TEST_F(Commands, AFileThatCannotBeTrashedIsNeverDeletedInstead) {
   Build({{"a", "b"}});
   // The rename into the trash finds another file system.
   SetFileOpFaultHook([](TFileOpStep step) { return step == TFileOpStep::Place ? EXDEV : 0; });
+  const std::vector<std::string> infoBefore = Entries(HomeTrashFolder() + "/info");
   List.Add(File("a"), TCommandKind::Delete);
   const TRunSummary s = RunCommands(List, Progress, {});
   SetFileOpFaultHook({});
@@ -280,7 +281,7 @@ TEST_F(Commands, AFileThatCannotBeTrashedIsNeverDeletedInstead) {
   EXPECT_EQ(Lines(), std::vector<std::string>{"can not Delete: " + Root + "a"});
   EXPECT_EQ(List.At(0).LastResult.Status, TFileOpStatus::NoTrash);
   EXPECT_EQ(ReadAll(Root + "a"), "content of a");
-  EXPECT_EQ(Entries(HomeTrashFolder() + "/info"), std::vector<std::string>{});
+  EXPECT_EQ(Entries(HomeTrashFolder() + "/info"), infoBefore);
 }
 
 TEST_F(Commands, FailedLinesStayInOrderAndAreRetried) {

@@ -1,5 +1,9 @@
 #include "results/widgets/ResultTreeModel.h"
 
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPalette>
+
 #include <QFont>
 
 #include "diverse/Diverse.h"
@@ -49,6 +53,11 @@ QVariant TResultTreeModel::data(const QModelIndex& index, int role) const {
     bold.setBold(true);
     return bold;
   }
+  if (file->Protected) {
+    if (role == Qt::ToolTipRole) return ProtectedHint;
+    if (role == Qt::ForegroundRole) return QGuiApplication::palette().brush(QPalette::Link);
+    if (role == Qt::DecorationRole) return QIcon::fromTheme("emblem-readonly", QIcon::fromTheme("changes-prevent"));
+  }
   return {};
 }
 
@@ -96,7 +105,7 @@ void TResultTreeModel::BeginRemoveGroup(int row) { beginRemoveRows({}, row, row)
 void TResultTreeModel::EndRemoveGroup() { endRemoveRows(); }
 void TResultTreeModel::MarkChanged(const TResultFile& file) {
   QModelIndex i = FileIndex(&file);
-  emit dataChanged(i, i, {Qt::FontRole});
+  emit dataChanged(i, i, {Qt::FontRole, Qt::ForegroundRole, Qt::DecorationRole, Qt::ToolTipRole});
 }
 void TResultTreeModel::BeginReset() { beginResetModel(); }
 void TResultTreeModel::EndReset() { endResetModel(); }
