@@ -237,8 +237,9 @@ TEST_F(Journal, HardLinks) {
   EXPECT_EQ(LinkResultFile(fs + "a", File(fs + "a")->Identity, kept, keep->Identity).Status,
             TFileOpStatus::SourceChanged);
   EXPECT_EQ(ReadAll(fs + "a"), "changed!!!");
-  // The kept file changed: not linked either.
-  Make(fs + "c", "the same content");
+  // The kept file changed: not linked either. (Its status change time is
+  // not looked at: every link made to it moves that.)
+  WriteFile(fs + "c", "the kept file, rewritten");
   EXPECT_EQ(LinkResultFile(fs + "b", File(fs + "b")->Identity, fs + "c", File(fs + "c")->Identity).Status,
             TFileOpStatus::KeptChanged);
   // Across file systems.
