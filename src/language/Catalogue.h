@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 103> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 130> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.
@@ -42,6 +42,15 @@ inline constexpr std::array<std::string_view, 103> kCatalogueKeys = {
     "ColumnPath", "ColumnFiles", "ColumnWasted", "ColumnSize", "ColumnModified",
     "LabelResultFilter", "ResultFilterHint", "LabelResultSort", "ResultSortSize",
     "ResultSortWasted", "ResultSortFiles",
+    // The safety net: trash, the question before a run, undo, links and
+    // clones, protected folders, keep rules.
+    "DeletePermanently", "AskBeforeRun", "LabelProtected", "ProtectedAdd", "ProtectedRemove",
+    "ProtectedHint", "ResultLink", "ResultClone", "ResultUndoRun", "ResultLinkHint",
+    "ResultCloneHint", "AutomaticMarkerKeepNewest", "AutomaticMarkerKeepOldest",
+    "AutomaticMarkerKeepShortest", "AutomaticMarkerKeepInDir", "AutomaticMarkerKeepPreferred",
+    "AutomaticMarkerKeepAdd", "AutomaticMarkerKeepRemove", "AutomaticMarkerKeepUp",
+    "mesFileProtected", "mesNoKeptFile", "mesRunSummary", "mesJournalNotWritten",
+    "mesNothingToUndo", "mesWantUndo", "mesUndoDone", "mesUndoLeft",
 };
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -53,8 +62,18 @@ inline constexpr std::array<std::string_view, 103> kCatalogueKeys = {
 // "mesHelpMissing"; the result file for "mesResultNotSaved", "mesResultNotRead",
 // "mesResultBroken" and "mesResultNewer"; the version for "AboutVersion"; the translator's credit
 // ("Translator") for "TranslatorThanks". Every other text is shown as it is.
+//
+// Of the safety net: seven numbers for "mesRunSummary" (files to the trash,
+// deleted for good, moved, copied, hard linked, cloned, and the bytes
+// freed); a number for "mesWantUndo" and "mesUndoDone"; the actions left,
+// one per line, for "mesUndoLeft"; the journal's file for
+// "mesJournalNotWritten".
 constexpr int CataloguePlaceholders(std::string_view key) {
   if (key == "LabelTotalSize") return 3;
+  if (key == "mesRunSummary") return 7;
+  if (key == "mesWantUndo" || key == "mesUndoDone" || key == "mesUndoLeft" ||
+      key == "mesJournalNotWritten")
+    return 1;
   if (key == "mesFileReadOnly" || key == "mesFileTooLarge" || key == "mesRunLosesEveryCopy" ||
       key == "mesFoldersNotRead" || key == "mesSettingsNotKept" || key == "mesFoldersNotKept" ||
       key == "mesFolderNotExist" || key == "mesHelpMissing" || key == "AboutVersion" ||

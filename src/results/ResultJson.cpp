@@ -99,6 +99,8 @@ const char* KindName(TCommandKind kind) {
     case TCommandKind::Delete: return "delete";
     case TCommandKind::Move: return "move";
     case TCommandKind::Copy: return "copy";
+    case TCommandKind::Link: return "link";
+    case TCommandKind::Clone: return "clone";
   }
   return "delete";
 }
@@ -648,7 +650,10 @@ class TResultReader {
         if (kind == "delete") command.Kind = TCommandKind::Delete;
         else if (kind == "move") command.Kind = TCommandKind::Move;
         else if (kind == "copy") command.Kind = TCommandKind::Copy;
-        else Json_.Invalid("\"kind\" must be \"delete\", \"move\" or \"copy\"", kindAt);
+        // A link or clone names the file it shares as its "folder".
+        else if (kind == "link") command.Kind = TCommandKind::Link;
+        else if (kind == "clone") command.Kind = TCommandKind::Clone;
+        else Json_.Invalid("\"kind\" must be \"delete\", \"move\", \"copy\", \"link\" or \"clone\"", kindAt);
         haveKind = true;
       } else if (key == "path") {
         command.Path = Path("path");
@@ -665,7 +670,7 @@ class TResultReader {
     if (!haveKind || !havePath) Json_.Invalid("a command needs \"kind\" and \"path\"", at);
     if (haveFolder != (command.Kind != TCommandKind::Delete))
       Json_.Invalid(command.Kind == TCommandKind::Delete ? "a delete command has no \"folder\""
-                                                         : "a move or copy command needs a \"folder\"",
+                                                         : "a move, copy, link or clone command needs a \"folder\"",
                     at);
     return command;
   }

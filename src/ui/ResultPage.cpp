@@ -22,6 +22,8 @@
 #include "diverse/widgets/WindowServices.h"
 #include "results/Report.h"
 #include "results/ResultJson.h"
+#include "results/RunJournal.h"
+#include "settings/ProtectedFolders.h"
 #include "results/widgets/CommandListModel.h"
 #include "results/widgets/FilterResult.h"
 #include "results/widgets/ResultTreeModel.h"
@@ -100,9 +102,12 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   btnResultDelete = Button(pnlResult, "btnResultDelete");
   btnResultRemove = Button(pnlResult, "btnResultRemove");
   btnResultCopy = Button(pnlResult, "btnResultCopy");
+  btnResultLink = Button(pnlResult, "btnResultLink");
+  btnResultClone = Button(pnlResult, "btnResultClone");
   btnResultSaveAs = Button(pnlResult, "btnResultSaveAs");
   btnResultSaveResult = Button(pnlResult, "btnResultSaveResult");
   btnResultOpenResult = Button(pnlResult, "btnResultOpenResult");
+  btnResultUndo = Button(pnlResult, "btnResultUndo");
   auto* head = new QHBoxLayout;
   head->addWidget(lblResult, 0, Qt::AlignBottom);
   head->addStretch(1);
@@ -120,10 +125,14 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   buttons->addWidget(btnResultDelete);
   buttons->addWidget(btnResultRemove);
   buttons->addWidget(btnResultCopy);
+  buttons->addWidget(btnResultLink);
+  buttons->addWidget(btnResultClone);
   buttons->addSpacing(btnResultCopy->fontMetrics().height() / 2);
   buttons->addWidget(btnResultSaveAs);
   buttons->addWidget(btnResultSaveResult);
   buttons->addWidget(btnResultOpenResult);
+  buttons->addSpacing(btnResultCopy->fontMetrics().height() / 2);
+  buttons->addWidget(btnResultUndo);
   buttons->addStretch(1);
   r->addLayout(buttons, 1, 1, 2, 1);
   r->addWidget(lblResultTotalSize, 3, 0);
@@ -163,6 +172,16 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
           Guarded(S_, [this] { btnResultRemoveClick(); }));
   connect(btnResultCopy, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultCopyClick(); }));
+  connect(btnResultLink, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultLinkClick(); }));
+  connect(btnResultClone, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultCloneClick(); }));
+  connect(btnResultUndo, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultUndoClick(); }));
+  // Files of protected folders show as such and take no changing command.
+  Result_.SetProtectedFolders(ProtectedFolders());
+  ProtectedListener_ = ListenToProtectedFolders(
+      [this](const std::vector<std::string>& folders) { Result_.SetProtectedFolders(folders); });
   connect(btnResultSaveAs, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultSaveAsClick(); }));
   connect(edtResultFilter, &QLineEdit::textChanged, this, Guarded(S_, [this] { ApplyFilter(); }));
@@ -197,6 +216,7 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
 }
 
 TResultPage::~TResultPage() {
+  StopListening(ProtectedListener_);
   // The views go before the models they show.
   trvResult->setModel(nullptr);
   lbxResultEdit->setModel(nullptr);
@@ -214,6 +234,12 @@ void TResultPage::ApplyLanguage() {
   btnResultSaveAs->setText(S_.GetText("ResultSaveAll"));
   btnResultSaveResult->setText(S_.GetText("ResultSaveResult"));
   btnResultOpenResult->setText(S_.GetText("ResultOpenResult"));
+  btnResultLink->setText(S_.GetText("ResultLink"));
+  btnResultLink->setToolTip(S_.GetText("ResultLinkHint"));
+  btnResultClone->setText(S_.GetText("ResultClone"));
+  btnResultClone->setToolTip(S_.GetText("ResultCloneHint"));
+  btnResultUndo->setText(S_.GetText("ResultUndoRun"));
+  ResultView_->ProtectedHint = S_.GetText("ProtectedHint");
   Panel1->Pause->setText(S_.GetText("Pause"));
   Panel1->Stop->setText(S_.GetText("Stop"));
   lblResult->setText(S_.GetText("LabelResult"));
@@ -238,7 +264,8 @@ void TResultPage::ApplyLanguage() {
 void TResultPage::AlignButtonColumns() {
   const std::initializer_list<QPushButton*> column = {
       btnResultDelete, btnResultRemove, btnResultCopy, btnResultSaveAs, btnResultSaveResult,
-      btnResultOpenResult, btnResultCancel, btnResultCancelAll};
+      btnResultOpenResult, btnResultCancel, btnResultCancelAll, btnResultLink, btnResultClone,
+      btnResultUndo};
   int width = 0;
   for (QPushButton* b : column) width = std::max(width, b->sizeHint().width());
   for (QPushButton* b : column) b->setMinimumWidth(width);
@@ -287,7 +314,8 @@ void TResultPage::EnableResultControls(bool enabled) {
   for (QWidget* w : std::initializer_list<QWidget*>{btnResultCancel, btnResultCancelAll,
                                                     btnResultCopy, btnResultRemove,
                                                     btnResultDelete, btnResultAutoSelect,
-                                                    btnResultOpenResult})
+                                                    btnResultOpenResult, btnResultLink,
+                                                    btnResultClone, btnResultUndo})
     w->setEnabled(enabled);
   ResultControlsEnabled_ = enabled;
 }
@@ -308,8 +336,13 @@ bool TResultPage::CanAddCommand() {
 void TResultPage::AddCommand(TCommandKind kind) {
   if (!CanAddCommand()) return;
   TResultFile* file = SelectedFile();
+  // A protected file takes only a copy; a link or clone needs a kept file.
+  if (const TAddRefusal refusal = ::CanAddCommand(Commands_, file, kind); refusal != TAddRefusal::None) {
+    S_.ShowInformation(S_.GetText(RefusalKey(refusal)));
+    return;
+  }
   std::string folder;
-  if (kind != TCommandKind::Delete) {
+  if (kind == TCommandKind::Move || kind == TCommandKind::Copy) {
     folder = S_.SelectFolder();
     if (folder.empty()) return;
   }
@@ -383,6 +416,33 @@ void TResultPage::trvResultDblClick() {
   } else {
     btnResultDeleteClick();
   }
+}
+
+void TResultPage::btnResultUndoClick() {
+  const std::string journal = JournalFileName();
+  const std::vector<TJournalEntry> entries = ReadJournal(journal);
+  if (entries.empty()) {
+    S_.ShowInformation(S_.GetText("mesNothingToUndo"));
+    return;
+  }
+  if (!S_.AskYesNo(FormatMessage1(S_.GetText("mesWantUndo"), QString::number(entries.size())))) return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  TUndoOutcome outcome;
+  try {
+    outcome = UndoLastRun(journal);
+  } catch (...) {
+    QGuiApplication::restoreOverrideCursor();
+    throw;
+  }
+  QGuiApplication::restoreOverrideCursor();
+  if (outcome.Left.empty()) {
+    S_.ShowInformation(FormatMessage1(S_.GetText("mesUndoDone"), QString::number(outcome.Undone)));
+    return;
+  }
+  QString left;
+  for (const auto& [entry, result] : outcome.Left) left += "\n" + DisplayPath(JournalEntryText(entry));
+  S_.ShowInformation(FormatMessage1(S_.GetText("mesUndoDone"), QString::number(outcome.Undone)) + "\n\n" +
+                     FormatMessage1(S_.GetText("mesUndoLeft"), left));
 }
 
 // The tree's Delete key and double-click, and its key-up; the command

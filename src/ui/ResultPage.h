@@ -54,6 +54,10 @@ class TResultPage : public QWidget {
   void btnResultDeleteClick() { AddCommand(TCommandKind::Delete); }
   void btnResultRemoveClick() { AddCommand(TCommandKind::Move); }
   void btnResultCopyClick() { AddCommand(TCommandKind::Copy); }
+  void btnResultLinkClick() { AddCommand(TCommandKind::Link); }
+  void btnResultCloneClick() { AddCommand(TCommandKind::Clone); }
+  // Undoes the last run from its journal (also one of an earlier session).
+  void btnResultUndoClick();
   void btnResultCancelClick();
   void btnResultCancelAllClick();
   void lbxResultEditClick();
@@ -96,6 +100,8 @@ class TResultPage : public QWidget {
   QComboBox* cmbResultSort;
   QListView* lbxResultEdit;
   QPushButton *btnResultCancel, *btnResultCancelAll;
+  // Links, clones and undo.
+  QPushButton *btnResultLink, *btnResultClone, *btnResultUndo;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,4 +119,5 @@ class TResultPage : public QWidget {
   QString LastReport_;  // the name the report's save dialog offers first
   QString LastResultFile_;  // the same for result files, saved or opened
   TResultSearch Search_;
+  int ProtectedListener_ = 0;
 };

@@ -5,10 +5,15 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <algorithm>
+#include <tuple>
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/WindowServices.h"
+#include "settings/ProtectedFolders.h"
 #include "settings/SettingsStore.h"
 #include "ui/PlatformWidgets.h"
 
@@ -24,6 +29,13 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
   lblTranslator = Make<QLabel>(this, "lblTranslator");
   cbxLoadLastUseParams = Make<QCheckBox>(this, "cbxLoadLastUseParams");
   cbxDeleteReadOnlyWhat = Make<QCheckBox>(this, "cbxDeleteReadOnlyWhat");
+  cbxDeletePermanently = Make<QCheckBox>(this, "cbxDeletePermanently");
+  cbxAskBeforeRun = Make<QCheckBox>(this, "cbxAskBeforeRun");
+  lblProtected = Make<QLabel>(this, "lblProtected");
+  lbxProtected = Make<QListWidget>(this, "lbxProtected");
+  lblProtected->setBuddy(lbxProtected);
+  btnProtectedAdd = Button(this, "btnProtectedAdd");
+  btnProtectedRemove = Button(this, "btnProtectedRemove");
   LanguageCombo_ = std::make_unique<TLanguageComboAdapter>(cmbLanguage);
 
   auto* column = new QVBoxLayout(this);
@@ -35,6 +47,17 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
   column->addLayout(language);
   column->addWidget(cbxLoadLastUseParams);
   column->addWidget(cbxDeleteReadOnlyWhat);
+  // The safety net.
+  column->addWidget(cbxDeletePermanently);
+  column->addWidget(cbxAskBeforeRun);
+  column->addWidget(lblProtected);
+  auto* protectedRow = new QGridLayout;
+  protectedRow->addWidget(lbxProtected, 0, 0, 3, 1);
+  protectedRow->addWidget(btnProtectedAdd, 0, 1);
+  protectedRow->addWidget(btnProtectedRemove, 1, 1);
+  protectedRow->setColumnStretch(0, 1);
+  protectedRow->setRowStretch(2, 1);
+  column->addLayout(protectedRow);
   column->addStretch(1);
 
   connect(cmbLanguage, &QComboBox::activated, this, Guarded(S_, [this](int index) {
@@ -44,6 +67,13 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
           Guarded(S_, [](bool on) { RegWriteBool("LoadLastUseParams", on); }));
   connect(cbxDeleteReadOnlyWhat, &QCheckBox::toggled, this,
           Guarded(S_, [](bool on) { RegWriteBool("DeleteReadOnlyWhat", on); }));
+  connect(btnProtectedAdd, &QPushButton::clicked, this, Guarded(S_, [this] { btnProtectedAddClick(); }));
+  connect(btnProtectedRemove, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnProtectedRemoveClick(); }));
+  connect(cbxDeletePermanently, &QCheckBox::toggled, this,
+          Guarded(S_, [](bool on) { RegWriteBool("DeletePermanently", on); }));
+  connect(cbxAskBeforeRun, &QCheckBox::toggled, this,
+          Guarded(S_, [](bool on) { RegWriteBool("AskBeforeRun", on); }));
 }
 
 TSettingsPage::~TSettingsPage() = default;
@@ -53,6 +83,11 @@ void TSettingsPage::ApplyLanguage() {
   lblTranslator->setText(TranslatorCredit());
   cbxLoadLastUseParams->setText(S_.GetText("LoadLastUseParams"));
   cbxDeleteReadOnlyWhat->setText(S_.GetText("DeleteReadOnlyWhat"));
+  cbxDeletePermanently->setText(S_.GetText("DeletePermanently"));
+  cbxAskBeforeRun->setText(S_.GetText("AskBeforeRun"));
+  lblProtected->setText(S_.GetText("LabelProtected"));
+  btnProtectedAdd->setText(S_.GetText("ProtectedAdd"));
+  btnProtectedRemove->setText(S_.GetText("ProtectedRemove"));
 }
 
 // The language's own thanks ("TranslatorThanks", the translator in its
@@ -72,4 +107,47 @@ QString TSettingsPage::TranslatorCredit() const {
 void TSettingsPage::LoadOptions() {
   cbxLoadLastUseParams->setChecked(RegReadBool("LoadLastUseParams", true));
   cbxDeleteReadOnlyWhat->setChecked(RegReadBool("DeleteReadOnlyWhat", true));
+  // A value of the wrong kind here is reported without stopping the
+  // start-up; the box keeps the safe choice.
+  for (auto [box, name, fallback] : {std::tuple{cbxDeletePermanently, "DeletePermanently", false},
+                                     std::tuple{cbxAskBeforeRun, "AskBeforeRun", true}}) {
+    try {
+      box->setChecked(RegReadBool(name, fallback));
+    } catch (const ESettingsError& e) {
+      box->setChecked(fallback);
+      S_.ReportFailure(e);
+    }
+  }
+  try {
+    LoadProtectedFolders();
+  } catch (const ESettingsError& e) {
+    S_.ReportFailure(e);
+  }
+  ShowProtectedFolders();
+}
+
+void TSettingsPage::ShowProtectedFolders() {
+  lbxProtected->clear();
+  for (const std::string& folder : ProtectedFolders()) lbxProtected->addItem(DisplayPath(folder));
+}
+
+void TSettingsPage::btnProtectedAddClick() {
+  std::string folder = S_.SelectFolder();
+  if (folder.empty()) return;
+  if (folder.back() != '/') folder += '/';
+  std::vector<std::string> folders = ProtectedFolders();
+  if (std::find(folders.begin(), folders.end(), folder) != folders.end()) return;
+  folders.push_back(folder);
+  SetProtectedFolders(std::move(folders));
+  ShowProtectedFolders();
+  lbxProtected->setCurrentRow(lbxProtected->count() - 1);
+}
+
+void TSettingsPage::btnProtectedRemoveClick() {
+  const int row = lbxProtected->currentRow();
+  std::vector<std::string> folders = ProtectedFolders();
+  if (row < 0 || row >= int(folders.size())) return;
+  folders.erase(folders.begin() + row);
+  SetProtectedFolders(std::move(folders));
+  ShowProtectedFolders();
 }

@@ -9,6 +9,8 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QListWidget;
+class QPushButton;
 class TLanguageComboAdapter;
 class TWindowServices;
 
@@ -31,6 +33,16 @@ class TSettingsPage : public QWidget {
   QLabel *lblLanguage, *lblTranslator;
   QComboBox* cmbLanguage;
   QCheckBox *cbxLoadLastUseParams, *cbxDeleteReadOnlyWhat;
+
+  // The safety net: how a run deletes and whether it asks first.
+  QCheckBox *cbxDeletePermanently, *cbxAskBeforeRun;
+  // The protected folders.
+  QLabel* lblProtected;
+  QListWidget* lbxProtected;
+  QPushButton *btnProtectedAdd, *btnProtectedRemove;
+  void btnProtectedAddClick();
+  void btnProtectedRemoveClick();
+  void ShowProtectedFolders();
 
  private:
   QString TranslatorCredit() const;

@@ -266,16 +266,21 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
                          "btnPause", "btnFind"}));
   EXPECT_EQ(TabChain(w.tbsResult),
             (QStringList{"btnResultAutoSelect", "edtResultFilter", "cmbResultSort", "trvResult",
-                         "btnResultDelete", "btnResultRemove",
-                         "btnResultCopy", "btnResultSaveAs", "btnResultSaveResult",
-                         "btnResultOpenResult", "lbxResultEdit", "btnResultCancel",
+                         "btnResultDelete", "btnResultRemove", "btnResultCopy", "btnResultLink",
+                         "btnResultClone", "btnResultSaveAs", "btnResultSaveResult",
+                         "btnResultOpenResult", "btnResultUndo", "lbxResultEdit", "btnResultCancel",
                          "btnResultCancelAll", "btnResultStop", "btnResultPause",
                          "btnResultRun"}));
   EXPECT_EQ(TabChain(w.tbsSetting),
-            (QStringList{"cmbLanguage", "cbxLoadLastUseParams", "cbxDeleteReadOnlyWhat"}));
+            (QStringList{"cmbLanguage", "cbxLoadLastUseParams", "cbxDeleteReadOnlyWhat",
+                         "cbxDeletePermanently", "cbxAskBeforeRun", "lbxProtected", "btnProtectedAdd",
+                         "btnProtectedRemove"}));
   WithMarkingDialog([&](TfrmFilterResult& d) {
     EXPECT_EQ(TabChain(&d), (QStringList{"rbtAllWithoutOne", "rbtAllDir", "edtDir", "btnDirSel",
-                                         "btnDirMenu", "cbxSubDir", "btnOk", "btnCancel"}));
+                                         "btnDirMenu", "cbxSubDir", "rbtKeepDir", "rbtKeepNewest",
+                                         "rbtKeepOldest", "rbtKeepShortest", "rbtKeepPreferred",
+                                         "lbxKeepFolders", "btnKeepAdd", "btnKeepRemove", "btnKeepUp",
+                                         "btnOk", "btnCancel"}));
   });
 }
 

@@ -1,6 +1,9 @@
 #include "results/widgets/ResultTreeModel.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPalette>
 #include <QFont>
 #include <algorithm>
 
@@ -75,6 +78,12 @@ QVariant TResultTreeModel::data(const QModelIndex& index, int role) const {
     QFont bold;
     bold.setBold(true);
     return bold;
+  }
+  if (file->Protected) {
+    if (role == Qt::ToolTipRole) return ProtectedHint;
+    if (role == Qt::ForegroundRole) return QGuiApplication::palette().brush(QPalette::Link);
+    if (role == Qt::DecorationRole && index.column() == PathColumn)
+      return QIcon::fromTheme("emblem-readonly", QIcon::fromTheme("changes-prevent"));
   }
   if (role == Qt::TextAlignmentRole && index.column() == SizeColumn)
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -219,7 +228,8 @@ void TResultTreeModel::EndRemoveGroup() {
 }
 void TResultTreeModel::MarkChanged(const TResultFile& file) {
   QModelIndex i = FileIndex(&file);
-  emit dataChanged(i, i.siblingAtColumn(ColumnCount - 1), {Qt::FontRole});
+  emit dataChanged(i, i.siblingAtColumn(ColumnCount - 1),
+                   {Qt::FontRole, Qt::ForegroundRole, Qt::DecorationRole, Qt::ToolTipRole});
 }
 void TResultTreeModel::BeginReset() { beginResetModel(); }
 void TResultTreeModel::EndReset() {

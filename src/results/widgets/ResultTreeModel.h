@@ -25,6 +25,10 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   explicit TResultTreeModel(TResultModel& result, QObject* parent = nullptr);
   ~TResultTreeModel() override;
 
+  // The tooltip of a protected file ("ProtectedHint"); such a file shows
+  // with a lock icon, in the colour of links.
+  QString ProtectedHint;
+
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
   int rowCount(const QModelIndex& parent = {}) const override;
