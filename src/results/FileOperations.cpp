@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <cstdio>
 #include <fcntl.h>
@@ -491,6 +492,23 @@ TFileOpResult CheckPair(const std::string& path, const TFileIdentity& identity, 
 
 }  // namespace
 
+// 0 when the two files hold the same size bytes, -1 when they differ
+// (or one is shorter), else the errno of a failed read.
+static int CompareBytes(int a, int b, int64_t size) {
+  constexpr size_t kSlice = 1 << 20;
+  std::vector<char> left(kSlice), right(kSlice);
+  for (int64_t offset = 0; offset < size;) {
+    const size_t want = size_t(std::min<int64_t>(int64_t(kSlice), size - offset));
+    const ssize_t l = ::pread(a, left.data(), want, offset);
+    if (l < 0) return errno;
+    const ssize_t r = ::pread(b, right.data(), size_t(l), offset);
+    if (r < 0) return errno;
+    if (l == 0 || r != l || std::memcmp(left.data(), right.data(), size_t(l)) != 0) return -1;
+    offset += l;
+  }
+  return 0;
+}
+
 TFileOpResult LinkResultFile(const std::string& path, const TFileIdentity& identity,
                              const std::string& kept, const TFileIdentity& keptIdentity,
                              TFileLook* look) {
@@ -515,6 +533,22 @@ TFileOpResult LinkResultFile(const std::string& path, const TFileIdentity& ident
   if (::fstatat(src.Dir.Get(), temp.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0) return fail(Failure(errno));
   if (!S_ISREG(linked.st_mode) || !SameFileContent(IdentityOf(linked), keptIdentity))
     return fail(Result(TFileOpStatus::KeptChanged));
+  // The file's own content goes with it: the two are compared byte for
+  // byte first, since a kept file rewritten in place with its time put back
+  // looks unchanged by its status.
+  {
+    TFd own, shared;
+    if (TFileOpResult r = OpenVerified(src, identity, own); !r.Ok()) return fail(r);
+    shared.Reset(::openat(src.Dir.Get(), temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!shared.Valid()) return fail(Failure(errno));
+    struct stat opened {};
+    if (::fstat(shared.Get(), &opened) != 0) return fail(Failure(errno));
+    if (opened.st_dev != linked.st_dev || opened.st_ino != linked.st_ino)
+      return fail(Result(TFileOpStatus::KeptChanged));
+    const int e = CompareBytes(own.Get(), shared.Get(), identity.Size);
+    if (e > 0) return fail(Failure(e));
+    if (e < 0) return fail(Result(TFileOpStatus::KeptChanged));
+  }
   if (TFileOpResult r = Recheck(src); !r.Ok()) return fail(r);
   if (int f = Fault(TFileOpStep::Place)) return fail(Failure(f));
   if (::renameat(src.Dir.Get(), temp.c_str(), src.Dir.Get(), src.Name.c_str()) != 0)

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
@@ -242,6 +243,27 @@ TEST_F(Journal, HardLinks) {
   WriteFile(fs + "c", "the kept file, rewritten");
   EXPECT_EQ(LinkResultFile(fs + "b", File(fs + "b")->Identity, fs + "c", File(fs + "c")->Identity).Status,
             TFileOpStatus::KeptChanged);
+  // The kept file rewritten in place, same size, its time put back (as
+  // rsync -t or a restore would): its status looks unchanged, its bytes
+  // are not, and the file that would be replaced keeps its own.
+  {
+    const struct stat before = Stat(kept);
+    std::string other = ReadAll(kept);
+    other[0] = other[0] == 'X' ? 'Y' : 'X';
+    {
+      std::fstream in(kept, std::ios::in | std::ios::out | std::ios::binary);
+      in.write(other.data(), std::streamsize(other.size()));
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, kept.c_str(), times, 0), 0);
+    EXPECT_EQ(LinkResultFile(fs + "b", File(fs + "b")->Identity, kept, keep->Identity).Status,
+              TFileOpStatus::KeptChanged);
+    EXPECT_EQ(ReadAll(fs + "b"), "the same content");
+    EXPECT_NE(Stat(fs + "b").st_ino, Stat(kept).st_ino);
+    Make(kept, "the same content");
+    const struct timespec back[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, kept.c_str(), back, 0), 0);
+  }
   // Across file systems.
   EXPECT_EQ(LinkResultFile(Root + "other", File(Root + "other")->Identity, kept, keep->Identity).Status,
             TFileOpStatus::NotSameFileSystem);
