@@ -11,6 +11,7 @@
 #include "ui/PlatformWidgets.h"
 #include "ui/ProgressStrip.h"
 #include "ui/ResultPage.h"
+#include "ui/SettingsPage.h"
 
 // A strip's button keeps a shortcut letter unique on its page (the
 // strip's parent).
@@ -37,6 +38,10 @@ TSearchRun::TSearchRun(TWindowServices& services, TParamsPage& params, TResultPa
                                         quitRequested);
   Pump_->OnBeginStep = [this](int step) {
     Params_.pnlStep->Step->setText(S_.GetText("Step" + std::to_string(step)));
+  };
+  ScanFilter = [this] {
+    const auto* settings = Params_.window()->findChild<TSettingsPage*>();
+    return settings ? settings->ScanFilter() : TScanFilter();
   };
   connect(strip.Start, &QPushButton::clicked, this, Guarded(S_, [this] { btnFindClick(); }));
   connect(strip.Pause, &QPushButton::clicked, this, Guarded(S_, [this] { btnPauseClick(); }));
@@ -65,7 +70,8 @@ void TSearchRun::btnFindClick() {
   Pump_->UnreadableFolders.clear();
   try {
     const int64_t MinSize = Params_.MinSizeInBytes();
-    RunSearch(Params_.lbxPathFind->Paths().Items(), MinSize, FileList, *Pump_);
+    const TScanFilter filter = ScanFilter ? ScanFilter() : TScanFilter();
+    RunSearch(Params_.lbxPathFind->Paths().Items(), MinSize, FileList, *Pump_, filter);
     strip.Step->setText(S_.GetText("Step4"));
     BuildResultTree(FileList);
     if (ResultReady) ResultReady();

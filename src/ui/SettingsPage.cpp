@@ -3,11 +3,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
+#include "diverse/widgets/TypedPath.h"
 #include "diverse/widgets/WindowServices.h"
 #include "settings/SettingsStore.h"
 #include "ui/PlatformWidgets.h"
@@ -24,6 +29,14 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
   lblTranslator = Make<QLabel>(this, "lblTranslator");
   cbxLoadLastUseParams = Make<QCheckBox>(this, "cbxLoadLastUseParams");
   cbxDeleteReadOnlyWhat = Make<QCheckBox>(this, "cbxDeleteReadOnlyWhat");
+  lblExclude = Make<QLabel>(this, "lblExclude");
+  edtExclude = Make<QLineEdit>(this, "edtExclude");
+  btnExcludeAdd = Button(this, "btnExcludeAdd");
+  lbxExclude = Make<QListWidget>(this, "lbxExclude");
+  btnExcludeDel = Button(this, "btnExcludeDel");
+  lblExclude->setBuddy(edtExclude);
+  lblExclude->setWordWrap(true);
+  lbxExclude->setSelectionMode(QAbstractItemView::SingleSelection);
   LanguageCombo_ = std::make_unique<TLanguageComboAdapter>(cmbLanguage);
 
   auto* column = new QVBoxLayout(this);
@@ -35,7 +48,15 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
   column->addLayout(language);
   column->addWidget(cbxLoadLastUseParams);
   column->addWidget(cbxDeleteReadOnlyWhat);
-  column->addStretch(1);
+  column->addSpacing(fontMetrics().height());
+  column->addWidget(lblExclude);
+  auto* exclude = new QGridLayout;
+  exclude->addWidget(edtExclude, 0, 0);
+  exclude->addWidget(btnExcludeAdd, 0, 1);
+  exclude->addWidget(lbxExclude, 1, 0);
+  exclude->addWidget(btnExcludeDel, 1, 1, Qt::AlignTop);
+  exclude->setColumnStretch(0, 1);
+  column->addLayout(exclude, 1);
 
   connect(cmbLanguage, &QComboBox::activated, this, Guarded(S_, [this](int index) {
             if (LanguagePicked) LanguagePicked(index);
@@ -44,6 +65,20 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
           Guarded(S_, [](bool on) { RegWriteBool("LoadLastUseParams", on); }));
   connect(cbxDeleteReadOnlyWhat, &QCheckBox::toggled, this,
           Guarded(S_, [](bool on) { RegWriteBool("DeleteReadOnlyWhat", on); }));
+  connect(btnExcludeAdd, &QPushButton::clicked, this, Guarded(S_, [this] { btnExcludeAddClick(); }));
+  connect(edtExclude, &QLineEdit::returnPressed, this, Guarded(S_, [this] { btnExcludeAddClick(); }));
+  connect(btnExcludeDel, &QPushButton::clicked, this, Guarded(S_, [this] { btnExcludeDelClick(); }));
+  lbxExclude->installEventFilter(this);
+}
+
+// Delete in the pattern list removes the selected pattern.
+bool TSettingsPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lbxExclude && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Delete)) {
+    Guarded(S_, [this] { btnExcludeDelClick(); })();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 TSettingsPage::~TSettingsPage() = default;
@@ -53,6 +88,10 @@ void TSettingsPage::ApplyLanguage() {
   lblTranslator->setText(TranslatorCredit());
   cbxLoadLastUseParams->setText(S_.GetText("LoadLastUseParams"));
   cbxDeleteReadOnlyWhat->setText(S_.GetText("DeleteReadOnlyWhat"));
+  lblExclude->setText(S_.GetText("ExcludeLabel"));
+  edtExclude->setPlaceholderText(S_.GetText("ExcludeHint"));
+  btnExcludeAdd->setText(S_.GetText("ExcludeAdd"));
+  btnExcludeDel->setText(S_.GetText("ExcludeRemove"));
 }
 
 // The language's own thanks ("TranslatorThanks", the translator in its
@@ -70,6 +109,58 @@ QString TSettingsPage::TranslatorCredit() const {
 }
 
 void TSettingsPage::LoadOptions() {
+  try {
+    Patterns_.clear();
+    for (const QString& stored : RegReadStringList("ExcludePatterns", {})) {
+      std::string pattern = PathFromDisplay(stored);
+      if (std::find(Patterns_.begin(), Patterns_.end(), pattern) == Patterns_.end())
+        Patterns_.push_back(std::move(pattern));
+    }
+  } catch (const std::exception& e) {
+    S_.ReportFailure(e);
+  }
+  ShowPatterns(-1);
   cbxLoadLastUseParams->setChecked(RegReadBool("LoadLastUseParams", true));
   cbxDeleteReadOnlyWhat->setChecked(RegReadBool("DeleteReadOnlyWhat", true));
+}
+
+TScanFilter TSettingsPage::ScanFilter() const {
+  TScanFilter filter;
+  filter.Exclude = Patterns_;
+  return filter;
+}
+
+// Patterns are shown, typed and stored as paths are: a byte that is not
+// UTF-8 as "\xNN".
+void TSettingsPage::ShowPatterns(int selected) {
+  lbxExclude->clear();
+  for (const std::string& pattern : Patterns_) lbxExclude->addItem(DisplayPath(pattern));
+  if (selected >= 0 && selected < lbxExclude->count()) lbxExclude->setCurrentRow(selected);
+}
+
+void TSettingsPage::StorePatterns() {
+  QStringList stored;
+  for (const std::string& pattern : Patterns_) stored << FolderForSetting(pattern);
+  RegWriteStringList("ExcludePatterns", stored);
+}
+
+void TSettingsPage::btnExcludeAddClick() {
+  const std::string pattern = PathFromDisplay(edtExclude->text().trimmed());
+  // A pattern of slashes only would match nothing.
+  if (pattern.find_first_not_of('/') == std::string::npos) return;
+  const auto listed = std::find(Patterns_.begin(), Patterns_.end(), pattern);
+  if (listed == Patterns_.end()) {
+    Patterns_.push_back(pattern);
+    StorePatterns();
+  }
+  ShowPatterns(int(std::find(Patterns_.begin(), Patterns_.end(), pattern) - Patterns_.begin()));
+  edtExclude->clear();
+}
+
+void TSettingsPage::btnExcludeDelClick() {
+  const int row = lbxExclude->currentRow();
+  if (row < 0 || row >= int(Patterns_.size()) || !lbxExclude->currentItem()->isSelected()) return;
+  Patterns_.erase(Patterns_.begin() + row);
+  StorePatterns();
+  ShowPatterns(std::min(row, int(Patterns_.size()) - 1));
 }

@@ -270,7 +270,8 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
                          "btnResultCancelAll", "btnResultStop", "btnResultPause",
                          "btnResultRun"}));
   EXPECT_EQ(TabChain(w.tbsSetting),
-            (QStringList{"cmbLanguage", "cbxLoadLastUseParams", "cbxDeleteReadOnlyWhat"}));
+            (QStringList{"cmbLanguage", "cbxLoadLastUseParams", "cbxDeleteReadOnlyWhat", "edtExclude",
+                         "btnExcludeAdd", "lbxExclude", "btnExcludeDel"}));
   WithMarkingDialog([&](TfrmFilterResult& d) {
     EXPECT_EQ(TabChain(&d), (QStringList{"rbtAllWithoutOne", "rbtAllDir", "edtDir", "btnDirSel",
                                          "btnDirMenu", "cbxSubDir", "btnOk", "btnCancel"}));
