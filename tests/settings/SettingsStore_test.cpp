@@ -192,6 +192,11 @@ TEST_F(SettingsStoreTest, ListsComeBackAsWritten) {
   for (const QStringList& value : cases) {
     RegWriteStringList("ExcludePatterns", value);
     EXPECT_EQ(RegReadStringList("ExcludePatterns", {"default"}), value) << value.join('|').toStdString();
+    // Read afresh from the file, as at the next start.
+    const QByteArray raw = ReadRaw();
+    ASSERT_TRUE(raw.startsWith("[General]\n")) << raw.toStdString();
+    WriteRaw(raw.mid(10));
+    EXPECT_EQ(RegReadStringList("ExcludePatterns", {"default"}), value) << "afresh: " << raw.toStdString();
   }
   EXPECT_EQ(RegReadStringList("Missing", {"default"}), QStringList{"default"});
   // Empty texts are not kept.
