@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 130> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 134> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.
@@ -14,6 +14,8 @@ inline constexpr std::array<std::string_view, 130> kCatalogueKeys = {
     "Translator", "LabelResult", "LabelResultEdit", "FileMinSize", "Param", "Result", "Option",
     "Step0", "ParamClear", "ParamLoad", "ParamSaveAs", "ResultAutoSelect", "LoadLastUseParams",
     "DeleteReadOnlyWhat", "ResultStep0", "LabelTotalSize",
+    // The settings page's exclusion patterns.
+    "ExcludeLabel", "ExcludeHint", "ExcludeAdd", "ExcludeRemove",
     // Status texts of running operations.
     "Step1", "Step2", "Step3", "Step4", "Return", "ResultStep1",
     // The automatic marking dialog and the About box.

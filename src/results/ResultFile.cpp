@@ -6,6 +6,10 @@ std::string ResultFileText(const TResultModel& model, const TCommandList& comman
   header.Program = search.Program;
   header.Folders = search.Folders;
   header.MinSize = search.MinSize;
+  header.MaxSize = search.MaxSize;
+  header.Exclude = search.Exclude;
+  header.OneFileSystem = search.OneFileSystem;
+  header.Hidden = search.Hidden;
   header.Unreadable = search.Unreadable;
 
   std::string out;
@@ -45,5 +49,6 @@ TResultSearch OpenSavedResult(const TSavedResult& saved, TResultModel& model,
     const int row = commands.Add(file, command.Kind, command.Folder);
     if (row >= 0 && command.Failed) commands.SetFailed(row, {TFileOpStatus::Failed, 0});
   }
-  return {saved.Program, saved.Folders, saved.MinSize, saved.Unreadable};
+  return {saved.Program,   saved.Folders,       saved.MinSize, saved.MaxSize,
+          saved.Exclude,   saved.OneFileSystem, saved.Hidden,  saved.Unreadable};
 }

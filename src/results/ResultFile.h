@@ -17,6 +17,10 @@ struct TResultSearch {
   std::string Program;               // e.g. "Quillmere 1.2"
   std::vector<std::string> Folders;  // the search folders
   int64_t MinSize = 0;
+  int64_t MaxSize = -1;              // -1: no limit
+  std::vector<std::string> Exclude;  // patterns, raw bytes
+  bool OneFileSystem = false;
+  bool Hidden = true;
   std::vector<TSavedUnreadable> Unreadable;
 };
 

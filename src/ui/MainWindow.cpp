@@ -90,6 +90,7 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
     btnResultOpenResult->setEnabled(!running);
     cmbLanguage->setEnabled(!running);
   };
+  Search->ScanFilter = [this] { return Settings->ScanFilter(); };
   Search->ResultReady = [this] { pgcMain->setCurrentWidget(tbsResult); };
   Search->Finished = [this] { RunEnded(); };
   Run->RunningChanged = [this](bool running) {

@@ -67,12 +67,17 @@ void TSearchRun::btnFindClick() {
   Pump_->UnreadableErrors.clear();
   try {
     const int64_t MinSize = Params_.MinSizeInBytes();
-    RunSearch(Params_.lbxPathFind->Paths().Items(), MinSize, FileList, *Pump_);
+    const TScanFilter filter = ScanFilter ? ScanFilter() : TScanFilter();
+    RunSearch(Params_.lbxPathFind->Paths().Items(), MinSize, FileList, *Pump_, filter);
     strip.Step->setText(S_.GetText("Step4"));
     TResultSearch search;
     search.Program = std::string("Quillmere ") + QUILLMERE_VERSION;
     search.Folders = Params_.lbxPathFind->Paths().Items();
     search.MinSize = MinSize;
+    search.MaxSize = filter.MaxSize;
+    search.Exclude = filter.Exclude;
+    search.OneFileSystem = filter.OneFileSystem;
+    search.Hidden = filter.Hidden;
     for (size_t i = 0; i < Pump_->UnreadableFolders.size(); ++i)
       search.Unreadable.push_back(
           {Pump_->UnreadableFolders[i], std::strerror(Pump_->UnreadableErrors[i])});

@@ -3,15 +3,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <algorithm>
 #include <tuple>
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
+#include "diverse/widgets/TypedPath.h"
 #include "diverse/widgets/WindowServices.h"
 #include "settings/ProtectedFolders.h"
 #include "settings/SettingsStore.h"
@@ -36,6 +39,14 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
   lblProtected->setBuddy(lbxProtected);
   btnProtectedAdd = Button(this, "btnProtectedAdd");
   btnProtectedRemove = Button(this, "btnProtectedRemove");
+  lblExclude = Make<QLabel>(this, "lblExclude");
+  edtExclude = Make<QLineEdit>(this, "edtExclude");
+  btnExcludeAdd = Button(this, "btnExcludeAdd");
+  lbxExclude = Make<QListWidget>(this, "lbxExclude");
+  btnExcludeDel = Button(this, "btnExcludeDel");
+  lblExclude->setBuddy(edtExclude);
+  lblExclude->setWordWrap(true);
+  lbxExclude->setSelectionMode(QAbstractItemView::SingleSelection);
   LanguageCombo_ = std::make_unique<TLanguageComboAdapter>(cmbLanguage);
 
   auto* column = new QVBoxLayout(this);
@@ -57,8 +68,16 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
   protectedRow->addWidget(btnProtectedRemove, 1, 1);
   protectedRow->setColumnStretch(0, 1);
   protectedRow->setRowStretch(2, 1);
-  column->addLayout(protectedRow);
-  column->addStretch(1);
+  column->addLayout(protectedRow, 1);
+  column->addSpacing(fontMetrics().height());
+  column->addWidget(lblExclude);
+  auto* exclude = new QGridLayout;
+  exclude->addWidget(edtExclude, 0, 0);
+  exclude->addWidget(btnExcludeAdd, 0, 1);
+  exclude->addWidget(lbxExclude, 1, 0);
+  exclude->addWidget(btnExcludeDel, 1, 1, Qt::AlignTop);
+  exclude->setColumnStretch(0, 1);
+  column->addLayout(exclude, 1);
 
   connect(cmbLanguage, &QComboBox::activated, this, Guarded(S_, [this](int index) {
             if (LanguagePicked) LanguagePicked(index);
@@ -74,6 +93,20 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
           Guarded(S_, [](bool on) { RegWriteBool("DeletePermanently", on); }));
   connect(cbxAskBeforeRun, &QCheckBox::toggled, this,
           Guarded(S_, [](bool on) { RegWriteBool("AskBeforeRun", on); }));
+  connect(btnExcludeAdd, &QPushButton::clicked, this, Guarded(S_, [this] { btnExcludeAddClick(); }));
+  connect(edtExclude, &QLineEdit::returnPressed, this, Guarded(S_, [this] { btnExcludeAddClick(); }));
+  connect(btnExcludeDel, &QPushButton::clicked, this, Guarded(S_, [this] { btnExcludeDelClick(); }));
+  lbxExclude->installEventFilter(this);
+}
+
+// Delete in the pattern list removes the selected pattern.
+bool TSettingsPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lbxExclude && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Delete)) {
+    Guarded(S_, [this] { btnExcludeDelClick(); })();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 TSettingsPage::~TSettingsPage() = default;
@@ -88,6 +121,10 @@ void TSettingsPage::ApplyLanguage() {
   lblProtected->setText(S_.GetText("LabelProtected"));
   btnProtectedAdd->setText(S_.GetText("ProtectedAdd"));
   btnProtectedRemove->setText(S_.GetText("ProtectedRemove"));
+  lblExclude->setText(S_.GetText("ExcludeLabel"));
+  edtExclude->setPlaceholderText(S_.GetText("ExcludeHint"));
+  btnExcludeAdd->setText(S_.GetText("ExcludeAdd"));
+  btnExcludeDel->setText(S_.GetText("ExcludeRemove"));
 }
 
 // The language's own thanks ("TranslatorThanks", the translator in its
@@ -105,6 +142,17 @@ QString TSettingsPage::TranslatorCredit() const {
 }
 
 void TSettingsPage::LoadOptions() {
+  try {
+    Patterns_.clear();
+    for (const QString& stored : RegReadStringList("ExcludePatterns", {})) {
+      std::string pattern = PathFromDisplay(stored);
+      if (std::find(Patterns_.begin(), Patterns_.end(), pattern) == Patterns_.end())
+        Patterns_.push_back(std::move(pattern));
+    }
+  } catch (const std::exception& e) {
+    S_.ReportFailure(e);
+  }
+  ShowPatterns(-1);
   cbxLoadLastUseParams->setChecked(RegReadBool("LoadLastUseParams", true));
   cbxDeleteReadOnlyWhat->setChecked(RegReadBool("DeleteReadOnlyWhat", true));
   // A value of the wrong kind here is reported without stopping the
@@ -150,4 +198,45 @@ void TSettingsPage::btnProtectedRemoveClick() {
   folders.erase(folders.begin() + row);
   SetProtectedFolders(std::move(folders));
   ShowProtectedFolders();
+}
+
+TScanFilter TSettingsPage::ScanFilter() const {
+  TScanFilter filter;
+  filter.Exclude = Patterns_;
+  return filter;
+}
+
+// Patterns are shown, typed and stored as paths are: a byte that is not
+// UTF-8 as "\xNN".
+void TSettingsPage::ShowPatterns(int selected) {
+  lbxExclude->clear();
+  for (const std::string& pattern : Patterns_) lbxExclude->addItem(DisplayPath(pattern));
+  if (selected >= 0 && selected < lbxExclude->count()) lbxExclude->setCurrentRow(selected);
+}
+
+void TSettingsPage::StorePatterns() {
+  QStringList stored;
+  for (const std::string& pattern : Patterns_) stored << FolderForSetting(pattern);
+  RegWriteStringList("ExcludePatterns", stored);
+}
+
+void TSettingsPage::btnExcludeAddClick() {
+  const std::string pattern = PathFromDisplay(edtExclude->text().trimmed());
+  // A pattern of slashes only would match nothing.
+  if (pattern.find_first_not_of('/') == std::string::npos) return;
+  const auto listed = std::find(Patterns_.begin(), Patterns_.end(), pattern);
+  if (listed == Patterns_.end()) {
+    Patterns_.push_back(pattern);
+    StorePatterns();
+  }
+  ShowPatterns(int(std::find(Patterns_.begin(), Patterns_.end(), pattern) - Patterns_.begin()));
+  edtExclude->clear();
+}
+
+void TSettingsPage::btnExcludeDelClick() {
+  const int row = lbxExclude->currentRow();
+  if (row < 0 || row >= int(Patterns_.size()) || !lbxExclude->currentItem()->isSelected()) return;
+  Patterns_.erase(Patterns_.begin() + row);
+  StorePatterns();
+  ShowPatterns(std::min(row, int(Patterns_.size()) - 1));
 }

@@ -55,7 +55,16 @@ class ResultFile : public ::testing::Test {
     return lines;
   }
   TResultSearch Search() const {
-    return {"Quillmere 1.2", {Root}, 42, {{Root + "locked/", "Permission denied"}}};
+    TResultSearch search;
+    search.Program = "Quillmere 1.2";
+    search.Folders = {Root};
+    search.MinSize = 42;
+    search.MaxSize = 1 << 20;
+    search.Exclude = {"*.tmp", "bad\xff/"};
+    search.OneFileSystem = true;
+    search.Hidden = false;
+    search.Unreadable = {{Root + "locked/", "Permission denied"}};
+    return search;
   }
 
   QTemporaryDir Temp;
@@ -83,6 +92,10 @@ TEST_F(ResultFile, SavedAndOpenedByteForByteWithOddNames) {
   EXPECT_EQ(search.Folders, Search().Folders);
   EXPECT_EQ(search.MinSize, 42);
   EXPECT_EQ(search.Unreadable, Search().Unreadable);
+  EXPECT_EQ(search.Exclude, Search().Exclude);
+  EXPECT_EQ(search.MaxSize, 1 << 20);
+  EXPECT_TRUE(search.OneFileSystem);
+  EXPECT_FALSE(search.Hidden);
   EXPECT_EQ(ResultFileText(opened, openedList, search), text);
   EXPECT_EQ(Lines(openedList), Lines(List));
   ASSERT_EQ(opened.GroupCount(), 3);

@@ -274,7 +274,8 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
   EXPECT_EQ(TabChain(w.tbsSetting),
             (QStringList{"cmbLanguage", "cbxLoadLastUseParams", "cbxDeleteReadOnlyWhat",
                          "cbxDeletePermanently", "cbxAskBeforeRun", "lbxProtected", "btnProtectedAdd",
-                         "btnProtectedRemove"}));
+                         "btnProtectedRemove", "edtExclude", "btnExcludeAdd", "lbxExclude",
+                         "btnExcludeDel"}));
   WithMarkingDialog([&](TfrmFilterResult& d) {
     EXPECT_EQ(TabChain(&d), (QStringList{"rbtAllWithoutOne", "rbtAllDir", "edtDir", "btnDirSel",
                                          "btnDirMenu", "cbxSubDir", "rbtKeepDir", "rbtKeepNewest",
