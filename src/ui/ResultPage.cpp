@@ -47,6 +47,11 @@ class TResultTreeView : public QTreeView {
     QSize hint = QTreeView::sizeHint();
     hint.setHeight(row * kResultRowsShown + 2 * frameWidth() +
                    horizontalScrollBar()->sizeHint().height());
+    // Room for the figure columns and a path of some 60 characters.
+    int figures = 0;
+    for (int column = 1; column < header()->count(); ++column) figures += header()->sectionSize(column);
+    hint.setWidth(std::max(hint.width(), figures + 60 * fontMetrics().averageCharWidth() +
+                                             indentation() * 2 + 2 * frameWidth()));
     return hint;
   }
 };
@@ -86,6 +91,7 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   trvResult->setIndentation(19);
   trvResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
   trvResult->setUniformRowHeights(true);
+  trvResult->setTextElideMode(Qt::ElideMiddle);  // a path's name stays in view
   ResultView_ = new TResultTreeModel(Result_, this);
   trvResult->setModel(ResultView_);
   QHeaderView* header = trvResult->header();
@@ -254,6 +260,7 @@ void TResultPage::ApplyLanguage() {
   ResultView_->SetHeaders({S_.GetText("ColumnPath"), S_.GetText("ColumnFiles"),
                            S_.GetText("ColumnWasted"), S_.GetText("ColumnSize"),
                            S_.GetText("ColumnModified")});
+  if (!ColumnsFitted_) FitColumns();
   Panel1->Step->setText(S_.GetText("ResultStep0"));
   AlignButtonColumns();
 }
@@ -612,4 +619,25 @@ void TResultPage::RestoreViewState(const QString& state) {
   trvResult->header()->setSectionResizeMode(TResultTreeModel::PathColumn, QHeaderView::Stretch);
   if (isNumber && order >= 0 && order < cmbResultSort->count()) cmbResultSort->setCurrentIndex(order);
   ApplyGroupOrder();
+}
+
+// The figure columns as wide as their title or a large figure needs, so
+// the path column gets the rest; once, before any widths the user chose
+// are restored.
+void TResultPage::FitColumns() {
+  ColumnsFitted_ = true;
+  QHeaderView* header = trvResult->header();
+  const QFontMetrics metrics = trvResult->fontMetrics();
+  // Room for the header's margins and its sort arrow.
+  const int margin = 4 * header->style()->pixelMetric(QStyle::PM_HeaderMargin) +
+                     header->style()->pixelMetric(QStyle::PM_HeaderMarkSize) + 2 * metrics.horizontalAdvance(' ');
+  const auto fit = [&](int column, const QString& sample) {
+    const int title = header->fontMetrics().horizontalAdvance(
+        ResultView_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    header->resizeSection(column, std::max(title, metrics.horizontalAdvance(sample)) + margin);
+  };
+  fit(TResultTreeModel::FilesColumn, "9999");
+  fit(TResultTreeModel::WastedColumn, "99 999 999 999");
+  fit(TResultTreeModel::SizeColumn, "99 999 999 999");
+  fit(TResultTreeModel::ModifiedColumn, "2000-00-00 00:00:00");
 }

@@ -109,6 +109,7 @@ class TResultPage : public QWidget {
 
  private:
   void AlignButtonColumns();
+  void FitColumns();
 
   TWindowServices& S_;
   TResultModel Result_;
@@ -120,4 +121,5 @@ class TResultPage : public QWidget {
   QString LastResultFile_;  // the same for result files, saved or opened
   TResultSearch Search_;
   int ProtectedListener_ = 0;
+  bool ColumnsFitted_ = false;
 };
