@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 134> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 135> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.
@@ -44,6 +44,8 @@ inline constexpr std::array<std::string_view, 134> kCatalogueKeys = {
     "ColumnPath", "ColumnFiles", "ColumnWasted", "ColumnSize", "ColumnModified",
     "LabelResultFilter", "ResultFilterHint", "LabelResultSort", "ResultSortSize",
     "ResultSortWasted", "ResultSortFiles",
+    // Several files at once.
+    "mesSomeFilesRefused",
     // The safety net: trash, the question before a run, undo, links and
     // clones, protected folders, keep rules.
     "DeletePermanently", "AskBeforeRun", "LabelProtected", "ProtectedAdd", "ProtectedRemove",
@@ -62,7 +64,8 @@ inline constexpr std::array<std::string_view, 134> kCatalogueKeys = {
 // "mesSettingsNotKept"; the folders left out, one per line, for
 // "mesFoldersNotKept"; a folder for "mesFolderNotExist" and
 // "mesHelpMissing"; the result file for "mesResultNotSaved", "mesResultNotRead",
-// "mesResultBroken" and "mesResultNewer"; the version for "AboutVersion"; the translator's credit
+// "mesResultBroken" and "mesResultNewer"; a number of files for
+// "mesSomeFilesRefused"; the version for "AboutVersion"; the translator's credit
 // ("Translator") for "TranslatorThanks". Every other text is shown as it is.
 //
 // Of the safety net: seven numbers for "mesRunSummary" (files to the trash,
@@ -80,7 +83,7 @@ constexpr int CataloguePlaceholders(std::string_view key) {
       key == "mesFoldersNotRead" || key == "mesSettingsNotKept" || key == "mesFoldersNotKept" ||
       key == "mesFolderNotExist" || key == "mesHelpMissing" || key == "AboutVersion" ||
       key == "TranslatorThanks" || key == "mesResultNotSaved" || key == "mesResultNotRead" ||
-      key == "mesResultBroken" || key == "mesResultNewer")
+      key == "mesResultBroken" || key == "mesResultNewer" || key == "mesSomeFilesRefused")
     return 1;
   return 0;
 }

@@ -91,7 +91,8 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   trvResult->setIndentation(19);
   trvResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
   trvResult->setUniformRowHeights(true);
-  trvResult->setTextElideMode(Qt::ElideMiddle);  // a path's name stays in view
+  trvResult->setTextElideMode(Qt::ElideMiddle);
+  trvResult->setSelectionMode(QAbstractItemView::ExtendedSelection);  // a path's name stays in view
   ResultView_ = new TResultTreeModel(Result_, this);
   trvResult->setModel(ResultView_);
   QHeaderView* header = trvResult->header();
@@ -153,6 +154,7 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   lblResultEdit->setBuddy(lbxResultEdit);
   lbxResultEdit->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lbxResultEdit->setUniformItemSizes(true);
+  lbxResultEdit->setSelectionMode(QAbstractItemView::ExtendedSelection);
   CommandView_ = new TCommandListModel(Commands_, this);
   lbxResultEdit->setModel(CommandView_);
   btnResultCancel = Button(pnlResultCommand, "btnResultCancel");
@@ -206,6 +208,8 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   connect(btnResultAutoSelect, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultAutoSelectClick(); }));
   connect(trvResult, &QTreeView::clicked, this, Guarded(S_, [this] { trvResultClick(); }));
+  connect(trvResult->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          Guarded(S_, [this] { FollowTreeSelection(); }));
   // A double-click anywhere in the tree, on no row as well; it does not
   // fold a group.
   trvResult->setExpandsOnDoubleClick(false);
@@ -341,6 +345,12 @@ bool TResultPage::CanAddCommand() {
 }
 
 void TResultPage::AddCommand(TCommandKind kind) {
+  // Several files, or the one file a group line stands for under a filter.
+  if (const std::vector<TResultFile*> files = SelectedFiles();
+      files.size() > 1 || (files.size() == 1 && files[0] != SelectedFile())) {
+    AddCommands(files, kind);
+    return;
+  }
   if (!CanAddCommand()) return;
   TResultFile* file = SelectedFile();
   // A protected file takes only a copy; a link or clone needs a kept file.
@@ -369,6 +379,17 @@ int TResultPage::SelectedLine() const {
 // The line goes and nothing is selected after it: Qt would make the line
 // above current, and a second Cancel must not take that one too.
 void TResultPage::btnResultCancelClick() {
+  QModelIndexList selected = lbxResultEdit->selectionModel()->selectedRows();
+  if (selected.size() > 1) {
+    // From the bottom up, so the rows still to go keep their numbers.
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() > b.row(); });
+    for (const QModelIndex& line : selected)
+      if (line.row() < Commands_.Count()) Commands_.Remove(line.row());
+    lbxResultEdit->selectionModel()->clear();
+    ShowTotalSize();
+    return;
+  }
   const int row = SelectedLine();
   if (row < 0) {
     S_.ShowInformation(S_.GetText("mesNoCommandsCancled"));
@@ -399,6 +420,10 @@ void TResultPage::lbxResultEditClick() {
 }
 
 void TResultPage::trvResultClick() {
+  if (SelectedFiles().size() > 1) {
+    FollowTreeSelection();
+    return;
+  }
   const TResultFile* file = SelectedFile();
   if (!file) return;
   const int row = Commands_.Find(file);
@@ -640,4 +665,81 @@ void TResultPage::FitColumns() {
   fit(TResultTreeModel::WastedColumn, "99 999 999 999");
   fit(TResultTreeModel::SizeColumn, "99 999 999 999");
   fit(TResultTreeModel::ModifiedColumn, "2000-00-00 00:00:00");
+}
+
+// The files of the selected lines, in the order the tree shows them. A
+// group's line selected with other lines stands for the files of the group
+// the filter shows; alone it stands for none, as a group is no file.
+std::vector<TResultFile*> TResultPage::SelectedFiles() const {
+  std::vector<TResultFile*> files;
+  const QItemSelectionModel* selection = trvResult->selectionModel();
+  const bool several = selection->selectedRows().size() > 1;
+  for (int g = 0; g < ResultView_->rowCount(); ++g) {
+    const QModelIndex groupIndex = ResultView_->index(g, 0);
+    if (trvResult->isRowHidden(g, {})) continue;
+    const bool wholeGroup = several && selection->isRowSelected(g, {});
+    const TResultGroup* group = ResultView_->GroupAt(groupIndex);
+    for (int f = 0; f < int(group->Files.size()); ++f)
+      if (!trvResult->isRowHidden(f, groupIndex) &&
+          (wholeGroup || selection->isRowSelected(f, groupIndex)))
+        files.push_back(group->Files[size_t(f)].get());
+  }
+  return files;
+}
+
+// A command of kind for each file (one folder asked for a move or copy);
+// the files that cannot have one are left, and one message says how many
+// and why.
+void TResultPage::AddCommands(const std::vector<TResultFile*>& files, TCommandKind kind) {
+  std::string folder;
+  if (kind == TCommandKind::Move || kind == TCommandKind::Copy) {
+    folder = S_.SelectFolder();
+    if (folder.empty()) return;
+  }
+  std::vector<std::pair<const char*, int>> refused;  // reason key, count
+  int lastRow = -1;
+  for (TResultFile* file : files) {
+    TAddRefusal refusal = ::CanAddCommand(Result_, file);
+    if (refusal == TAddRefusal::None) refusal = ::CanAddCommand(Commands_, file, kind);
+    if (refusal == TAddRefusal::None) {
+      const int row = Commands_.Add(file, kind, folder);
+      if (row >= 0) {
+        lastRow = row;
+        continue;
+      }
+      refusal = TAddRefusal::PathIsUsed;
+    }
+    const char* key = RefusalKey(refusal);
+    auto it = std::find_if(refused.begin(), refused.end(),
+                           [key](const auto& r) { return std::string_view(r.first) == key; });
+    if (it == refused.end()) refused.emplace_back(key, 1);
+    else ++it->second;
+  }
+  if (lastRow >= 0) SelectLine(lastRow);
+  ShowTotalSize();
+  if (refused.empty()) return;
+  if (files.size() == 1) {
+    S_.ShowInformation(S_.GetText(refused[0].first));
+    return;
+  }
+  int count = 0;
+  QString reasons;
+  for (const auto& [key, n] : refused) {
+    count += n;
+    reasons += "\n" + S_.GetText(key) + " (" + QString::number(n) + ")";
+  }
+  S_.ShowInformation(FormatMessage1(S_.GetText("mesSomeFilesRefused"), QString::number(count)) +
+                     reasons);
+}
+
+// With several files selected in the tree, the command list selects their
+// lines, so Cancel takes back their commands.
+void TResultPage::FollowTreeSelection() {
+  const std::vector<TResultFile*> files = SelectedFiles();
+  if (files.size() < 2) return;
+  QItemSelection lines;
+  for (const TResultFile* file : files)
+    if (const int row = Commands_.Find(file); row >= 0)
+      lines.select(CommandView_->index(row), CommandView_->index(row));
+  lbxResultEdit->selectionModel()->select(lines, QItemSelectionModel::ClearAndSelect);
 }

@@ -49,6 +49,8 @@ class TResultPage : public QWidget {
 
   // File commands.
   TResultFile* SelectedFile() const;
+  // Every selected file; a selected group line stands for its shown files.
+  std::vector<TResultFile*> SelectedFiles() const;
   bool CanAddCommand();
   void AddCommand(TCommandKind kind);
   void btnResultDeleteClick() { AddCommand(TCommandKind::Delete); }
@@ -109,6 +111,8 @@ class TResultPage : public QWidget {
 
  private:
   void AlignButtonColumns();
+  void AddCommands(const std::vector<TResultFile*>& files, TCommandKind kind);
+  void FollowTreeSelection();
   void FitColumns();
 
   TWindowServices& S_;
