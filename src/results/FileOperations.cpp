@@ -612,14 +612,20 @@ TFileOpResult CloneResultFile(const std::string& path, const TFileIdentity& iden
   return {};
 }
 
-TFileOpResult GiveOwnCopy(const std::string& path, const TFileIdentity& expected, const TFileLook& look) {
-  TSource src;
+// The regular file at path, when it still holds the content expected.
+static TFileOpResult FindExpected(const std::string& path, const TFileIdentity& expected, TSource& src) {
   src.Name = std::string(NamePart(path));
   src.Dir.Reset(OpenFolder(FolderPart(path)));
   if (!src.Dir.Valid() || ::fstatat(src.Dir.Get(), src.Name.c_str(), &src.St, AT_SYMLINK_NOFOLLOW) != 0)
     return Result(TFileOpStatus::SourceMissing, errno);
   if (!S_ISREG(src.St.st_mode) || !SameFileContent(IdentityOf(src.St), expected))
     return Result(TFileOpStatus::SourceChanged);
+  return {};
+}
+
+TFileOpResult GiveOwnCopy(const std::string& path, const TFileIdentity& expected, const TFileLook& look) {
+  TSource src;
+  if (TFileOpResult r = FindExpected(path, expected, src); !r.Ok()) return r;
   TFd in;
   if (TFileOpResult r = OpenVerified(src, IdentityOf(src.St), in); !r.Ok()) return r;
   std::string temp;
@@ -637,12 +643,7 @@ TFileOpResult GiveOwnCopy(const std::string& path, const TFileIdentity& expected
 
 TFileOpResult RemoveOwnFile(const std::string& path, const TFileIdentity& expected) {
   TSource src;
-  src.Name = std::string(NamePart(path));
-  src.Dir.Reset(OpenFolder(FolderPart(path)));
-  if (!src.Dir.Valid() || ::fstatat(src.Dir.Get(), src.Name.c_str(), &src.St, AT_SYMLINK_NOFOLLOW) != 0)
-    return Result(TFileOpStatus::SourceMissing, errno);
-  if (!S_ISREG(src.St.st_mode) || !SameFileContent(IdentityOf(src.St), expected))
-    return Result(TFileOpStatus::SourceChanged);
+  if (TFileOpResult r = FindExpected(path, expected, src); !r.Ok()) return r;
   if (TFileOpResult r = Recheck(src); !r.Ok()) return r;
   if (int e = Fault(TFileOpStep::Unlink)) return Failure(e);
   if (::unlinkat(src.Dir.Get(), src.Name.c_str(), 0) != 0) return Failure(errno);

@@ -2,19 +2,9 @@
 
 std::string ResultFileText(const TResultModel& model, const TCommandList& commands,
                            const TResultSearch& search) {
-  TSavedResult header;
-  header.Program = search.Program;
-  header.Folders = search.Folders;
-  header.MinSize = search.MinSize;
-  header.MaxSize = search.MaxSize;
-  header.Exclude = search.Exclude;
-  header.OneFileSystem = search.OneFileSystem;
-  header.Hidden = search.Hidden;
-  header.Unreadable = search.Unreadable;
-
   std::string out;
   TResultJsonWriter writer(out);
-  writer.Begin(header);
+  writer.Begin(search);  // its groups and commands are not written
   for (int g = 0; g < model.GroupCount(); ++g) {
     const TResultGroup& group = *model.GroupAt(g);
     if (group.Files.empty()) continue;  // a group a run emptied, not yet pruned
@@ -35,7 +25,7 @@ std::string ResultFileText(const TResultModel& model, const TCommandList& comman
   return out;
 }
 
-TResultSearch OpenSavedResult(const TSavedResult& saved, TResultModel& model,
+TResultSearch OpenSavedResult(TSavedResult saved, TResultModel& model,
                               TCommandList& commands) {
   ClearResult(model, commands);
   for (const TSavedGroup& savedGroup : saved.Groups) {
@@ -49,6 +39,7 @@ TResultSearch OpenSavedResult(const TSavedResult& saved, TResultModel& model,
     const int row = commands.Add(file, command.Kind, command.Folder);
     if (row >= 0 && command.Failed) commands.SetFailed(row, {TFileOpStatus::Failed, 0});
   }
-  return {saved.Program,   saved.Folders,       saved.MinSize, saved.MaxSize,
-          saved.Exclude,   saved.OneFileSystem, saved.Hidden,  saved.Unreadable};
+  saved.Groups.clear();
+  saved.Commands.clear();
+  return saved;
 }

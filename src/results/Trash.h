@@ -1,6 +1,6 @@
 #pragma once
-// The desktop's trash, as the freedesktop.org trash specification lays it
-// out: a trash folder holds files/ (the trashed files) and info/ (one
+// The desktop's trash, as freedesktop.org desktops share it: a trash
+// folder holds files/ (the trashed files) and info/ (one
 // NAME.trashinfo per file, with its original Path, percent-encoded, and
 // its DeletionDate).
 //

@@ -591,7 +591,7 @@ void TResultPage::btnResultOpenResultClick() {
     return;
   }
   if (Commands_.Count() > 0 && !S_.AskYesNo(S_.GetText("mesResultReplacesCommands"))) return;
-  Search_ = OpenSavedResult(saved, Result_, Commands_);
+  Search_ = OpenSavedResult(std::move(saved), Result_, Commands_);
   ShowNewResult();
   ShowTotalSize();
 }
@@ -671,19 +671,25 @@ void TResultPage::FitColumns() {
 // group's line selected with other lines stands for the files of the group
 // the filter shows; alone it stands for none, as a group is no file.
 std::vector<TResultFile*> TResultPage::SelectedFiles() const {
-  std::vector<TResultFile*> files;
-  const QItemSelectionModel* selection = trvResult->selectionModel();
-  const bool several = selection->selectedRows().size() > 1;
-  for (int g = 0; g < ResultView_->rowCount(); ++g) {
-    const QModelIndex groupIndex = ResultView_->index(g, 0);
-    if (trvResult->isRowHidden(g, {})) continue;
-    const bool wholeGroup = several && selection->isRowSelected(g, {});
-    const TResultGroup* group = ResultView_->GroupAt(groupIndex);
-    for (int f = 0; f < int(group->Files.size()); ++f)
-      if (!trvResult->isRowHidden(f, groupIndex) &&
-          (wholeGroup || selection->isRowSelected(f, groupIndex)))
-        files.push_back(group->Files[size_t(f)].get());
+  // From the selection itself, not the whole tree: a click costs what it
+  // selects. Each file is keyed by its place in the tree as shown.
+  const QModelIndexList rows = trvResult->selectionModel()->selectedRows();
+  std::vector<std::pair<std::pair<int, int>, TResultFile*>> placed;
+  for (const QModelIndex& row : rows) {
+    if (const TResultGroup* group = ResultView_->GroupAt(row)) {
+      if (rows.size() < 2 || trvResult->isRowHidden(row.row(), {})) continue;
+      for (int f = 0; f < int(group->Files.size()); ++f)
+        if (!trvResult->isRowHidden(f, row)) placed.push_back({{row.row(), f}, group->Files[size_t(f)].get()});
+    } else if (TResultFile* file = ResultView_->FileAt(row)) {
+      const QModelIndex parent = row.parent();
+      if (!trvResult->isRowHidden(parent.row(), {}) && !trvResult->isRowHidden(row.row(), parent))
+        placed.push_back({{parent.row(), row.row()}, file});
+    }
   }
+  std::sort(placed.begin(), placed.end());
+  placed.erase(std::unique(placed.begin(), placed.end()), placed.end());
+  std::vector<TResultFile*> files;
+  for (const auto& p : placed) files.push_back(p.second);
   return files;
 }
 
