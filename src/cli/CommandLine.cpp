@@ -29,6 +29,28 @@ const TOption kOptions[] = {
        if (ParseSize(value, options.MinSize)) return std::string();
        return "invalid size " + Shown(value) + " " + kSizeForms;
      }},
+    {"max-size", 'L', "SIZE", [](TFindOptions& options, std::string_view value) {
+       if (ParseSize(value, options.Filter.MaxSize)) return std::string();
+       return "invalid size " + Shown(value) + " " + kSizeForms;
+     }},
+    {"exclude", 0, "GLOB", [](TFindOptions& options, std::string_view value) {
+       if (value.find_first_not_of('/') == value.npos)
+         return "invalid GLOB " + Shown(value) + ": it names nothing to leave out";
+       options.Filter.Exclude.emplace_back(value);
+       return std::string();
+     }},
+    {"one-file-system", 'x', nullptr, [](TFindOptions& options, std::string_view) {
+       options.Filter.OneFileSystem = true;
+       return std::string();
+     }},
+    {"hidden", 0, nullptr, [](TFindOptions& options, std::string_view) {
+       options.Filter.Hidden = true;
+       return std::string();
+     }, "no-hidden"},
+    {"no-hidden", 'A', nullptr, [](TFindOptions& options, std::string_view) {
+       options.Filter.Hidden = false;
+       return std::string();
+     }, "hidden"},
     {"null", '0', nullptr, [](TFindOptions& options, std::string_view) {
        options.Format = TOutputFormat::Null;
        return std::string();
@@ -214,6 +236,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
     }
   }
   if (std::string conflict = ConflictIn(given); !conflict.empty()) return Usage(std::move(conflict));
+  const TFindOptions& o = line.Options;
+  if (o.Filter.MaxSize >= 0 && o.MinSize > o.Filter.MaxSize)
+    return Usage("the minimum size (" + std::to_string(o.MinSize) + " bytes) is larger than the maximum size (" +
+                 std::to_string(o.Filter.MaxSize) + " bytes): no file could be found");
   if (line.Options.Folders.empty()) return Usage("no FOLDER given");
   return line;
 }
@@ -231,6 +257,13 @@ Finds files with identical content in the FOLDERs and below them.
 What is searched:
   -G, --min-size SIZE  only files of at least SIZE bytes; SIZE may end with
                        K, M, G or T (x 1024 each: 1K = 1024, 1M = 1048576)
+  -L, --max-size SIZE  only files of at most SIZE bytes (SIZE as above)
+      --exclude GLOB   leave out the files and folders GLOB matches (see
+                       below); give it again for each further pattern
+  -x, --one-file-system  do not enter folders on another file system than
+                       the FOLDER they are found under
+  -A, --no-hidden      leave out files and folders whose names start with .
+      --hidden         search them too (the default)
 
 What is written:
   -0, --null           write each path followed by a NUL byte and end each
@@ -256,15 +289,25 @@ so each line is one file; bash's printf '%b' gives back the path's bytes.
 Symbolic links and special files are not followed or read; a file reached
 under several names (hard links) is listed once.
 
+A GLOB without "/" matches the name of a file or folder at any depth; a
+GLOB with "/" matches its path below the FOLDER it was found under (a
+leading "/" only ties it to the FOLDER's top). "*" matches any bytes but
+"/", "?" one byte, "[...]" one byte of a set ("[!...]" one not in it), and
+"\" takes the next byte as it is. A GLOB ending in "/" matches folders
+only. Names are compared byte by byte (case counts); a folder left out is
+not entered. A FOLDER named on the command line is always searched.
+
 The summary line reads "G groups, F files, B bytes to free": G groups of
 identical files, F files in them, and B bytes that removing all but one
 file of each group would free. It counts every file, also those that
 --omit-first leaves out.
 
 --json writes one object: "format": "quillmere-result", "version": 1,
-"program", "search" ("folders", "min_size", "unreadable": the folders that
-could not be read, each with "path" and "error"), "groups" (each with
-"size" and "files") and "commands" (empty). Each file has "path", "size",
+"program", "search" ("folders", "min_size", "max_size" (null for no
+limit), "exclude" (the GLOBs, each written as a path is),
+"one_file_system", "hidden", "unreadable": the folders that could not be
+read, each with "path" and "error"), "groups" (each with "size" and
+"files") and "commands" (empty). Each file has "path", "size",
 "device", "inode", "mtime" and "ctime" (each time as "sec" and "nsec").
 A path is a JSON string when it is valid UTF-8, otherwise an array of its
 byte values; paths are absolute (a relative FOLDER is taken from the

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "search/ScanFilter.h"
+
 inline constexpr const char* kFindProgram = "quillmere-find";
 inline constexpr const char* kFindVersion = "1.2";
 
@@ -31,6 +33,7 @@ enum class TProgressMode {
 struct TFindOptions {
   std::vector<std::string> Folders;  // as given, never empty strings
   int64_t MinSize = 0;
+  TScanFilter Filter;      // --exclude, --one-file-system, --max-size, --no-hidden
   TOutputFormat Format = TOutputFormat::Text;
   TSummaryMode Summary = TSummaryMode::None;
   bool OmitFirst = false;  // leave the first file of each group out of the report
@@ -52,9 +55,11 @@ struct TCommandLine {
 // value follows it as the next argument or after "="; short options may be
 // bundled ("-0h"). --help and --version act at once, in argument order: an
 // error before them is reported, anything after them is not looked at.
-// An option given twice counts once (a value: the last one); of --progress
-// and --no-progress the last counts. Options that cannot be combined are
-// refused once every argument is read.
+// An option given twice counts once (a value: the last one), but for
+// --exclude, whose patterns add up; of --progress and --no-progress, and of
+// --hidden and --no-hidden, the last counts. Options that cannot be
+// combined, and a minimum size above the maximum, are refused once every
+// argument is read.
 TCommandLine ParseCommandLine(const std::vector<std::string_view>& args);
 TCommandLine ParseCommandLine(int argc, const char* const* argv);
 

@@ -246,7 +246,7 @@ int RunFind(const TFindOptions& options, const TSearchFunction& search, const TF
   TReportOutput out(streams.Out);
   bool written = false;
   try {
-    search(searched, options.MinSize, list, progress);
+    search(searched, options.MinSize, list, progress, options.Filter);
     progress.Clear();
     OrderGroupsLargestFirst(list);
     if (options.Summary == TSummaryMode::Only) {
@@ -261,6 +261,10 @@ int RunFind(const TFindOptions& options, const TSearchFunction& search, const TF
       header.Program = std::string(kFindProgram) + " " + kFindVersion;
       header.Folders = named;
       header.MinSize = options.MinSize;
+      header.MaxSize = options.Filter.MaxSize;
+      header.Exclude = options.Filter.Exclude;
+      header.OneFileSystem = options.Filter.OneFileSystem;
+      header.Hidden = options.Filter.Hidden;
       header.Unreadable = progress.Unreadable();
       written = WriteJson(list, header, out);
     }

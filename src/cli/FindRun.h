@@ -10,11 +10,13 @@
 
 #include "cli/CommandLine.h"
 #include "search/FileItem.h"
+#include "search/ScanFilter.h"
 #include "search/SearchProgress.h"
 
 // The search itself: RunSearch, or a stand-in.
 using TSearchFunction = std::function<void(const std::vector<std::string>& folders, int64_t minSize,
-                                           TFileList& list, TSearchProgress& progress)>;
+                                           TFileList& list, TSearchProgress& progress,
+                                           const TScanFilter& filter)>;
 
 struct TFindStreams {
   std::FILE* Out = stdout;    // the report

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 85> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 135> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.
@@ -14,6 +14,8 @@ inline constexpr std::array<std::string_view, 85> kCatalogueKeys = {
     "Translator", "LabelResult", "LabelResultEdit", "FileMinSize", "Param", "Result", "Option",
     "Step0", "ParamClear", "ParamLoad", "ParamSaveAs", "ResultAutoSelect", "LoadLastUseParams",
     "DeleteReadOnlyWhat", "ResultStep0", "LabelTotalSize",
+    // The settings page's exclusion patterns.
+    "ExcludeLabel", "ExcludeHint", "ExcludeAdd", "ExcludeRemove",
     // Status texts of running operations.
     "Step1", "Step2", "Step3", "Step4", "Return", "ResultStep1",
     // The automatic marking dialog and the About box.
@@ -35,6 +37,24 @@ inline constexpr std::array<std::string_view, 85> kCatalogueKeys = {
     "PathTypeHint", "FolderDialogCaption", "TranslatorThanks",
     // The language's code ("en", "ru"): Qt's own translations and the help page.
     "Locale",
+    // Result files.
+    "ResultSaveResult", "ResultOpenResult", "mesResultNotSaved", "mesResultNotRead",
+    "mesResultBroken", "mesResultNewer", "mesResultReplacesCommands",
+    // The result tree's columns, filter and order.
+    "ColumnPath", "ColumnFiles", "ColumnWasted", "ColumnSize", "ColumnModified",
+    "LabelResultFilter", "ResultFilterHint", "LabelResultSort", "ResultSortSize",
+    "ResultSortWasted", "ResultSortFiles",
+    // Several files at once.
+    "mesSomeFilesRefused",
+    // The safety net: trash, the question before a run, undo, links and
+    // clones, protected folders, keep rules.
+    "DeletePermanently", "AskBeforeRun", "LabelProtected", "ProtectedAdd", "ProtectedRemove",
+    "ProtectedHint", "ResultLink", "ResultClone", "ResultUndoRun", "ResultLinkHint",
+    "ResultCloneHint", "AutomaticMarkerKeepNewest", "AutomaticMarkerKeepOldest",
+    "AutomaticMarkerKeepShortest", "AutomaticMarkerKeepInDir", "AutomaticMarkerKeepPreferred",
+    "AutomaticMarkerKeepAdd", "AutomaticMarkerKeepRemove", "AutomaticMarkerKeepUp",
+    "mesFileProtected", "mesNoKeptFile", "mesRunSummary", "mesJournalNotWritten",
+    "mesNothingToUndo", "mesWantUndo", "mesUndoDone", "mesUndoLeft",
 };
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -43,14 +63,27 @@ inline constexpr std::array<std::string_view, 85> kCatalogueKeys = {
 // "mesRunLosesEveryCopy" and "mesFoldersNotRead"; the settings file for
 // "mesSettingsNotKept"; the folders left out, one per line, for
 // "mesFoldersNotKept"; a folder for "mesFolderNotExist" and
-// "mesHelpMissing"; the version for "AboutVersion"; the translator's credit
+// "mesHelpMissing"; the result file for "mesResultNotSaved", "mesResultNotRead",
+// "mesResultBroken" and "mesResultNewer"; a number of files for
+// "mesSomeFilesRefused"; the version for "AboutVersion"; the translator's credit
 // ("Translator") for "TranslatorThanks". Every other text is shown as it is.
+//
+// Of the safety net: seven numbers for "mesRunSummary" (files to the trash,
+// deleted for good, moved, copied, hard linked, cloned, and the bytes
+// freed); a number for "mesWantUndo" and "mesUndoDone"; the actions left,
+// one per line, for "mesUndoLeft"; the journal's file for
+// "mesJournalNotWritten".
 constexpr int CataloguePlaceholders(std::string_view key) {
   if (key == "LabelTotalSize") return 3;
+  if (key == "mesRunSummary") return 7;
+  if (key == "mesWantUndo" || key == "mesUndoDone" || key == "mesUndoLeft" ||
+      key == "mesJournalNotWritten")
+    return 1;
   if (key == "mesFileReadOnly" || key == "mesFileTooLarge" || key == "mesRunLosesEveryCopy" ||
       key == "mesFoldersNotRead" || key == "mesSettingsNotKept" || key == "mesFoldersNotKept" ||
       key == "mesFolderNotExist" || key == "mesHelpMissing" || key == "AboutVersion" ||
-      key == "TranslatorThanks")
+      key == "TranslatorThanks" || key == "mesResultNotSaved" || key == "mesResultNotRead" ||
+      key == "mesResultBroken" || key == "mesResultNewer" || key == "mesSomeFilesRefused")
     return 1;
   return 0;
 }

@@ -28,6 +28,22 @@ std::vector<TResultFile*> FilesAllButFirst(const TCommandList& commands);
 std::vector<TResultFile*> FilesInFolder(const TCommandList& commands, std::string_view folder,
                                         bool withSubfolders);
 
+// Keep rules: one file of each group is kept, the others get delete
+// commands. The file kept is, among the files without a Delete, Link or
+// Clone command: the newest or the oldest (modification time), the one
+// with the shortest path (the first of equals in each case), the first in
+// the folder, or the first in the first of an ordered list of folders
+// that holds one. A group where the rule finds no file to keep gets
+// nothing, and protected files are never marked.
+enum class TKeepRuleKind { Newest, Oldest, ShortestPath, InFolder, PreferredFolders };
+struct TKeepRule {
+  TKeepRuleKind Kind = TKeepRuleKind::Newest;
+  std::vector<std::string> Folders;  // InFolder: one; PreferredFolders: in order
+  bool WithSubfolders = true;
+};
+std::vector<TResultFile*> FilesKeepingOne(const TCommandList& commands, const TKeepRule& rule);
+int MarkKeepingOne(TCommandList& commands, const TKeepRule& rule);
+
 // Both add the delete commands (and marks) and return how many were added.
 int MarkAllButFirst(TCommandList& commands);
 int MarkInFolder(TCommandList& commands, std::string_view folder, bool withSubfolders);

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "results/RunJournal.h"
 #include "search/SearchProgress.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,6 +20,8 @@ std::string_view KindWord(TCommandKind kind) {
     case TCommandKind::Delete: return "Delete: ";
     case TCommandKind::Move: return "Move: ";
     case TCommandKind::Copy: return "Copy: ";
+    case TCommandKind::Link: return "Link: ";
+    case TCommandKind::Clone: return "Clone: ";
   }
   return "Delete: ";
 }
@@ -37,7 +42,11 @@ bool ContentSurvives(const TCommand& command) {
   return !othersLeft;
 }
 
-TFileOpResult Execute(const TCommand& command, const TRunOptions& options) {
+// Carries out a command; entry learns what to write in the journal.
+TFileOpResult Execute(const TCommand& command, const TRunOptions& options, TJournalEntry& entry) {
+  entry.Source = command.Source;
+  // Protected since the command was given: it changes nothing.
+  if (command.File && command.File->Protected && ChangesFile(command.Kind)) return {TFileOpStatus::Protected, 0};
   switch (command.Kind) {
     case TCommandKind::Delete: {
       if (!ContentSurvives(command)) return {TFileOpStatus::NoTwinLeft, 0};
@@ -47,10 +56,44 @@ TFileOpResult Execute(const TCommand& command, const TRunOptions& options) {
           return options.ConfirmDeleteReadOnly ? options.ConfirmDeleteReadOnly(command.Source) : false;
         };
       }
+      entry.Identity = command.Identity;
+      if (options.Trash) {
+        entry.Kind = TJournalKind::Trash;
+        TTrashedFile trashed;
+        TFileOpResult r = TrashResultFile(command.Source, command.Identity, confirm, &trashed);
+        entry.Target = trashed.File;
+        entry.Info = trashed.Info;
+        return r;
+      }
+      entry.Kind = TJournalKind::Delete;
       return DeleteResultFile(command.Source, command.Identity, confirm);
     }
-    case TCommandKind::Move: return MoveResultFile(command.Source, command.Identity, command.Target);
-    case TCommandKind::Copy: return CopyResultFile(command.Source, command.Identity, command.Target);
+    case TCommandKind::Move:
+      entry.Kind = TJournalKind::Move;
+      entry.Target = DestinationPath(command.Source, command.Target);
+      return MoveResultFile(command.Source, command.Identity, command.Target, &entry.Identity);
+    case TCommandKind::Copy:
+      entry.Kind = TJournalKind::Copy;
+      entry.Target = DestinationPath(command.Source, command.Target);
+      return CopyResultFile(command.Source, command.Identity, command.Target, &entry.Identity);
+    case TCommandKind::Link:
+      entry.Kind = TJournalKind::Link;
+      entry.Target = command.Target;
+      entry.Identity = command.TargetIdentity;  // the inode the name now holds
+      return LinkResultFile(command.Source, command.Identity, command.Target, command.TargetIdentity,
+                            &entry.Look);
+    case TCommandKind::Clone: {
+      entry.Kind = TJournalKind::Clone;
+      entry.Target = command.Target;
+      entry.Identity = command.Identity;
+      TFileOpResult r =
+          CloneResultFile(command.Source, command.Identity, command.Target, command.TargetIdentity);
+      struct stat st {};
+      if (r.Ok() && ::lstat(command.Source.c_str(), &st) == 0)
+        entry.Look = {uint32_t(st.st_mode & 07777), uint32_t(st.st_uid), uint32_t(st.st_gid),
+                      FileTimeOf(st.st_atim), FileTimeOf(st.st_mtim)};
+      return r;
+    }
   }
   return {TFileOpStatus::Failed, 0};
 }
@@ -111,6 +154,8 @@ const char* RefusalKey(TAddRefusal refusal) {
     case TAddRefusal::NotResult: return "mesNotResult";
     case TAddRefusal::NotSelectedPath: return "mesNotSelectedPath";
     case TAddRefusal::PathIsUsed: return "mesPathIsUsed";
+    case TAddRefusal::Protected: return "mesFileProtected";
+    case TAddRefusal::NoKeptFile: return "mesNoKeptFile";
   }
   return "";
 }
@@ -122,7 +167,30 @@ TAddRefusal CanAddCommand(const TResultModel& model, const TResultFile* selected
   return TAddRefusal::None;
 }
 
+bool ChangesFile(TCommandKind kind) { return kind != TCommandKind::Copy; }
+
+TAddRefusal CanAddCommand(const TCommandList& commands, const TResultFile* selected, TCommandKind kind) {
+  if (TAddRefusal r = CanAddCommand(commands.Model(), selected); r != TAddRefusal::None) return r;
+  if (selected->Protected && ChangesFile(kind)) return TAddRefusal::Protected;
+  if ((kind == TCommandKind::Link || kind == TCommandKind::Clone) && !commands.KeptFileFor(selected))
+    return TAddRefusal::NoKeptFile;
+  return TAddRefusal::None;
+}
+
 // ---- TCommandList
+
+const TResultFile* TCommandList::KeptFileFor(const TResultFile* file) const {
+  if (!file || !file->Group) return nullptr;
+  const TResultFile* first = nullptr;
+  for (const auto& twin : file->Group->Files) {
+    if (twin.get() == file) continue;
+    if (twin->Protected) return twin.get();
+    const TCommand* command = CommandOf(twin.get());
+    const bool goes = command && command->Kind != TCommandKind::Move && command->Kind != TCommandKind::Copy;
+    if (!goes && !first) first = twin.get();
+  }
+  return first;
+}
 
 int TCommandList::Find(const TResultFile* file) const {
   auto it = Index_.find(file);
@@ -143,12 +211,20 @@ int TCommandList::FindPath(std::string_view path) const {
 
 int TCommandList::Add(TResultFile* file, TCommandKind kind, std::string target) {
   if (!file || Index_.count(file)) return -1;
+  if (file->Protected && ChangesFile(kind)) return -1;
+  const TResultFile* kept = nullptr;
+  if (kind == TCommandKind::Link || kind == TCommandKind::Clone) {
+    kept = target.empty() ? KeptFileFor(file) : Model_.FindResultNode(target);
+    if (!kept || kept == file || kept->Group != file->Group) return -1;
+    target = kept->Path;
+  }
   if (kind != TCommandKind::Delete && target.empty()) return -1;
   auto command = std::make_unique<TCommand>();
   command->Kind = kind;
   command->Source = file->Path;
   if (kind != TCommandKind::Delete) command->Target = std::move(target);
   command->Identity = file->Identity;
+  if (kept) command->TargetIdentity = kept->Identity;
   command->File = file;
   int row = Count();
   if (Observer_) Observer_->BeginInsertRows(row, row);
@@ -162,7 +238,7 @@ int TCommandList::Add(TResultFile* file, TCommandKind kind, std::string target) 
 int TCommandList::AddDeletes(const std::vector<TResultFile*>& files) {
   std::vector<std::unique_ptr<TCommand>> added;
   for (TResultFile* file : files) {
-    if (!file || Index_.count(file)) continue;
+    if (!file || Index_.count(file) || file->Protected) continue;
     auto command = std::make_unique<TCommand>();
     command->Source = file->Path;
     command->Identity = file->Identity;
@@ -292,6 +368,23 @@ int GroupsLosingEveryCopy(const TResultModel& model, const TCommandList& command
   return losing;
 }
 
+TRunPlan PlanRun(const TCommandList& commands, bool trash) {
+  TRunPlan plan;
+  for (int row = 0, n = commands.Count(); row < n; ++row) {
+    const TCommand& command = commands.At(row);
+    const int64_t size = command.File && command.File->Group ? command.File->Group->Size : 0;
+    switch (command.Kind) {
+      case TCommandKind::Delete: ++(trash ? plan.Trashed : plan.Deleted); break;
+      case TCommandKind::Move: ++plan.Moved; break;
+      case TCommandKind::Copy: ++plan.Copied; break;
+      case TCommandKind::Link: ++plan.Linked; break;
+      case TCommandKind::Clone: ++plan.Cloned; break;
+    }
+    if (ChangesFile(command.Kind) && command.Kind != TCommandKind::Move) plan.BytesFreed += size;
+  }
+  return plan;
+}
+
 // ---- the run
 
 TRunSummary RunCommands(TCommandList& commands, TSearchProgress& progress, const TRunOptions& options) {
@@ -305,9 +398,11 @@ TRunSummary RunCommands(TCommandList& commands, TSearchProgress& progress, const
     int row = 0;
     while (row < commands.Count()) {
       if (options.CommandStarting) options.CommandStarting(row);
-      TFileOpResult result = Execute(commands.At(row), options);
+      TJournalEntry entry;
+      TFileOpResult result = Execute(commands.At(row), options, entry);
       if (result.Ok()) {
         ++summary.Done;
+        if (options.Journal) options.Journal->Add(entry);
       } else {
         ++summary.Failed;
         commands.SetFailed(row, result);

@@ -19,20 +19,24 @@
 
 class TSearchProgress;
 
-enum class TCommandKind { Delete, Move, Copy };
+// Link and Clone replace a file by a hard link to, or a clone of, the file
+// its group keeps (Target).
+enum class TCommandKind { Delete, Move, Copy, Link, Clone };
 
 struct TCommand {
   TCommandKind Kind = TCommandKind::Delete;
   std::string Source;  // the file's full path, raw bytes
-  std::string Target;  // destination folder for Move and Copy, raw bytes
+  std::string Target;  // destination folder for Move and Copy, kept file for Link and Clone
   TFileIdentity Identity;  // the file as the search saw it
+  TFileIdentity TargetIdentity;  // Link, Clone: the kept file as the search saw it
   bool Failed = false;     // the last run could not carry it out
   TFileOpResult LastResult;  // why, when Failed
   TResultFile* File = nullptr;  // its file in the result, while that exists
 };
 
 // The line of a command, as bytes: "Delete: " + path, "Move: " or "Copy: "
-// + path + "->" + folder, with "can not " in front when it failed.
+// + path + "->" + folder, "Link: " or "Clone: " + path + "->" + the kept
+// file, with "can not " in front when it failed.
 std::string CommandLine(const TCommand& command);
 // The line as the list shows it: each path shown as the result tree shows
 // it, so an odd name looks the same in both and never like another name.
@@ -53,10 +57,17 @@ std::string CommandPath(std::string_view line);
 
 // Why a command cannot be added for the selected file; RefusalKey gives
 // the language key of the message the window shows.
-enum class TAddRefusal { None, NotResult, NotSelectedPath, PathIsUsed };
+// Protected: the file lies in a protected folder and the command would
+// change it; NoKeptFile: a link or clone has no other file to share.
+enum class TAddRefusal { None, NotResult, NotSelectedPath, PathIsUsed, Protected, NoKeptFile };
 const char* RefusalKey(TAddRefusal refusal);
 // selected is the selected file, nullptr when nothing or a group is selected.
 TAddRefusal CanAddCommand(const TResultModel& model, const TResultFile* selected);
+class TCommandList;
+// The same for a command of kind: a protected file gets only a copy.
+TAddRefusal CanAddCommand(const TCommandList& commands, const TResultFile* selected, TCommandKind kind);
+// Whether a command of kind changes the file at its place.
+bool ChangesFile(TCommandKind kind);
 
 // Change notifications, shaped like a Qt list model's begin/end pairs.
 class TCommandListObserver {
@@ -101,12 +112,18 @@ class TCommandList {
     return command && command->Kind == TCommandKind::Delete;
   }
 
+  // The file a link or clone of file shares: a protected file of its
+  // group, else the first file of the group without a Delete, Link or
+  // Clone command; nullptr when there is none.
+  const TResultFile* KeptFileFor(const TResultFile* file) const;
+
   // Appends a command for file and marks it. Returns its row, or -1 when
-  // the file already has a command, is null, or a move or copy has no
-  // folder.
+  // the file already has a command, is null, a move or copy has no
+  // folder, a link or clone has no kept file, or the command would change
+  // a protected file. A link or clone takes KeptFileFor as its target.
   int Add(TResultFile* file, TCommandKind kind, std::string target = {});
   // Appends delete commands for files (one notification); files that
-  // already have a command are skipped. Returns how many were added.
+  // already have a command, and protected files, are skipped. Returns how many were added.
   int AddDeletes(const std::vector<TResultFile*>& files);
   // Cancels one command: removes its line and unmarks its file.
   void Remove(int row);
@@ -150,13 +167,31 @@ int GroupsLosingEveryCopy(const TResultModel& model, const TCommandList& command
 // commands point into the result).
 void ClearResult(TResultModel& model, TCommandList& commands);
 
+class TRunJournal;
+
+// What a run of the list would do: files per kind (Trashed or Deleted as
+// the run's setting goes) and the bytes it frees (each file deleted,
+// trashed, linked or cloned, at its group's size).
+struct TRunPlan {
+  int Trashed = 0, Deleted = 0, Moved = 0, Copied = 0, Linked = 0, Cloned = 0;
+  int64_t BytesFreed = 0;
+  // Whether anything would be deleted for good.
+  bool DeletesForGood() const { return Deleted > 0; }
+};
+TRunPlan PlanRun(const TCommandList& commands, bool trash);
+
 struct TRunOptions {
+  // Delete commands move files to the desktop's trash; false deletes them
+  // for good (the setting "DeletePermanently").
+  bool Trash = true;
   // The setting "DeleteReadOnlyWhat": ask before deleting a read-only file.
   bool ConfirmReadOnly = true;
   // The question "mesFileReadOnly" with the path; without it the answer is No.
   std::function<bool(const std::string& path)> ConfirmDeleteReadOnly;
   // Called before each command with its row (the window selects it).
   std::function<void(int row)> CommandStarting;
+  // Where what the run does is written as it goes; none when null.
+  TRunJournal* Journal = nullptr;
 };
 
 struct TRunSummary {

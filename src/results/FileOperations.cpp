@@ -5,10 +5,16 @@
 
 #include "diverse/FileDescriptor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -154,15 +160,12 @@ void RemovePlaced(int dir, const std::string& name, const struct stat& placed) {
     ::unlinkat(dir, name.c_str(), 0);
 }
 
-// Copies the open source (as st describes it) into dir under name: first
-// to a temporary name in dir, which is removed on any failure, then put
-// in place without replacing anything. On success placed holds the copy.
-// A source written while it was copied (the copy may mix old and new
-// bytes) fails with SourceChanged and leaves nothing in dir.
-TFileOpResult CopyIntoFolder(int in, const struct stat& st, int dir, const std::string& name,
-                             struct stat& placed) {
+// Copies the open source (as st describes it) to a new temporary name in
+// dir, flushed, with look's permissions, owner and times. On failure
+// nothing is left; on success temp names it and written describes it.
+TFileOpResult CopyToTemp(int in, const struct stat& st, const TFileLook& look, int dir,
+                         std::string& temp, struct stat& written) {
   TFd out;
-  std::string temp;
   for (int attempt = 0; attempt < 100 && !out.Valid(); ++attempt) {
     temp = TempName();
     out.Reset(::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -191,16 +194,33 @@ TFileOpResult CopyIntoFolder(int in, const struct stat& st, int dir, const std::
   // Written, grown or shrunk while it was read: not the file that was checked.
   if (copied != st.st_size || !UnchangedOpen(in, st)) return fail(Result(TFileOpStatus::SourceChanged));
 
-  if (::fchown(out.Get(), st.st_uid, st.st_gid) != 0) {
+  if (::fchown(out.Get(), look.Uid, look.Gid) != 0) {
     // Only root may give a file away; the copy then belongs to the user.
   }
-  if (::fchmod(out.Get(), st.st_mode & 07777) != 0) return fail(Failure(errno));
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (::fchmod(out.Get(), look.Mode & 07777) != 0) return fail(Failure(errno));
+  const struct timespec times[2] = {{time_t(look.ATime.Sec), long(look.ATime.Nsec)},
+                                    {time_t(look.MTime.Sec), long(look.MTime.Nsec)}};
   if (::futimens(out.Get(), times) != 0) return fail(Failure(errno));
   if (::fsync(out.Get()) != 0) return fail(Failure(errno));
-  if (::fstat(out.Get(), &placed) != 0) return fail(Failure(errno));
+  if (::fstat(out.Get(), &written) != 0) return fail(Failure(errno));
   if (int e = out.Close()) return fail(Failure(e));
+  return {};
+}
 
+TFileLook LookOf(const struct stat& st) {
+  return {uint32_t(st.st_mode & 07777), uint32_t(st.st_uid), uint32_t(st.st_gid), FileTimeOf(st.st_atim),
+          FileTimeOf(st.st_mtim)};
+}
+
+// Copies the open source (as st describes it) into dir under name: first
+// to a temporary name in dir, which is removed on any failure, then put
+// in place without replacing anything. On success placed holds the copy.
+// A source written while it was copied (the copy may mix old and new
+// bytes) fails with SourceChanged and leaves nothing in dir.
+TFileOpResult CopyIntoFolder(int in, const struct stat& st, int dir, const std::string& name,
+                             struct stat& placed) {
+  std::string temp;
+  if (TFileOpResult r = CopyToTemp(in, st, LookOf(st), dir, temp, placed); !r.Ok()) return r;
   if (int e = RenameNoReplace(dir, temp, dir, name)) {
     ::unlinkat(dir, temp.c_str(), 0);
     return e == EEXIST ? Result(TFileOpStatus::TargetExists, e) : Failure(e);
@@ -237,11 +257,13 @@ int SyncFolder(int dir) {
   return e;
 }
 
-TFileOpResult MoveAcross(const TSource& src, const TFileIdentity& identity, int dir) {
+TFileOpResult MoveAcross(const TSource& src, const TFileIdentity& identity, int dir,
+                         TFileIdentity* placedOut) {
   TFd in;
   if (TFileOpResult r = OpenVerified(src, identity, in); !r.Ok()) return r;
   struct stat placed {};
   if (TFileOpResult r = CopyIntoFolder(in.Get(), src.St, dir, src.Name, placed); !r.Ok()) return r;
+  if (placedOut) *placedOut = IdentityOf(placed);
 
   // The copy's content and name reach the disk before the source's name
   // goes; the source is checked once more right before it goes.
@@ -312,29 +334,124 @@ static TFileOpResult PrepareTransfer(const std::string& path, const TFileIdentit
 }
 
 TFileOpResult MoveResultFile(const std::string& path, const TFileIdentity& identity,
-                             const std::string& folder) {
+                             const std::string& folder, TFileIdentity* placed) {
   TSource src;
   TFd dir;
   if (TFileOpResult r = PrepareTransfer(path, identity, folder, src, dir); !r.Ok()) return r;
   if (TFileOpResult r = Recheck(src); !r.Ok()) return r;
 
   int e = RenameNoReplace(src.Dir.Get(), src.Name, dir.Get(), src.Name);
-  if (e == 0) return {};
+  if (e == 0) {
+    if (placed) *placed = IdentityOf(src.St);
+    return {};
+  }
   if (e == EEXIST) return Result(TFileOpStatus::TargetExists, e);
   if (e == ENOENT) return Result(TFileOpStatus::SourceMissing, e);
   if (e != EXDEV) return Failure(e);
-  return MoveAcross(src, identity, dir.Get());
+  return MoveAcross(src, identity, dir.Get(), placed);
 }
 
 TFileOpResult CopyResultFile(const std::string& path, const TFileIdentity& identity,
-                             const std::string& folder) {
+                             const std::string& folder, TFileIdentity* placedOut) {
   TSource src;
   TFd dir;
   if (TFileOpResult r = PrepareTransfer(path, identity, folder, src, dir); !r.Ok()) return r;
   TFd in;
   if (TFileOpResult r = OpenVerified(src, identity, in); !r.Ok()) return r;
   struct stat placed {};
-  return CopyIntoFolder(in.Get(), src.St, dir.Get(), src.Name, placed);
+  TFileOpResult r = CopyIntoFolder(in.Get(), src.St, dir.Get(), src.Name, placed);
+  if (r.Ok() && placedOut) *placedOut = IdentityOf(placed);
+  return r;
+}
+
+bool SameFileContent(const TFileIdentity& a, const TFileIdentity& b) {
+  return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size && a.MTime == b.MTime;
+}
+
+namespace {
+
+// A name for the file in the trash: its own name, then "name.2", "name.3",
+// ... cut so that "NAME.trashinfo" fits a file name.
+std::string TrashName(const std::string& name, int attempt) {
+  std::string suffix = attempt == 0 ? std::string() : "." + std::to_string(attempt + 1);
+  const size_t room = NAME_MAX - suffix.size() - std::string_view(".trashinfo").size();
+  return name.substr(0, std::min(name.size(), room)) + suffix;
+}
+
+// Writes and flushes a new info file; false (and nothing left) on failure.
+int WriteInfo(int infoDir, const std::string& infoName, const std::string& text) {
+  TFd out(::openat(infoDir, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out.Valid()) return errno;
+  int e = WriteAll(out.Get(), text.data(), text.size());
+  if (e == 0 && ::fsync(out.Get()) != 0) e = errno;
+  if (e == 0) e = out.Close();
+  if (e != 0) {
+    out.Reset();
+    ::unlinkat(infoDir, infoName.c_str(), 0);
+  }
+  return e;
+}
+
+}  // namespace
+
+TFileOpResult TrashResultFile(const std::string& path, const TFileIdentity& identity,
+                              const std::function<bool()>& confirmReadOnly, TTrashedFile* trashed) {
+  TSource src;
+  if (TFileOpResult r = CheckSource(path, identity, src); !r.Ok()) return r;
+  if ((src.St.st_mode & S_IWUSR) == 0 && confirmReadOnly) {
+    if (!confirmReadOnly()) return Result(TFileOpStatus::ReadOnlyDeclined);
+  }
+  TTrashPlace place;
+  if (int e = OpenTrashFor(std::string(FolderPart(path)), src.St.st_dev, place))
+    return Result(TFileOpStatus::NoTrash, e);
+  const std::string info =
+      TrashInfoText(PercentEncodePath(place.FolderInInfo + src.Name), std::time(nullptr));
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::string name = TrashName(src.Name, attempt);
+    const std::string infoName = name + ".trashinfo";
+    // The info file comes first and claims the name.
+    if (int e = WriteInfo(place.Info.Get(), infoName, info)) {
+      if (e == EEXIST) continue;
+      return Failure(e);
+    }
+    TFileOpResult r = Recheck(src);
+    int e = r.Ok() ? Fault(TFileOpStep::Unlink) : 0;
+    if (r.Ok() && e == 0) e = RenameNoReplace(src.Dir.Get(), src.Name, place.Files.Get(), name);
+    if (r.Ok() && e == 0) {
+      if (trashed) *trashed = {place.FilesPath + name, place.InfoPath + infoName};
+      return {};
+    }
+    ::unlinkat(place.Info.Get(), infoName.c_str(), 0);
+    if (!r.Ok()) return r;
+    if (e == EEXIST) continue;  // a file without its info file holds the name
+    if (e == ENOENT) return Result(TFileOpStatus::SourceMissing, e);
+    if (e == EXDEV) return Result(TFileOpStatus::NoTrash, e);
+    return Failure(e);
+  }
+  return Failure(EEXIST);
+}
+
+TFileOpResult RestoreFromTrash(const TTrashedFile& trashed, const TFileIdentity& identity,
+                               const std::string& original) {
+  TSource inTrash;
+  inTrash.Name = std::string(NamePart(trashed.File));
+  inTrash.Dir.Reset(OpenFolder(FolderPart(trashed.File)));
+  if (!inTrash.Dir.Valid() ||
+      ::fstatat(inTrash.Dir.Get(), inTrash.Name.c_str(), &inTrash.St, AT_SYMLINK_NOFOLLOW) != 0)
+    return Result(TFileOpStatus::SourceMissing, errno);
+  if (!S_ISREG(inTrash.St.st_mode) || !SameFileContent(IdentityOf(inTrash.St), identity))
+    return Result(TFileOpStatus::SourceChanged);
+  TFd dir;
+  if (TFileOpResult r = OpenTargetFolder(std::string(FolderPart(original)), dir); !r.Ok()) return r;
+  const std::string name(NamePart(original));
+  if (TFileOpResult r = CheckFree(dir.Get(), name); !r.Ok()) return r;
+  if (TFileOpResult r = Recheck(inTrash); !r.Ok()) return r;
+  int e = RenameNoReplace(inTrash.Dir.Get(), inTrash.Name, dir.Get(), name);
+  if (e == EEXIST) return Result(TFileOpStatus::TargetExists, e);
+  if (e == EXDEV) return Result(TFileOpStatus::NoTrash, e);
+  if (e != 0) return Failure(e);
+  ::unlink(trashed.Info.c_str());
+  return {};
 }
 
 bool ReadFileIdentity(const std::string& path, TFileIdentity& identity) {
@@ -345,3 +462,190 @@ bool ReadFileIdentity(const std::string& path, TFileIdentity& identity) {
 }
 
 void SetFileOpFaultHook(TFileOpFaultHook hook) { Hook() = std::move(hook); }
+
+// ---- links and clones
+
+namespace {
+
+// The file a link or clone shares, checked as CheckSource checks a source.
+// Its status change time is not compared: every link made to it moves
+// that, so a second file linked to the same kept file would be refused.
+TFileOpResult CheckKept(const std::string& kept, const TFileIdentity& keptIdentity, TSource& k) {
+  k.Name = std::string(NamePart(kept));
+  k.Dir.Reset(OpenFolder(FolderPart(kept)));
+  if (!k.Dir.Valid() || ::fstatat(k.Dir.Get(), k.Name.c_str(), &k.St, AT_SYMLINK_NOFOLLOW) != 0)
+    return Result(TFileOpStatus::KeptChanged, errno);
+  if (!S_ISREG(k.St.st_mode) || !SameFileContent(IdentityOf(k.St), keptIdentity))
+    return Result(TFileOpStatus::KeptChanged);
+  return {};
+}
+
+TFileOpResult CheckPair(const std::string& path, const TFileIdentity& identity, const std::string& kept,
+                        const TFileIdentity& keptIdentity, TSource& src, TSource& k) {
+  if (TFileOpResult r = CheckSource(path, identity, src); !r.Ok()) return r;
+  if (TFileOpResult r = CheckKept(kept, keptIdentity, k); !r.Ok()) return r;
+  if (src.St.st_dev != k.St.st_dev) return Result(TFileOpStatus::NotSameFileSystem, EXDEV);
+  // Already one file under two names: nothing to share.
+  if (src.St.st_ino == k.St.st_ino) return Result(TFileOpStatus::Failed, EEXIST);
+  return {};
+}
+
+}  // namespace
+
+// 0 when the two files hold the same size bytes, -1 when they differ
+// (or one is shorter), else the errno of a failed read.
+static int CompareBytes(int a, int b, int64_t size) {
+  constexpr size_t kSlice = 1 << 20;
+  std::vector<char> left(kSlice), right(kSlice);
+  for (int64_t offset = 0; offset < size;) {
+    const size_t want = size_t(std::min<int64_t>(int64_t(kSlice), size - offset));
+    const ssize_t l = ::pread(a, left.data(), want, offset);
+    if (l < 0) return errno;
+    const ssize_t r = ::pread(b, right.data(), size_t(l), offset);
+    if (r < 0) return errno;
+    if (l == 0 || r != l || std::memcmp(left.data(), right.data(), size_t(l)) != 0) return -1;
+    offset += l;
+  }
+  return 0;
+}
+
+TFileOpResult LinkResultFile(const std::string& path, const TFileIdentity& identity,
+                             const std::string& kept, const TFileIdentity& keptIdentity,
+                             TFileLook* look) {
+  TSource src, k;
+  if (TFileOpResult r = CheckPair(path, identity, kept, keptIdentity, src, k); !r.Ok()) return r;
+  std::string temp;
+  int e = EEXIST;
+  for (int attempt = 0; attempt < 100 && e == EEXIST; ++attempt) {
+    temp = TempName();
+    e = ::linkat(k.Dir.Get(), k.Name.c_str(), src.Dir.Get(), temp.c_str(), 0) == 0 ? 0 : errno;
+  }
+  if (e == EXDEV) return Result(TFileOpStatus::NotSameFileSystem, e);
+  if (e != 0) return Failure(e);
+  auto fail = [&](TFileOpResult r) {
+    ::unlinkat(src.Dir.Get(), temp.c_str(), 0);
+    return r;
+  };
+  // The new name must hold the kept file as the search saw it (making the
+  // link moved only its status change time), and the file it replaces
+  // must still be the one the search saw.
+  struct stat linked {};
+  if (::fstatat(src.Dir.Get(), temp.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0) return fail(Failure(errno));
+  if (!S_ISREG(linked.st_mode) || !SameFileContent(IdentityOf(linked), keptIdentity))
+    return fail(Result(TFileOpStatus::KeptChanged));
+  // The file's own content goes with it: the two are compared byte for
+  // byte first, since a kept file rewritten in place with its time put back
+  // looks unchanged by its status.
+  {
+    TFd own, shared;
+    if (TFileOpResult r = OpenVerified(src, identity, own); !r.Ok()) return fail(r);
+    shared.Reset(::openat(src.Dir.Get(), temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!shared.Valid()) return fail(Failure(errno));
+    struct stat opened {};
+    if (::fstat(shared.Get(), &opened) != 0) return fail(Failure(errno));
+    if (opened.st_dev != linked.st_dev || opened.st_ino != linked.st_ino)
+      return fail(Result(TFileOpStatus::KeptChanged));
+    const int e = CompareBytes(own.Get(), shared.Get(), identity.Size);
+    if (e > 0) return fail(Failure(e));
+    if (e < 0) return fail(Result(TFileOpStatus::KeptChanged));
+  }
+  if (TFileOpResult r = Recheck(src); !r.Ok()) return fail(r);
+  if (int f = Fault(TFileOpStep::Place)) return fail(Failure(f));
+  if (::renameat(src.Dir.Get(), temp.c_str(), src.Dir.Get(), src.Name.c_str()) != 0)
+    return fail(Failure(errno));
+  if (look) *look = LookOf(src.St);
+  return {};
+}
+
+TFileOpResult CloneResultFile(const std::string& path, const TFileIdentity& identity,
+                              const std::string& kept, const TFileIdentity& keptIdentity) {
+  TSource src, k;
+  if (TFileOpResult r = CheckPair(path, identity, kept, keptIdentity, src, k); !r.Ok()) return r;
+  // FIDEDUPERANGE wants the file it changes open for writing, or owned by
+  // the caller.
+  TFd out(::openat(src.Dir.Get(), src.Name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!out.Valid())
+    out.Reset(::openat(src.Dir.Get(), src.Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!out.Valid()) return Failure(errno);
+  TFd in;
+  if (TFileOpResult r = OpenVerified(k, IdentityOf(k.St), in); !r.Ok())
+    return r.Status == TFileOpStatus::SourceChanged || r.Status == TFileOpStatus::SourceMissing
+               ? Result(TFileOpStatus::KeptChanged, r.Errno)
+               : r;
+  struct stat before {};
+  if (::fstat(out.Get(), &before) != 0) return Failure(errno);
+  if (!Matches(before, identity)) return Result(TFileOpStatus::SourceChanged);
+
+  // The kernel compares each range and shares it only when equal; it may
+  // take less than asked at a time.
+  constexpr uint64_t kStep = 16 << 20;
+  const uint64_t size = uint64_t(before.st_size);
+  std::vector<char> buffer(sizeof(file_dedupe_range) + sizeof(file_dedupe_range_info));
+  auto* range = reinterpret_cast<file_dedupe_range*>(buffer.data());
+  for (uint64_t offset = 0; offset < size;) {
+    std::fill(buffer.begin(), buffer.end(), 0);
+    range->src_offset = offset;
+    range->src_length = std::min(kStep, size - offset);
+    range->dest_count = 1;
+    range->info[0].dest_fd = out.Get();
+    range->info[0].dest_offset = offset;
+    int e = Fault(TFileOpStep::Write);
+    if (e == 0 && ::ioctl(in.Get(), FIDEDUPERANGE, range) != 0) e = errno;
+    if (e == 0 && range->info[0].status < 0) e = -range->info[0].status;
+    if (e == EOPNOTSUPP || e == ENOTTY || e == EINVAL || e == ENOSYS)
+      return Result(TFileOpStatus::NotSupported, e);
+    if (e == EXDEV) return Result(TFileOpStatus::NotSameFileSystem, e);
+    if (e != 0) return Failure(e);
+    if (range->info[0].status == FILE_DEDUPE_RANGE_DIFFERS) return Result(TFileOpStatus::SourceChanged);
+    if (range->info[0].bytes_deduped == 0) return Failure(EIO);
+    offset += range->info[0].bytes_deduped;
+  }
+  // Sharing blocks is not a write: the times stay. Should a file system
+  // move them all the same, they are put back.
+  struct stat after {};
+  if (::fstat(out.Get(), &after) != 0) return Failure(errno);
+  if (after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+      after.st_atim.tv_sec != before.st_atim.tv_sec || after.st_atim.tv_nsec != before.st_atim.tv_nsec) {
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    if (::futimens(out.Get(), times) != 0) return Failure(errno);
+  }
+  return {};
+}
+
+// The regular file at path, when it still holds the content expected.
+static TFileOpResult FindExpected(const std::string& path, const TFileIdentity& expected, TSource& src) {
+  src.Name = std::string(NamePart(path));
+  src.Dir.Reset(OpenFolder(FolderPart(path)));
+  if (!src.Dir.Valid() || ::fstatat(src.Dir.Get(), src.Name.c_str(), &src.St, AT_SYMLINK_NOFOLLOW) != 0)
+    return Result(TFileOpStatus::SourceMissing, errno);
+  if (!S_ISREG(src.St.st_mode) || !SameFileContent(IdentityOf(src.St), expected))
+    return Result(TFileOpStatus::SourceChanged);
+  return {};
+}
+
+TFileOpResult GiveOwnCopy(const std::string& path, const TFileIdentity& expected, const TFileLook& look) {
+  TSource src;
+  if (TFileOpResult r = FindExpected(path, expected, src); !r.Ok()) return r;
+  TFd in;
+  if (TFileOpResult r = OpenVerified(src, IdentityOf(src.St), in); !r.Ok()) return r;
+  std::string temp;
+  struct stat written {};
+  if (TFileOpResult r = CopyToTemp(in.Get(), src.St, look, src.Dir.Get(), temp, written); !r.Ok()) return r;
+  auto fail = [&](TFileOpResult r) {
+    ::unlinkat(src.Dir.Get(), temp.c_str(), 0);
+    return r;
+  };
+  if (TFileOpResult r = Recheck(src); !r.Ok()) return fail(r);
+  if (int e = Fault(TFileOpStep::Place)) return fail(Failure(e));
+  if (::renameat(src.Dir.Get(), temp.c_str(), src.Dir.Get(), src.Name.c_str()) != 0) return fail(Failure(errno));
+  return {};
+}
+
+TFileOpResult RemoveOwnFile(const std::string& path, const TFileIdentity& expected) {
+  TSource src;
+  if (TFileOpResult r = FindExpected(path, expected, src); !r.Ok()) return r;
+  if (TFileOpResult r = Recheck(src); !r.Ok()) return r;
+  if (int e = Fault(TFileOpStep::Unlink)) return Failure(e);
+  if (::unlinkat(src.Dir.Get(), src.Name.c_str(), 0) != 0) return Failure(errno);
+  return {};
+}

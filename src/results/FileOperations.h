@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "results/Trash.h"
 #include "search/FileItem.h"
 
 enum class TFileOpStatus {
@@ -30,6 +31,11 @@ enum class TFileOpStatus {
   ReadOnlyDeclined,     // the user kept a read-only file
   TargetExists,         // a file of that name is in the destination folder
   TargetFolderMissing,  // the destination folder is gone or not a folder
+  NoTrash,              // no trash on the file's own file system
+  KeptChanged,          // the file a link or clone would share is gone or changed
+  NotSameFileSystem,    // a link or clone across file systems
+  NotSupported,         // the file system offers no clones
+  Protected,            // the file lies in a protected folder
   Failed,               // refused by the system; Errno tells why
 };
 
@@ -55,18 +61,70 @@ std::string DestinationPath(std::string_view source, std::string_view folder);
 // deletion that fails leaves the file exactly as it was.
 TFileOpResult DeleteResultFile(const std::string& path, const TFileIdentity& identity,
                                const std::function<bool()>& confirmReadOnly = {});
+// Moves the file to the trash of its own file system (see Trash.h) by a
+// rename, after the same checks and question as DeleteResultFile; its
+// info file is written first. Never copies: without a trash on that file
+// system the file stays (NoTrash). trashed, when given, learns where the
+// file and its info file went.
+TFileOpResult TrashResultFile(const std::string& path, const TFileIdentity& identity,
+                              const std::function<bool()>& confirmReadOnly = {},
+                              TTrashedFile* trashed = nullptr);
+// Puts a trashed file back at original, when the file in the trash is
+// still the one trashed (same inode, size and modification time) and
+// nothing stands at original; then removes its info file.
+TFileOpResult RestoreFromTrash(const TTrashedFile& trashed, const TFileIdentity& identity,
+                               const std::string& original);
+
 // Renames within a file system; across file systems copies to a temporary
 // name in the destination folder, puts it in place and only then removes
 // the source, checked once more right before. A source that changed takes
 // its copy back and stays; one that someone else removed after the copy
 // was complete leaves the copy, which may be all that is left of it. The
 // file keeps its permissions and modification time.
+// placed, when given, learns what the file is at its new place.
 TFileOpResult MoveResultFile(const std::string& path, const TFileIdentity& identity,
-                             const std::string& folder);
+                             const std::string& folder, TFileIdentity* placed = nullptr);
 // A changed source is refused as well: the copy would not be the file the
 // user chose from the result.
 TFileOpResult CopyResultFile(const std::string& path, const TFileIdentity& identity,
-                             const std::string& folder);
+                             const std::string& folder, TFileIdentity* placed = nullptr);
+
+// What a file looked like besides its content: permissions, owner, times.
+struct TFileLook {
+  uint32_t Mode = 0;  // permission bits
+  uint32_t Uid = 0, Gid = 0;
+  TFileTime ATime, MTime;
+};
+
+// Replaces the file at path by a hard link to kept (the copy its group
+// keeps): the link is made under a temporary name in the file's folder and
+// renamed over the file only when both are still what the search saw;
+// otherwise the temporary name goes and the file is as it was. Both must
+// lie on one file system; nothing else (a symlink, a copy) is ever made
+// instead. look, when given, learns what the replaced file looked like.
+TFileOpResult LinkResultFile(const std::string& path, const TFileIdentity& identity,
+                             const std::string& kept, const TFileIdentity& keptIdentity,
+                             TFileLook* look = nullptr);
+// Makes the file share its blocks with kept through FIDEDUPERANGE, which
+// compares the contents itself and shares only what is equal. The file
+// keeps its inode, permissions, owner and times. Fails with NotSupported
+// where the file system offers no such sharing, NotSameFileSystem across
+// file systems; whatever fails, the file's content is as it was.
+TFileOpResult CloneResultFile(const std::string& path, const TFileIdentity& identity,
+                              const std::string& kept, const TFileIdentity& keptIdentity);
+// Gives the file at path (still the one described by expected: inode,
+// size, modification time) its own inode again: its content is copied to
+// a temporary name beside it, given look, and renamed over the name.
+// Undoes a hard link or a clone.
+TFileOpResult GiveOwnCopy(const std::string& path, const TFileIdentity& expected, const TFileLook& look);
+// Removes the file at path when it is still the one described by
+// expected (a copy a run made).
+TFileOpResult RemoveOwnFile(const std::string& path, const TFileIdentity& expected);
+
+// Whether two identities name the same file with the same content: device,
+// inode, size and modification time (a rename moves the status change
+// time, so it is not compared).
+bool SameFileContent(const TFileIdentity& a, const TFileIdentity& b);
 
 // The identity of what lies at path now (lstat), for tests and callers
 // that build results themselves. False when there is nothing.

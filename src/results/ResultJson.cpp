@@ -99,6 +99,8 @@ const char* KindName(TCommandKind kind) {
     case TCommandKind::Delete: return "delete";
     case TCommandKind::Move: return "move";
     case TCommandKind::Copy: return "copy";
+    case TCommandKind::Link: return "link";
+    case TCommandKind::Clone: return "clone";
   }
   return "delete";
 }
@@ -528,6 +530,15 @@ class TResultReader {
   // A path: a string, or an array of byte values. Absolute, without NUL.
   std::string Path(const char* name) {
     const size_t at = Json_.ValueStart();
+    std::string path = Bytes(name);
+    if (path.empty() || path[0] != '/') Json_.Invalid("\"" + std::string(name) + "\" must be an absolute path", at);
+    return path;
+  }
+
+  // Bytes written as a path is: a string, or an array of byte values.
+  // Without NUL.
+  std::string Bytes(const char* name) {
+    const size_t at = Json_.ValueStart();
     std::string path;
     if (Json_.Peek() == TKind::String) {
       path = Json_.String();
@@ -543,7 +554,6 @@ class TResultReader {
     } else {
       Json_.Invalid("\"" + std::string(name) + "\" must be a string or an array of byte values", at);
     }
-    if (path.empty() || path[0] != '/') Json_.Invalid("\"" + std::string(name) + "\" must be an absolute path", at);
     if (path.find('\0') != std::string::npos) Json_.Invalid("\"" + std::string(name) + "\" holds a NUL byte", at);
     return path;
   }
@@ -564,13 +574,23 @@ class TResultReader {
   void ReadSearch(TSavedResult& result) {
     bool haveFolders = false, haveMinSize = false;
     const size_t at = Json_.ValueStart();
-    Members("\"search\"", {"folders", "min_size", "unreadable"}, [&](const std::string& key) {
+    Members("\"search\"", {"folders", "min_size", "unreadable", "max_size", "exclude", "one_file_system", "hidden"},
+            [&](const std::string& key) {
       if (key == "folders") {
         Items([&] { result.Folders.push_back(Path("folders")); });
         haveFolders = true;
       } else if (key == "min_size") {
         result.MinSize = Int64("min_size", 0, INT64_MAX);
         haveMinSize = true;
+      } else if (key == "max_size") {
+        if (Json_.Peek() == TKind::Null) Json_.Skip(), result.MaxSize = -1;
+        else result.MaxSize = Int64("max_size", 0, INT64_MAX);
+      } else if (key == "exclude") {
+        Items([&] { result.Exclude.push_back(Bytes("exclude")); });
+      } else if (key == "one_file_system") {
+        result.OneFileSystem = Json_.Bool();
+      } else if (key == "hidden") {
+        result.Hidden = Json_.Bool();
       } else if (key == "unreadable") {
         Items([&] {
           TSavedUnreadable folder;
@@ -648,7 +668,10 @@ class TResultReader {
         if (kind == "delete") command.Kind = TCommandKind::Delete;
         else if (kind == "move") command.Kind = TCommandKind::Move;
         else if (kind == "copy") command.Kind = TCommandKind::Copy;
-        else Json_.Invalid("\"kind\" must be \"delete\", \"move\" or \"copy\"", kindAt);
+        // A link or clone names the file it shares as its "folder".
+        else if (kind == "link") command.Kind = TCommandKind::Link;
+        else if (kind == "clone") command.Kind = TCommandKind::Clone;
+        else Json_.Invalid("\"kind\" must be \"delete\", \"move\", \"copy\", \"link\" or \"clone\"", kindAt);
         haveKind = true;
       } else if (key == "path") {
         command.Path = Path("path");
@@ -665,7 +688,7 @@ class TResultReader {
     if (!haveKind || !havePath) Json_.Invalid("a command needs \"kind\" and \"path\"", at);
     if (haveFolder != (command.Kind != TCommandKind::Delete))
       Json_.Invalid(command.Kind == TCommandKind::Delete ? "a delete command has no \"folder\""
-                                                         : "a move or copy command needs a \"folder\"",
+                                                         : "a move, copy, link or clone command needs a \"folder\"",
                     at);
     return command;
   }
@@ -721,6 +744,18 @@ void TResultJsonWriter::Begin(const TSavedResult& result) {
   }
   Out_ += "],\n    \"min_size\": ";
   AppendNumber(Out_, result.MinSize);
+  Out_ += ",\n    \"max_size\": ";
+  if (result.MaxSize < 0) Out_ += "null";
+  else AppendNumber(Out_, result.MaxSize);
+  Out_ += ",\n    \"exclude\": [";
+  for (size_t i = 0; i < result.Exclude.size(); ++i) {
+    if (i) Out_ += ", ";
+    AppendPath(Out_, result.Exclude[i]);
+  }
+  Out_ += "],\n    \"one_file_system\": ";
+  Out_ += result.OneFileSystem ? "true" : "false";
+  Out_ += ",\n    \"hidden\": ";
+  Out_ += result.Hidden ? "true" : "false";
   Out_ += ",\n    \"unreadable\": [";
   for (size_t i = 0; i < result.Unreadable.size(); ++i) {
     Out_ += i ? ",\n      {\"path\": " : "\n      {\"path\": ";

@@ -9,7 +9,13 @@
 //   "version": 1
 //   "program": the writer's name and version, e.g. "quillmere-find 1.2"
 //   "search": {"folders": [PATH...], "min_size": BYTES,
+//              "max_size": BYTES or null (no limit),
+//              "exclude": [PATTERN...], "one_file_system": BOOL,
+//              "hidden": BOOL,
 //              "unreadable": [{"path": PATH, "error": TEXT}...]}
+//   ("max_size", "exclude", "one_file_system" and "hidden" came later
+//   within version 1: a file without them reads as a search without
+//   limit, exclusions or bounds, hidden files included.)
 //   "groups": [{"size": BYTES, "files": [FILE...]}...], largest first
 //   "commands": [{"kind": "delete" | "move" | "copy", "path": PATH,
 //                 "folder": PATH (move and copy only), "failed": BOOL}...]
@@ -18,7 +24,8 @@
 // later command can tell whether it changed since; TIME is
 // {"sec": seconds since 1970 (may be negative), "nsec": 0..999999999}.
 // PATH is a JSON string when the path is valid UTF-8, otherwise an array of
-// its byte values (0..255). Every path is absolute. Integers are written in
+// its byte values (0..255). Every path is absolute. PATTERN is written as
+// PATH is, but need not be absolute. Integers are written in
 // full (device and inode up to 2^64 - 1, sizes and seconds in 64 bits).
 
 #include <cstdint>
@@ -72,6 +79,10 @@ struct TSavedResult {
   std::string Program;
   std::vector<std::string> Folders;  // the search folders
   int64_t MinSize = 0;
+  int64_t MaxSize = -1;              // -1: no limit
+  std::vector<std::string> Exclude;  // patterns, raw bytes
+  bool OneFileSystem = false;
+  bool Hidden = true;
   std::vector<TSavedUnreadable> Unreadable;
   std::vector<TSavedGroup> Groups;
   std::vector<TSavedCommand> Commands;

@@ -42,6 +42,7 @@ TResultFile* TResultModel::AddFile(TResultGroup* group, std::string path, const 
   file->Path = std::move(path);
   file->Identity = identity;
   file->Group = group;
+  file->Protected = InFolders(file->Path, Protected_);
   TResultFile* raw = file.get();
   const int row = int(group->Files.size());
   if (Observer_) Observer_->BeginInsertFile(*group, row);
@@ -73,6 +74,26 @@ int TResultModel::FileRow(const TResultFile* file) {
 TResultFile* TResultModel::FindResultNode(std::string_view path) const {
   auto it = Index_.find(path);
   return it == Index_.end() ? nullptr : it->second;
+}
+
+bool InFolders(std::string_view path, const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    if (!path.starts_with(folder)) continue;
+    if (folder.back() == '/' || (path.size() > folder.size() && path[folder.size()] == '/')) return true;
+  }
+  return false;
+}
+
+void TResultModel::SetProtectedFolders(std::vector<std::string> folders) {
+  Protected_ = std::move(folders);
+  for (const auto& group : Groups_)
+    for (const auto& file : group->Files) {
+      const bool now = InFolders(file->Path, Protected_);
+      if (now == file->Protected) continue;
+      file->Protected = now;
+      if (Observer_) Observer_->MarkChanged(*file);
+    }
 }
 
 bool TResultModel::Owns(const TResultFile* file) const {

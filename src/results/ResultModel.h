@@ -19,8 +19,15 @@ struct TResultFile {
   std::string Path;  // full path, raw bytes
   TFileIdentity Identity;
   bool Marked = false;
+  // In a protected folder: never deleted, moved, linked or cloned.
+  bool Protected = false;
   TResultGroup* Group = nullptr;
 };
+
+// Whether path lies in one of folders or below it, compared byte for
+// byte; a folder is taken as ending with '/' ("/data" never holds
+// "/data2/x").
+bool InFolders(std::string_view path, const std::vector<std::string>& folders);
 
 class TResultModel;
 
@@ -97,6 +104,12 @@ class TResultModel {
   // Whether file is one of this model's files.
   bool Owns(const TResultFile* file) const;
 
+  // The protected folders: their files are marked Protected, now and as
+  // they are added. A file whose protection changes is announced as a
+  // change of its mark.
+  void SetProtectedFolders(std::vector<std::string> folders);
+  const std::vector<std::string>& ProtectedFolders() const { return Protected_; }
+
   // All and Marked count each file at its group's size; Groups counts
   // every group, also one left empty until it is pruned.
   TResultTotals Totals() const { return Totals_; }
@@ -107,4 +120,5 @@ class TResultModel {
   TResultTotals Totals_;
   TResultObserver* Observer_ = nullptr;
   uint64_t NextSeq_ = 0;
+  std::vector<std::string> Protected_;
 };

@@ -160,6 +160,15 @@ struct TFrame {
 
 struct TFolderScan::TImpl {
   int64_t MinSize;
+  int64_t MaxSize;  // -1: no limit
+  // What the filter leaves out; nothing is looked at when it leaves out
+  // nothing but files above MaxSize.
+  const TScanFilter Filter;
+  const TExclusions Exclusions;
+  const bool Filtering;
+  dev_t TopDevice = 0;       // of the search folder being walked
+  size_t TopLength = 0;      // of its path, with its '/'
+  std::string Relative;      // scratch: an entry's path relative to it
   TFileList& List;
   TSearchProgress& Progress;
   TPumpTimer Timer;
@@ -186,8 +195,37 @@ struct TFolderScan::TImpl {
   uint64_t Generation = 0;
   bool Quit = false;
 
-  TImpl(int64_t minSize, TFileList& list, TSearchProgress& progress)
-      : MinSize(minSize), List(list), Progress(progress), Timer(progress) {}
+  TImpl(int64_t minSize, const TScanFilter& filter, TFileList& list, TSearchProgress& progress)
+      : MinSize(minSize),
+        MaxSize(filter.MaxSize < 0 ? -1 : filter.MaxSize),
+        Filter(filter),
+        Exclusions(filter.Exclude),
+        Filtering(!Exclusions.Empty() || filter.OneFileSystem || !filter.Hidden),
+        List(list),
+        Progress(progress),
+        Timer(progress) {}
+
+  // Whether the filter leaves out the entry name of the folder being
+  // walked, of the kinds of TExclusions (a folder, or any entry when its
+  // kind is not known yet).
+  bool LeftOut(const char* name, unsigned kinds) {
+    if (!Filter.Hidden && name[0] == '.' && (kinds & TExclusions::kAnyEntry)) return true;
+    if (Exclusions.Empty()) return false;
+    if (Exclusions.NeedsPath()) {
+      Relative.assign(Path, TopLength, std::string::npos);
+      Relative += name;
+    }
+    return Exclusions.Matches(name, Relative, kinds);
+  }
+
+  // Whether the folder name in the folder open as dirFd lies on another
+  // device than the search folder (and is not to be entered). Asked
+  // before the folder is opened, so that no automount is set off.
+  bool OnOtherDevice(int dirFd, const char* name) {
+    struct stat st;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) return false;
+    return st.st_dev != TopDevice;
+  }
 
   ~TImpl() {
     if (!Helper.joinable()) return;
@@ -355,6 +393,8 @@ struct TFolderScan::TImpl {
       Unreadable(errno);
       return;
     }
+    if (Frames.empty()) TopDevice = st.st_dev;
+    else if (Filter.OneFileSystem && st.st_dev != TopDevice) return;
     if (OnPseudoFileSystem(fd.Get(), st.st_dev)) return;
     if (!Visited.insert({st.st_dev, st.st_ino}).second) return;
 
@@ -371,8 +411,15 @@ struct TFolderScan::TImpl {
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         switch (d->d_type) {
-          case DT_DIR: ++folders; break;
-          case DT_REG: case DT_UNKNOWN: listing->Files.push_back(uint32_t(entries.size())); break;
+          case DT_DIR:
+            if (Filtering && LeftOut(name, TExclusions::kFolder)) continue;
+            ++folders;
+            break;
+          case DT_REG: case DT_UNKNOWN:
+            // Patterns for folders only wait for the entry's status.
+            if (Filtering && LeftOut(name, TExclusions::kAnyEntry)) continue;
+            listing->Files.push_back(uint32_t(entries.size()));
+            break;
           default: continue;  // links, FIFOs, sockets, devices
         }
         entries.push_back(char(d->d_type));
@@ -399,9 +446,13 @@ struct TFolderScan::TImpl {
         uint8_t kind = kPassOver;
         if (StatFile(*listing, dirFd, k, name, st)) {
           if (S_ISDIR(st.st_mode)) {
-            kind = kSubfolder;
-            ++folders;
-          } else if (S_ISREG(st.st_mode) && (MinSize == 0 || int64_t(st.st_size) >= MinSize)) {
+            if (!Filtering || !(LeftOut(name, TExclusions::kFoldersOnly) ||
+                                (Filter.OneFileSystem && st.st_dev != TopDevice))) {
+              kind = kSubfolder;
+              ++folders;
+            }
+          } else if (S_ISREG(st.st_mode) && (MinSize == 0 || int64_t(st.st_size) >= MinSize) &&
+                     (MaxSize < 0 || int64_t(st.st_size) <= MaxSize)) {
             kind = kTake;
             frame.Taken.push_back(IdentityOf(st));
           }
@@ -472,6 +523,9 @@ struct TFolderScan::TImpl {
     }
     std::shared_ptr<TFd> parent = frame.Fd;
     if (frame.FoldersLeft == 0) frame.Fd.reset();
+    // A folder whose kind the listing told is checked here; one stat'ed
+    // already was checked then.
+    if (type == DT_DIR && Filter.OneFileSystem && OnOtherDevice(parent->Get(), rawName)) return;
     Path.append(rawName, nameLength).push_back('/');
     const int child = OpenFolderShedding(parent->Get(), rawName, true);
     const int error = errno;
@@ -488,6 +542,7 @@ struct TFolderScan::TImpl {
     PseudoProgress();
     Path = folder;
     if (!Path.empty() && Path.back() != '/') Path.push_back('/');
+    TopLength = Path.size();
     const int fd = OpenFolderShedding(AT_FDCWD, folder.c_str(), false);
     if (fd < 0) {
       Unreadable(errno);
@@ -505,7 +560,11 @@ struct TFolderScan::TImpl {
 };
 
 TFolderScan::TFolderScan(int64_t minSize, TFileList& list, TSearchProgress& progress, bool statHelper)
-    : Impl_(new TImpl(minSize, list, progress)) {
+    : TFolderScan(minSize, TScanFilter(), list, progress, statHelper) {}
+
+TFolderScan::TFolderScan(int64_t minSize, const TScanFilter& filter, TFileList& list, TSearchProgress& progress,
+                         bool statHelper)
+    : Impl_(new TImpl(minSize, filter, list, progress)) {
   Impl_->UseHelper = statHelper && Impl_->UseHelper;
 }
 
@@ -528,14 +587,14 @@ void TFolderScan::ScanFolder(const std::string& folder) {
 }
 
 void ScanFolder(const std::string& folder, int64_t minSize, TFileList& list,
-                TSearchProgress& progress) {
-  TFolderScan(minSize, list, progress).ScanFolder(folder);
+                TSearchProgress& progress, const TScanFilter& filter) {
+  TFolderScan(minSize, filter, list, progress).ScanFolder(folder);
 }
 
 void ScanPaths(const std::vector<std::string>& folders, int64_t minSize, TFileList& list,
-               TSearchProgress& progress) {
+               TSearchProgress& progress, const TScanFilter& filter) {
   progress.SetRange(100);
-  TFolderScan scan(minSize, list, progress);
+  TFolderScan scan(minSize, filter, list, progress);
   const size_t count = folders.size();
   for (size_t i = 0; i < count; ++i) scan.Add(folders[i]);
   scan.Finish();

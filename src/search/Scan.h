@@ -16,12 +16,15 @@
 // partly) is reported through progress.FolderUnreadable; the walk goes on.
 // The pump is reached after each file taken and, while files are passed
 // over, every few milliseconds (TPumpTimer).
+//
+// A filter (TScanFilter) leaves out more: its folders are not opened.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "search/FileItem.h"
+#include "search/ScanFilter.h"
 #include "search/SearchProgress.h"
 
 class TFolderScan {
@@ -30,6 +33,9 @@ class TFolderScan {
   // stat calls of large folders with the walk; the walk, the list and every
   // call of progress stay on the calling thread, in the same order.
   TFolderScan(int64_t minSize, TFileList& list, TSearchProgress& progress, bool statHelper = true);
+  // With what filter leaves out (ScanFilter.h) left out as well.
+  TFolderScan(int64_t minSize, const TScanFilter& filter, TFileList& list, TSearchProgress& progress,
+              bool statHelper = true);
   ~TFolderScan();
   TFolderScan(const TFolderScan&) = delete;
   TFolderScan& operator=(const TFolderScan&) = delete;
@@ -55,9 +61,9 @@ class TFolderScan {
 
 // One folder on its own.
 void ScanFolder(const std::string& folder, int64_t minSize, TFileList& list,
-                TSearchProgress& progress);
+                TSearchProgress& progress, const TScanFilter& filter = {});
 
 // Bar 0..100; every folder in order (each ending with '/'); bar at its
 // maximum at the end.
 void ScanPaths(const std::vector<std::string>& folders, int64_t minSize, TFileList& list,
-               TSearchProgress& progress);
+               TSearchProgress& progress, const TScanFilter& filter = {});

@@ -15,9 +15,9 @@ int64_t MinSizeInBytes(int32_t value, int unitIndex) {
 void FreeFileList(TFileList& list) { TFileList().swap(list); }
 
 void RunSearch(const std::vector<std::string>& folders, int64_t minSize, TFileList& list,
-               TSearchProgress& progress) {
+               TSearchProgress& progress, const TScanFilter& filter) {
   progress.BeginStep(1);
-  ScanPaths(folders, minSize, list, progress);
+  ScanPaths(folders, minSize, list, progress, filter);
 
   progress.BeginStep(2);
   DropSameFiles(list, progress);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "search/FileItem.h"
+#include "search/ScanFilter.h"
 #include "search/SearchProgress.h"
 
 // The size limit in bytes: unit 1 = KB (x 1024), 2 = MB (x 1048576), any
@@ -20,6 +21,7 @@ void FreeFileList(TFileList& list);
 // identical file (same size, byte-for-byte same content) in the list, in
 // checksum order (descending), each group's files consecutive and sharing
 // a Group number (1, 2, ...). folders end with '/'; minSize 0 takes every
-// file. EMyStop from the pump passes through; list then holds whole items.
+// file; filter leaves out more (ScanFilter.h). EMyStop from the pump passes
+// through; list then holds whole items.
 void RunSearch(const std::vector<std::string>& folders, int64_t minSize, TFileList& list,
-               TSearchProgress& progress);
+               TSearchProgress& progress, const TScanFilter& filter = {});

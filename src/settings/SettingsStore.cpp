@@ -158,6 +158,26 @@ bool RegReadBool(const QString& name, bool defaultValue) {
 
 void RegWriteBool(const QString& name, bool value) { WriteValue(name, value ? 1 : 0); }
 
+QStringList RegReadStringList(const QString& name, const QStringList& defaultValue) {
+  const QVariant v = ReadValue(name);
+  if (!v.isValid()) return defaultValue;
+  QStringList texts;
+  if (v.typeId() == QMetaType::QString) texts << v.toString();
+  else if (v.typeId() == QMetaType::QStringList) texts = v.toStringList();
+  else Fail("Invalid data type for '%1'", name);
+  texts.removeAll(QString());
+  return texts;
+}
+
+// An empty list is written as an empty text: the store's own form for it
+// ("@Invalid()") reads back as a missing value.
+void RegWriteStringList(const QString& name, const QStringList& value) {
+  QStringList texts = value;
+  texts.removeAll(QString());
+  if (texts.isEmpty()) WriteValue(name, QString());
+  else WriteValue(name, texts);
+}
+
 QString SettingsFileName() { return StoreFileName(); }
 
 void SetSettingsProblemHandler(TSettingsProblemHandler handler) {

@@ -14,6 +14,11 @@
 //  - flag: written as 1 or 0; read back as a whole number (optional sign,
 //    digits only), any non-zero number is true. Anything else, "true" and
 //    "false" included, is of the wrong kind.
+//  - list: texts, in order, written as the store writes a list of strings
+//    ("a, b"); a single text reads as a list of one, and an empty value as
+//    an empty list. Empty texts are not kept. A value the store reads back
+//    as anything but text (an @ByteArray/@Variant value) is of the wrong
+//    kind.
 // A missing value gives the caller's default. A value of the wrong kind
 // throws ESettingsError "Invalid data type for '<name>'".
 //
@@ -24,6 +29,7 @@
 // The settings problem handler hears of it, once per session.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <stdexcept>
 
@@ -37,6 +43,8 @@ QString RegReadString(const QString& name, const QString& defaultValue);
 void RegWriteString(const QString& name, const QString& value);
 bool RegReadBool(const QString& name, bool defaultValue);
 void RegWriteBool(const QString& name, bool value);
+QStringList RegReadStringList(const QString& name, const QStringList& defaultValue);
+void RegWriteStringList(const QString& name, const QStringList& value);
 
 // The file the store lives in (for the README and for messages).
 QString SettingsFileName();

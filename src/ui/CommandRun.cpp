@@ -6,6 +6,9 @@
 #include "diverse/widgets/WindowServices.h"
 #include "ui/ProgressStrip.h"
 #include "ui/ResultPage.h"
+#include "diverse/FormatSize.h"
+#include "results/RunJournal.h"
+#include "settings/SettingsStore.h"
 #include "ui/SearchRun.h"
 
 TCommandRun::TCommandRun(TWindowServices& services, TResultPage& page, const bool* quitRequested)
@@ -36,6 +39,23 @@ void TCommandRun::btnResultRunClick() {
       losing > 0 &&
       !S_.AskYesNo(FormatMessage1(S_.GetText("mesRunLosesEveryCopy"), QString::number(losing))))
     return;
+  // A last look: what the run is about to do, unless the user switched
+  // the question off. No is the default answer.
+  const bool trash = !RegReadBool("DeletePermanently", false);
+  if (RegReadBool("AskBeforeRun", true)) {
+    const TRunPlan plan = PlanRun(commands, trash);
+    std::vector<QString> figures;
+    for (int n : {plan.Trashed, plan.Deleted, plan.Moved, plan.Copied, plan.Linked, plan.Cloned})
+      figures.push_back(QString::number(n));
+    figures.push_back(QString::fromStdString(FormatSize(plan.BytesFreed)));
+    if (!S_.AskYesNo(FormatArgs(S_.GetText("mesRunSummary"), figures))) return;
+  }
+  // The journal that lets the run be undone, written as the run goes.
+  TRunJournal journal;
+  const std::string journalName = JournalFileName();
+  if (journal.Start(journalName) != 0 &&
+      !S_.AskYesNo(FormatMessage1(S_.GetText("mesJournalNotWritten"), DisplayPath(journalName))))
+    return;
   TProgressStrip& strip = *Page_.Panel1;
   Running_ = true;
   Page_.EnableResultControls(false);
@@ -44,6 +64,8 @@ void TCommandRun::btnResultRunClick() {
     strip.Step->setText(S_.GetText("ResultStep1"));
     TRunOptions options;
     options.ConfirmReadOnly = ConfirmReadOnly ? ConfirmReadOnly() : true;
+    options.Trash = trash;
+    if (journal.Started()) options.Journal = &journal;
     options.ConfirmDeleteReadOnly = [this](const std::string& path) {
       return S_.AskYesNo(FormatMessage1(S_.GetText("mesFileReadOnly"), DisplayPath(path)));
     };

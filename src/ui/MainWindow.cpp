@@ -87,8 +87,10 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
   Settings->LanguagePicked = [this](int index) { cmbLanguageChange(index); };
   Search->RunningChanged = [this](bool running) {
     btnResultRun->setEnabled(!running);
+    btnResultOpenResult->setEnabled(!running);
     cmbLanguage->setEnabled(!running);
   };
+  Search->ScanFilter = [this] { return Settings->ScanFilter(); };
   Search->ResultReady = [this] { pgcMain->setCurrentWidget(tbsResult); };
   Search->Finished = [this] { RunEnded(); };
   Run->RunningChanged = [this](bool running) {
@@ -149,6 +151,8 @@ void TfrmMain::NameControls() {
   btnResultRemove = r.btnResultRemove;
   btnResultCopy = r.btnResultCopy;
   btnResultSaveAs = r.btnResultSaveAs;
+  btnResultSaveResult = r.btnResultSaveResult;
+  btnResultOpenResult = r.btnResultOpenResult;
   lbxResultEdit = r.lbxResultEdit;
   btnResultCancel = r.btnResultCancel;
   btnResultCancelAll = r.btnResultCancelAll;
@@ -363,6 +367,7 @@ void TfrmMain::RestoreWindowState() {
     CentreWhenShown_ = true;  // again once the frame is known
   }
   spl1->restoreState(QByteArray::fromBase64(stored("ResultSplitter").toLatin1()));
+  ResultPage->RestoreViewState(stored("ResultView"));
   bool isNumber = false;
   const int page = stored("CurrentPage").toInt(&isNumber);
   if (isNumber && page >= 0 && page < pgcMain->count()) pgcMain->setCurrentIndex(page);
@@ -380,6 +385,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 void TfrmMain::SaveWindowState() {
   RegWriteString("WindowGeometry", QString::fromLatin1(saveGeometry().toBase64()));
   RegWriteString("ResultSplitter", QString::fromLatin1(spl1->saveState().toBase64()));
+  RegWriteString("ResultView", ResultPage->ViewState());
   RegWriteString("CurrentPage", QString::number(pgcMain->currentIndex()));
 }
 

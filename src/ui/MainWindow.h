@@ -100,6 +100,7 @@ class TfrmMain : public QMainWindow {
   QPushButton* btnResultAutoSelect;
   QTreeView* trvResult;
   QPushButton *btnResultDelete, *btnResultRemove, *btnResultCopy, *btnResultSaveAs;
+  QPushButton *btnResultSaveResult, *btnResultOpenResult;
   QListView* lbxResultEdit;
   QPushButton *btnResultCancel, *btnResultCancelAll;
   QFrame* Bevel2;

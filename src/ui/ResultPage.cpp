@@ -1,7 +1,10 @@
 #include "ui/ResultPage.h"
 
 #include <QFile>
+#include <QComboBox>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,10 +16,14 @@
 #include <QVBoxLayout>
 
 #include "diverse/Diverse.h"
+#include "diverse/SafeWrite.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/Dialogs.h"
 #include "diverse/widgets/WindowServices.h"
 #include "results/Report.h"
+#include "results/ResultJson.h"
+#include "results/RunJournal.h"
+#include "settings/ProtectedFolders.h"
 #include "results/widgets/CommandListModel.h"
 #include "results/widgets/FilterResult.h"
 #include "results/widgets/ResultTreeModel.h"
@@ -40,6 +47,11 @@ class TResultTreeView : public QTreeView {
     QSize hint = QTreeView::sizeHint();
     hint.setHeight(row * kResultRowsShown + 2 * frameWidth() +
                    horizontalScrollBar()->sizeHint().height());
+    // Room for the figure columns and a path of some 60 characters.
+    int figures = 0;
+    for (int column = 1; column < header()->count(); ++column) figures += header()->sectionSize(column);
+    hint.setWidth(std::max(hint.width(), figures + 60 * fontMetrics().averageCharWidth() +
+                                             indentation() * 2 + 2 * frameWidth()));
     return hint;
   }
 };
@@ -66,14 +78,29 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   r->setContentsMargins(0, 0, 0, 0);
   lblResult = Make<QLabel>(pnlResult, "lblResult");
   btnResultAutoSelect = Button(pnlResult, "btnResultAutoSelect");
+  lblResultFilter = Make<QLabel>(pnlResult, "lblResultFilter");
+  edtResultFilter = Make<QLineEdit>(pnlResult, "edtResultFilter");
+  edtResultFilter->setClearButtonEnabled(true);
+  lblResultFilter->setBuddy(edtResultFilter);
+  lblResultSort = Make<QLabel>(pnlResult, "lblResultSort");
+  cmbResultSort = Make<QComboBox>(pnlResult, "cmbResultSort");
+  cmbResultSort->addItems({"", "", ""});
+  lblResultSort->setBuddy(cmbResultSort);
   trvResult = Make<TResultTreeView>(pnlResult, "trvResult");
   lblResult->setBuddy(trvResult);
-  trvResult->setHeaderHidden(true);
   trvResult->setIndentation(19);
   trvResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
   trvResult->setUniformRowHeights(true);
+  trvResult->setTextElideMode(Qt::ElideMiddle);
+  trvResult->setSelectionMode(QAbstractItemView::ExtendedSelection);  // a path's name stays in view
   ResultView_ = new TResultTreeModel(Result_, this);
   trvResult->setModel(ResultView_);
+  QHeaderView* header = trvResult->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(TResultTreeModel::PathColumn, QHeaderView::Stretch);
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(TResultTreeModel::PathColumn, Qt::DescendingOrder);
   // A run that empties many groups prunes them as one reset, which would
   // fold every remaining group.
   connect(ResultView_, &QAbstractItemModel::modelReset, trvResult, &QTreeView::expandAll);
@@ -82,23 +109,41 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   btnResultDelete = Button(pnlResult, "btnResultDelete");
   btnResultRemove = Button(pnlResult, "btnResultRemove");
   btnResultCopy = Button(pnlResult, "btnResultCopy");
+  btnResultLink = Button(pnlResult, "btnResultLink");
+  btnResultClone = Button(pnlResult, "btnResultClone");
   btnResultSaveAs = Button(pnlResult, "btnResultSaveAs");
+  btnResultSaveResult = Button(pnlResult, "btnResultSaveResult");
+  btnResultOpenResult = Button(pnlResult, "btnResultOpenResult");
+  btnResultUndo = Button(pnlResult, "btnResultUndo");
   auto* head = new QHBoxLayout;
   head->addWidget(lblResult, 0, Qt::AlignBottom);
   head->addStretch(1);
   head->addWidget(btnResultAutoSelect);
   r->addLayout(head, 0, 0, 1, 2);
-  r->addWidget(trvResult, 1, 0);
+  auto* view = new QHBoxLayout;
+  view->addWidget(lblResultFilter);
+  view->addWidget(edtResultFilter, 1);
+  view->addSpacing(lblResultSort->fontMetrics().height());
+  view->addWidget(lblResultSort);
+  view->addWidget(cmbResultSort);
+  r->addLayout(view, 1, 0);
+  r->addWidget(trvResult, 2, 0);
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(btnResultDelete);
   buttons->addWidget(btnResultRemove);
   buttons->addWidget(btnResultCopy);
+  buttons->addWidget(btnResultLink);
+  buttons->addWidget(btnResultClone);
   buttons->addSpacing(btnResultCopy->fontMetrics().height() / 2);
   buttons->addWidget(btnResultSaveAs);
+  buttons->addWidget(btnResultSaveResult);
+  buttons->addWidget(btnResultOpenResult);
+  buttons->addSpacing(btnResultCopy->fontMetrics().height() / 2);
+  buttons->addWidget(btnResultUndo);
   buttons->addStretch(1);
-  r->addLayout(buttons, 1, 1);
-  r->addWidget(lblResultTotalSize, 2, 0);
-  r->setRowStretch(1, 1);
+  r->addLayout(buttons, 1, 1, 2, 1);
+  r->addWidget(lblResultTotalSize, 3, 0);
+  r->setRowStretch(2, 1);
   r->setColumnStretch(0, 1);
 
   // The command list with its two buttons on the right.
@@ -109,6 +154,7 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   lblResultEdit->setBuddy(lbxResultEdit);
   lbxResultEdit->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lbxResultEdit->setUniformItemSizes(true);
+  lbxResultEdit->setSelectionMode(QAbstractItemView::ExtendedSelection);
   CommandView_ = new TCommandListModel(Commands_, this);
   lbxResultEdit->setModel(CommandView_);
   btnResultCancel = Button(pnlResultCommand, "btnResultCancel");
@@ -134,11 +180,36 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
           Guarded(S_, [this] { btnResultRemoveClick(); }));
   connect(btnResultCopy, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultCopyClick(); }));
+  connect(btnResultLink, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultLinkClick(); }));
+  connect(btnResultClone, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultCloneClick(); }));
+  connect(btnResultUndo, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultUndoClick(); }));
+  // Files of protected folders show as such and take no changing command.
+  Result_.SetProtectedFolders(ProtectedFolders());
+  ProtectedListener_ = ListenToProtectedFolders(
+      [this](const std::vector<std::string>& folders) { Result_.SetProtectedFolders(folders); });
   connect(btnResultSaveAs, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultSaveAsClick(); }));
+  connect(edtResultFilter, &QLineEdit::textChanged, this, Guarded(S_, [this] { ApplyFilter(); }));
+  connect(cmbResultSort, &QComboBox::currentIndexChanged, this,
+          Guarded(S_, [this] { ApplyGroupOrder(); }));
+  connect(header, &QHeaderView::sectionClicked, this, Guarded(S_, [this](int column) {
+            if (column == TResultTreeModel::FilesColumn) cmbResultSort->setCurrentIndex(kByFiles);
+            else if (column == TResultTreeModel::WastedColumn) cmbResultSort->setCurrentIndex(kByWasted);
+            else cmbResultSort->setCurrentIndex(kBySize);
+            ApplyGroupOrder();  // puts the indicator back where the order is
+          }));
+  connect(btnResultSaveResult, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultSaveResultClick(); }));
+  connect(btnResultOpenResult, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultOpenResultClick(); }));
   connect(btnResultAutoSelect, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultAutoSelectClick(); }));
   connect(trvResult, &QTreeView::clicked, this, Guarded(S_, [this] { trvResultClick(); }));
+  connect(trvResult->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          Guarded(S_, [this] { FollowTreeSelection(); }));
   // A double-click anywhere in the tree, on no row as well; it does not
   // fold a group.
   trvResult->setExpandsOnDoubleClick(false);
@@ -155,6 +226,7 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
 }
 
 TResultPage::~TResultPage() {
+  StopListening(ProtectedListener_);
   // The views go before the models they show.
   trvResult->setModel(nullptr);
   lbxResultEdit->setModel(nullptr);
@@ -170,11 +242,29 @@ void TResultPage::ApplyLanguage() {
   btnResultCancel->setText(S_.GetText("ResultCancel"));
   btnResultCancelAll->setText(S_.GetText("ResultUndoAll"));
   btnResultSaveAs->setText(S_.GetText("ResultSaveAll"));
+  btnResultSaveResult->setText(S_.GetText("ResultSaveResult"));
+  btnResultOpenResult->setText(S_.GetText("ResultOpenResult"));
+  btnResultLink->setText(S_.GetText("ResultLink"));
+  btnResultLink->setToolTip(S_.GetText("ResultLinkHint"));
+  btnResultClone->setText(S_.GetText("ResultClone"));
+  btnResultClone->setToolTip(S_.GetText("ResultCloneHint"));
+  btnResultUndo->setText(S_.GetText("ResultUndoRun"));
+  ResultView_->ProtectedHint = S_.GetText("ProtectedHint");
   Panel1->Pause->setText(S_.GetText("Pause"));
   Panel1->Stop->setText(S_.GetText("Stop"));
   lblResult->setText(S_.GetText("LabelResult"));
   lblResultEdit->setText(S_.GetText("LabelResultEdit"));
   btnResultAutoSelect->setText(S_.GetText("ResultAutoSelect"));
+  lblResultFilter->setText(S_.GetText("LabelResultFilter"));
+  edtResultFilter->setPlaceholderText(S_.GetText("ResultFilterHint"));
+  lblResultSort->setText(S_.GetText("LabelResultSort"));
+  cmbResultSort->setItemText(kBySize, S_.GetText("ResultSortSize"));
+  cmbResultSort->setItemText(kByWasted, S_.GetText("ResultSortWasted"));
+  cmbResultSort->setItemText(kByFiles, S_.GetText("ResultSortFiles"));
+  ResultView_->SetHeaders({S_.GetText("ColumnPath"), S_.GetText("ColumnFiles"),
+                           S_.GetText("ColumnWasted"), S_.GetText("ColumnSize"),
+                           S_.GetText("ColumnModified")});
+  if (!ColumnsFitted_) FitColumns();
   Panel1->Step->setText(S_.GetText("ResultStep0"));
   AlignButtonColumns();
 }
@@ -184,8 +274,9 @@ void TResultPage::ApplyLanguage() {
 // their buttons need.
 void TResultPage::AlignButtonColumns() {
   const std::initializer_list<QPushButton*> column = {
-      btnResultDelete, btnResultRemove, btnResultCopy, btnResultSaveAs, btnResultCancel,
-      btnResultCancelAll};
+      btnResultDelete, btnResultRemove, btnResultCopy, btnResultSaveAs, btnResultSaveResult,
+      btnResultOpenResult, btnResultCancel, btnResultCancelAll, btnResultLink, btnResultClone,
+      btnResultUndo};
   int width = 0;
   for (QPushButton* b : column) width = std::max(width, b->sizeHint().width());
   for (QPushButton* b : column) b->setMinimumWidth(width);
@@ -210,10 +301,13 @@ bool TResultPage::ShowTotalSize() {
 
 void TResultPage::ClearResult() {
   ::ClearResult(Result_, Commands_);
+  Search_ = {};
   ShowTotalSize();
 }
 
 void TResultPage::ShowNewResult() {
+  ApplyGroupOrder();
+  ApplyFilter();
   trvResult->expandAll();
   if (Result_.GroupCount() > 0) trvResult->setCurrentIndex(ResultView_->index(0, 0));
 }
@@ -230,7 +324,9 @@ void TResultPage::EnableResultControls(bool enabled) {
   Panel1->Stop->setEnabled(!enabled);
   for (QWidget* w : std::initializer_list<QWidget*>{btnResultCancel, btnResultCancelAll,
                                                     btnResultCopy, btnResultRemove,
-                                                    btnResultDelete, btnResultAutoSelect})
+                                                    btnResultDelete, btnResultAutoSelect,
+                                                    btnResultOpenResult, btnResultLink,
+                                                    btnResultClone, btnResultUndo})
     w->setEnabled(enabled);
   ResultControlsEnabled_ = enabled;
 }
@@ -249,10 +345,21 @@ bool TResultPage::CanAddCommand() {
 }
 
 void TResultPage::AddCommand(TCommandKind kind) {
+  // Several files, or the one file a group line stands for under a filter.
+  if (const std::vector<TResultFile*> files = SelectedFiles();
+      files.size() > 1 || (files.size() == 1 && files[0] != SelectedFile())) {
+    AddCommands(files, kind);
+    return;
+  }
   if (!CanAddCommand()) return;
   TResultFile* file = SelectedFile();
+  // A protected file takes only a copy; a link or clone needs a kept file.
+  if (const TAddRefusal refusal = ::CanAddCommand(Commands_, file, kind); refusal != TAddRefusal::None) {
+    S_.ShowInformation(S_.GetText(RefusalKey(refusal)));
+    return;
+  }
   std::string folder;
-  if (kind != TCommandKind::Delete) {
+  if (kind == TCommandKind::Move || kind == TCommandKind::Copy) {
     folder = S_.SelectFolder();
     if (folder.empty()) return;
   }
@@ -272,6 +379,17 @@ int TResultPage::SelectedLine() const {
 // The line goes and nothing is selected after it: Qt would make the line
 // above current, and a second Cancel must not take that one too.
 void TResultPage::btnResultCancelClick() {
+  QModelIndexList selected = lbxResultEdit->selectionModel()->selectedRows();
+  if (selected.size() > 1) {
+    // From the bottom up, so the rows still to go keep their numbers.
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() > b.row(); });
+    for (const QModelIndex& line : selected)
+      if (line.row() < Commands_.Count()) Commands_.Remove(line.row());
+    lbxResultEdit->selectionModel()->clear();
+    ShowTotalSize();
+    return;
+  }
   const int row = SelectedLine();
   if (row < 0) {
     S_.ShowInformation(S_.GetText("mesNoCommandsCancled"));
@@ -302,6 +420,10 @@ void TResultPage::lbxResultEditClick() {
 }
 
 void TResultPage::trvResultClick() {
+  if (SelectedFiles().size() > 1) {
+    FollowTreeSelection();
+    return;
+  }
   const TResultFile* file = SelectedFile();
   if (!file) return;
   const int row = Commands_.Find(file);
@@ -326,6 +448,33 @@ void TResultPage::trvResultDblClick() {
   } else {
     btnResultDeleteClick();
   }
+}
+
+void TResultPage::btnResultUndoClick() {
+  const std::string journal = JournalFileName();
+  const std::vector<TJournalEntry> entries = ReadJournal(journal);
+  if (entries.empty()) {
+    S_.ShowInformation(S_.GetText("mesNothingToUndo"));
+    return;
+  }
+  if (!S_.AskYesNo(FormatMessage1(S_.GetText("mesWantUndo"), QString::number(entries.size())))) return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  TUndoOutcome outcome;
+  try {
+    outcome = UndoLastRun(journal);
+  } catch (...) {
+    QGuiApplication::restoreOverrideCursor();
+    throw;
+  }
+  QGuiApplication::restoreOverrideCursor();
+  if (outcome.Left.empty()) {
+    S_.ShowInformation(FormatMessage1(S_.GetText("mesUndoDone"), QString::number(outcome.Undone)));
+    return;
+  }
+  QString left;
+  for (const auto& [entry, result] : outcome.Left) left += "\n" + DisplayPath(JournalEntryText(entry));
+  S_.ShowInformation(FormatMessage1(S_.GetText("mesUndoDone"), QString::number(outcome.Undone)) + "\n\n" +
+                     FormatMessage1(S_.GetText("mesUndoLeft"), left));
 }
 
 // The tree's Delete key and double-click, and its key-up; the command
@@ -384,4 +533,219 @@ void TResultPage::btnResultSaveAsClick() {
   const std::string name = ReportFileName(asChosen);
   if (name != asChosen && !S_.ConfirmReplace(name)) return;
   SaveResultReport(Result_, name);
+}
+
+namespace {
+// Result files over this size are refused before they are read.
+constexpr qint64 kLargestResultFile = qint64(2) << 30;
+}  // namespace
+
+void TResultPage::btnResultSaveResultClick() {
+  if (Result_.GroupCount() == 0) {
+    S_.ShowInformation(S_.GetText("mesNotResult"));
+    return;
+  }
+  std::optional<QString> chosen = S_.Dialogs().SaveFile("*.json", LastResultFile_);
+  if (!chosen) return;
+  LastResultFile_ = *chosen;
+  const std::string name =
+      WithDefaultExtension(QFile::encodeName(*chosen).toStdString(), ".json");
+  if (!S_.ConfirmReplace(name)) return;
+  const TSafeWriteResult written =
+      WriteFileSafely(name, ResultFileText(Result_, Commands_, Search_));
+  if (!written.Ok())
+    S_.ShowError(FormatMessage1(S_.GetText("mesResultNotSaved"), DisplayPath(name)) + "\n\n" +
+                 QString::fromStdString(SafeWriteReason(written)));
+}
+
+// A file that cannot be read or understood changes nothing: it is read and
+// checked whole before the result shown is replaced.
+void TResultPage::btnResultOpenResultClick() {
+  std::optional<QString> chosen = S_.Dialogs().OpenFile("*.json", LastResultFile_);
+  if (!chosen) return;
+  LastResultFile_ = *chosen;
+  const QString shown = DisplayPath(QFile::encodeName(*chosen).toStdString());
+  QFile file(*chosen);
+  if (file.size() > kLargestResultFile) {
+    S_.ShowError(FormatMessage1(S_.GetText("mesFileTooLarge"), shown));
+    return;
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    S_.ShowError(FormatMessage1(S_.GetText("mesResultNotRead"), shown) + "\n\n" +
+                 file.errorString());
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    S_.ShowError(FormatMessage1(S_.GetText("mesResultNotRead"), shown) + "\n\n" +
+                 file.errorString());
+    return;
+  }
+  TSavedResult saved;
+  try {
+    saved = ParseResultJson(std::string_view(bytes.constData(), size_t(bytes.size())));
+  } catch (const EResultFileError& e) {
+    const bool newer = e.Problem() == EResultFileError::TProblem::Newer;
+    S_.ShowError(
+        FormatMessage1(S_.GetText(newer ? "mesResultNewer" : "mesResultBroken"), shown));
+    return;
+  }
+  if (Commands_.Count() > 0 && !S_.AskYesNo(S_.GetText("mesResultReplacesCommands"))) return;
+  Search_ = OpenSavedResult(std::move(saved), Result_, Commands_);
+  ShowNewResult();
+  ShowTotalSize();
+}
+
+void TResultPage::ApplyGroupOrder() {
+  using TOrder = TResultTreeModel::TGroupOrder;
+  const int chosen = cmbResultSort->currentIndex();
+  const TOrder order = chosen == kByWasted ? TOrder::Wasted
+                       : chosen == kByFiles ? TOrder::Files
+                                            : TOrder::Size;
+  ResultView_->SetGroupOrder(order);
+  const int column = order == TOrder::Wasted  ? TResultTreeModel::WastedColumn
+                     : order == TOrder::Files ? TResultTreeModel::FilesColumn
+                                              : TResultTreeModel::PathColumn;
+  trvResult->header()->setSortIndicator(column, Qt::DescendingOrder);
+}
+
+// Files whose path as shown does not hold the text are hidden, and groups
+// left with none; commands are not touched.
+void TResultPage::ApplyFilter() {
+  const QString text = edtResultFilter->text();
+  trvResult->setUpdatesEnabled(false);
+  for (int g = 0; g < ResultView_->rowCount(); ++g) {
+    const QModelIndex groupIndex = ResultView_->index(g, 0);
+    const TResultGroup* group = ResultView_->GroupAt(groupIndex);
+    bool anyShown = false;
+    for (int f = 0; f < int(group->Files.size()); ++f) {
+      const bool shown =
+          text.isEmpty() || DisplayPath(group->Files[size_t(f)]->Path).contains(text, Qt::CaseInsensitive);
+      if (trvResult->isRowHidden(f, groupIndex) == shown) trvResult->setRowHidden(f, groupIndex, !shown);
+      anyShown = anyShown || shown;
+    }
+    if (trvResult->isRowHidden(g, {}) == anyShown) trvResult->setRowHidden(g, {}, !anyShown);
+  }
+  trvResult->setUpdatesEnabled(true);
+}
+
+QString TResultPage::ViewState() const {
+  return QString::number(cmbResultSort->currentIndex()) + ":" +
+         QString::fromLatin1(trvResult->header()->saveState().toBase64());
+}
+
+void TResultPage::RestoreViewState(const QString& state) {
+  const int colon = state.indexOf(':');
+  if (colon < 0) return;
+  bool isNumber = false;
+  const int order = state.left(colon).toInt(&isNumber);
+  trvResult->header()->restoreState(QByteArray::fromBase64(state.mid(colon + 1).toLatin1()));
+  // The first column always takes the room left.
+  trvResult->header()->setSectionResizeMode(TResultTreeModel::PathColumn, QHeaderView::Stretch);
+  if (isNumber && order >= 0 && order < cmbResultSort->count()) cmbResultSort->setCurrentIndex(order);
+  ApplyGroupOrder();
+}
+
+// The figure columns as wide as their title or a large figure needs, so
+// the path column gets the rest; once, before any widths the user chose
+// are restored.
+void TResultPage::FitColumns() {
+  ColumnsFitted_ = true;
+  QHeaderView* header = trvResult->header();
+  const QFontMetrics metrics = trvResult->fontMetrics();
+  // Room for the header's margins and its sort arrow.
+  const int margin = 4 * header->style()->pixelMetric(QStyle::PM_HeaderMargin) +
+                     header->style()->pixelMetric(QStyle::PM_HeaderMarkSize) + 2 * metrics.horizontalAdvance(' ');
+  const auto fit = [&](int column, const QString& sample) {
+    const int title = header->fontMetrics().horizontalAdvance(
+        ResultView_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    header->resizeSection(column, std::max(title, metrics.horizontalAdvance(sample)) + margin);
+  };
+  fit(TResultTreeModel::FilesColumn, "9999");
+  fit(TResultTreeModel::WastedColumn, "99 999 999 999");
+  fit(TResultTreeModel::SizeColumn, "99 999 999 999");
+  fit(TResultTreeModel::ModifiedColumn, "2000-00-00 00:00:00");
+}
+
+// The files of the selected lines, in the order the tree shows them. A
+// group's line selected with other lines stands for the files of the group
+// the filter shows; alone it stands for none, as a group is no file.
+std::vector<TResultFile*> TResultPage::SelectedFiles() const {
+  // From the selection itself, not the whole tree: a click costs what it
+  // selects. Each file is keyed by its place in the tree as shown.
+  const QModelIndexList rows = trvResult->selectionModel()->selectedRows();
+  std::vector<std::pair<std::pair<int, int>, TResultFile*>> placed;
+  for (const QModelIndex& row : rows) {
+    if (const TResultGroup* group = ResultView_->GroupAt(row)) {
+      if (rows.size() < 2 || trvResult->isRowHidden(row.row(), {})) continue;
+      for (int f = 0; f < int(group->Files.size()); ++f)
+        if (!trvResult->isRowHidden(f, row)) placed.push_back({{row.row(), f}, group->Files[size_t(f)].get()});
+    } else if (TResultFile* file = ResultView_->FileAt(row)) {
+      const QModelIndex parent = row.parent();
+      if (!trvResult->isRowHidden(parent.row(), {}) && !trvResult->isRowHidden(row.row(), parent))
+        placed.push_back({{parent.row(), row.row()}, file});
+    }
+  }
+  std::sort(placed.begin(), placed.end());
+  placed.erase(std::unique(placed.begin(), placed.end()), placed.end());
+  std::vector<TResultFile*> files;
+  for (const auto& p : placed) files.push_back(p.second);
+  return files;
+}
+
+// A command of kind for each file (one folder asked for a move or copy);
+// the files that cannot have one are left, and one message says how many
+// and why.
+void TResultPage::AddCommands(const std::vector<TResultFile*>& files, TCommandKind kind) {
+  std::string folder;
+  if (kind == TCommandKind::Move || kind == TCommandKind::Copy) {
+    folder = S_.SelectFolder();
+    if (folder.empty()) return;
+  }
+  std::vector<std::pair<const char*, int>> refused;  // reason key, count
+  int lastRow = -1;
+  for (TResultFile* file : files) {
+    TAddRefusal refusal = ::CanAddCommand(Result_, file);
+    if (refusal == TAddRefusal::None) refusal = ::CanAddCommand(Commands_, file, kind);
+    if (refusal == TAddRefusal::None) {
+      const int row = Commands_.Add(file, kind, folder);
+      if (row >= 0) {
+        lastRow = row;
+        continue;
+      }
+      refusal = TAddRefusal::PathIsUsed;
+    }
+    const char* key = RefusalKey(refusal);
+    auto it = std::find_if(refused.begin(), refused.end(),
+                           [key](const auto& r) { return std::string_view(r.first) == key; });
+    if (it == refused.end()) refused.emplace_back(key, 1);
+    else ++it->second;
+  }
+  if (lastRow >= 0) SelectLine(lastRow);
+  ShowTotalSize();
+  if (refused.empty()) return;
+  if (files.size() == 1) {
+    S_.ShowInformation(S_.GetText(refused[0].first));
+    return;
+  }
+  int count = 0;
+  QString reasons;
+  for (const auto& [key, n] : refused) {
+    count += n;
+    reasons += "\n" + S_.GetText(key) + " (" + QString::number(n) + ")";
+  }
+  S_.ShowInformation(FormatMessage1(S_.GetText("mesSomeFilesRefused"), QString::number(count)) +
+                     reasons);
+}
+
+// With several files selected in the tree, the command list selects their
+// lines, so Cancel takes back their commands.
+void TResultPage::FollowTreeSelection() {
+  const std::vector<TResultFile*> files = SelectedFiles();
+  if (files.size() < 2) return;
+  QItemSelection lines;
+  for (const TResultFile* file : files)
+    if (const int row = Commands_.Find(file); row >= 0)
+      lines.select(CommandView_->index(row), CommandView_->index(row));
+  lbxResultEdit->selectionModel()->select(lines, QItemSelectionModel::ClearAndSelect);
 }

@@ -8,10 +8,13 @@
 #include <string>
 
 #include "results/Commands.h"
+#include "results/ResultFile.h"
 #include "results/ResultModel.h"
 #include "settings/SearchPaths.h"
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QPushButton;
 class QSplitter;
@@ -46,11 +49,17 @@ class TResultPage : public QWidget {
 
   // File commands.
   TResultFile* SelectedFile() const;
+  // Every selected file; a selected group line stands for its shown files.
+  std::vector<TResultFile*> SelectedFiles() const;
   bool CanAddCommand();
   void AddCommand(TCommandKind kind);
   void btnResultDeleteClick() { AddCommand(TCommandKind::Delete); }
   void btnResultRemoveClick() { AddCommand(TCommandKind::Move); }
   void btnResultCopyClick() { AddCommand(TCommandKind::Copy); }
+  void btnResultLinkClick() { AddCommand(TCommandKind::Link); }
+  void btnResultCloneClick() { AddCommand(TCommandKind::Clone); }
+  // Undoes the last run from its journal (also one of an earlier session).
+  void btnResultUndoClick();
   void btnResultCancelClick();
   void btnResultCancelAllClick();
   void lbxResultEditClick();
@@ -59,6 +68,20 @@ class TResultPage : public QWidget {
   void btnResultAutoSelectClick();
   void AfterBatchMarking();
   void btnResultSaveAsClick();
+  // The result with its commands to a result file, and one opened again.
+  void btnResultSaveResultClick();
+  void btnResultOpenResultClick();
+  // Groups in the order the sort box asks for; only paths holding the
+  // filter box's text shown.
+  void ApplyGroupOrder();
+  void ApplyFilter();
+  // The sort and the column widths, as text for the settings, and back.
+  QString ViewState() const;
+  void RestoreViewState(const QString& state);
+  // The sort box's entries.
+  enum { kBySize, kByWasted, kByFiles };
+  // What a result file says of the search that made the result shown.
+  void SetSearch(TResultSearch search) { Search_ = std::move(search); }
 
   TResultModel& Result() { return Result_; }
   TCommandList& Commands() { return Commands_; }
@@ -73,8 +96,14 @@ class TResultPage : public QWidget {
   QPushButton* btnResultAutoSelect;
   QTreeView* trvResult;
   QPushButton *btnResultDelete, *btnResultRemove, *btnResultCopy, *btnResultSaveAs;
+  QPushButton *btnResultSaveResult, *btnResultOpenResult;
+  QLabel *lblResultFilter, *lblResultSort;
+  QLineEdit* edtResultFilter;
+  QComboBox* cmbResultSort;
   QListView* lbxResultEdit;
   QPushButton *btnResultCancel, *btnResultCancelAll;
+  // Links, clones and undo.
+  QPushButton *btnResultLink, *btnResultClone, *btnResultUndo;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,6 +111,9 @@ class TResultPage : public QWidget {
 
  private:
   void AlignButtonColumns();
+  void AddCommands(const std::vector<TResultFile*>& files, TCommandKind kind);
+  void FollowTreeSelection();
+  void FitColumns();
 
   TWindowServices& S_;
   TResultModel Result_;
@@ -90,4 +122,8 @@ class TResultPage : public QWidget {
   TCommandListModel* CommandView_;
   bool ResultControlsEnabled_ = true;
   QString LastReport_;  // the name the report's save dialog offers first
+  QString LastResultFile_;  // the same for result files, saved or opened
+  TResultSearch Search_;
+  int ProtectedListener_ = 0;
+  bool ColumnsFitted_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QSpinBox>
+#include <cstring>
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Mnemonics.h"
@@ -63,10 +64,24 @@ void TSearchRun::btnFindClick() {
   Result_.ClearResult();
   TFileList FileList;
   Pump_->UnreadableFolders.clear();
+  Pump_->UnreadableErrors.clear();
   try {
     const int64_t MinSize = Params_.MinSizeInBytes();
-    RunSearch(Params_.lbxPathFind->Paths().Items(), MinSize, FileList, *Pump_);
+    const TScanFilter filter = ScanFilter ? ScanFilter() : TScanFilter();
+    RunSearch(Params_.lbxPathFind->Paths().Items(), MinSize, FileList, *Pump_, filter);
     strip.Step->setText(S_.GetText("Step4"));
+    TResultSearch search;
+    search.Program = std::string("Quillmere ") + QUILLMERE_VERSION;
+    search.Folders = Params_.lbxPathFind->Paths().Items();
+    search.MinSize = MinSize;
+    search.MaxSize = filter.MaxSize;
+    search.Exclude = filter.Exclude;
+    search.OneFileSystem = filter.OneFileSystem;
+    search.Hidden = filter.Hidden;
+    for (size_t i = 0; i < Pump_->UnreadableFolders.size(); ++i)
+      search.Unreadable.push_back(
+          {Pump_->UnreadableFolders[i], std::strerror(Pump_->UnreadableErrors[i])});
+    Result_.SetSearch(std::move(search));
     BuildResultTree(FileList);
     if (ResultReady) ResultReady();
     if (FileList.empty()) S_.ShowInformation(S_.GetText("mesCopyFileNotFind"));

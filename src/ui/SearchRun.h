@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "search/FileItem.h"
+#include "search/ScanFilter.h"
 #include "ui/WindowPump.h"
 
 class TParamsPage;
@@ -41,6 +42,9 @@ class TSearchRun : public QObject {
   std::function<void()> ResultReady;
   // The run has ended and cleaned up.
   std::function<void()> Finished;
+  // What the search leaves out; by default what the window's settings page
+  // holds.
+  std::function<TScanFilter()> ScanFilter;
 
  private:
   TWindowServices& S_;

@@ -3,12 +3,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QVBoxLayout>
+#include <QPushButton>
+#include <algorithm>
+#include <tuple>
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
+#include "diverse/widgets/TypedPath.h"
 #include "diverse/widgets/WindowServices.h"
+#include "settings/ProtectedFolders.h"
 #include "settings/SettingsStore.h"
 #include "ui/PlatformWidgets.h"
 
@@ -24,6 +32,21 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
   lblTranslator = Make<QLabel>(this, "lblTranslator");
   cbxLoadLastUseParams = Make<QCheckBox>(this, "cbxLoadLastUseParams");
   cbxDeleteReadOnlyWhat = Make<QCheckBox>(this, "cbxDeleteReadOnlyWhat");
+  cbxDeletePermanently = Make<QCheckBox>(this, "cbxDeletePermanently");
+  cbxAskBeforeRun = Make<QCheckBox>(this, "cbxAskBeforeRun");
+  lblProtected = Make<QLabel>(this, "lblProtected");
+  lbxProtected = Make<QListWidget>(this, "lbxProtected");
+  lblProtected->setBuddy(lbxProtected);
+  btnProtectedAdd = Button(this, "btnProtectedAdd");
+  btnProtectedRemove = Button(this, "btnProtectedRemove");
+  lblExclude = Make<QLabel>(this, "lblExclude");
+  edtExclude = Make<QLineEdit>(this, "edtExclude");
+  btnExcludeAdd = Button(this, "btnExcludeAdd");
+  lbxExclude = Make<QListWidget>(this, "lbxExclude");
+  btnExcludeDel = Button(this, "btnExcludeDel");
+  lblExclude->setBuddy(edtExclude);
+  lblExclude->setWordWrap(true);
+  lbxExclude->setSelectionMode(QAbstractItemView::SingleSelection);
   LanguageCombo_ = std::make_unique<TLanguageComboAdapter>(cmbLanguage);
 
   auto* column = new QVBoxLayout(this);
@@ -35,7 +58,26 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
   column->addLayout(language);
   column->addWidget(cbxLoadLastUseParams);
   column->addWidget(cbxDeleteReadOnlyWhat);
-  column->addStretch(1);
+  // The safety net.
+  column->addWidget(cbxDeletePermanently);
+  column->addWidget(cbxAskBeforeRun);
+  column->addWidget(lblProtected);
+  auto* protectedRow = new QGridLayout;
+  protectedRow->addWidget(lbxProtected, 0, 0, 3, 1);
+  protectedRow->addWidget(btnProtectedAdd, 0, 1);
+  protectedRow->addWidget(btnProtectedRemove, 1, 1);
+  protectedRow->setColumnStretch(0, 1);
+  protectedRow->setRowStretch(2, 1);
+  column->addLayout(protectedRow, 1);
+  column->addSpacing(fontMetrics().height());
+  column->addWidget(lblExclude);
+  auto* exclude = new QGridLayout;
+  exclude->addWidget(edtExclude, 0, 0);
+  exclude->addWidget(btnExcludeAdd, 0, 1);
+  exclude->addWidget(lbxExclude, 1, 0);
+  exclude->addWidget(btnExcludeDel, 1, 1, Qt::AlignTop);
+  exclude->setColumnStretch(0, 1);
+  column->addLayout(exclude, 1);
 
   connect(cmbLanguage, &QComboBox::activated, this, Guarded(S_, [this](int index) {
             if (LanguagePicked) LanguagePicked(index);
@@ -44,6 +86,27 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
           Guarded(S_, [](bool on) { RegWriteBool("LoadLastUseParams", on); }));
   connect(cbxDeleteReadOnlyWhat, &QCheckBox::toggled, this,
           Guarded(S_, [](bool on) { RegWriteBool("DeleteReadOnlyWhat", on); }));
+  connect(btnProtectedAdd, &QPushButton::clicked, this, Guarded(S_, [this] { btnProtectedAddClick(); }));
+  connect(btnProtectedRemove, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnProtectedRemoveClick(); }));
+  connect(cbxDeletePermanently, &QCheckBox::toggled, this,
+          Guarded(S_, [](bool on) { RegWriteBool("DeletePermanently", on); }));
+  connect(cbxAskBeforeRun, &QCheckBox::toggled, this,
+          Guarded(S_, [](bool on) { RegWriteBool("AskBeforeRun", on); }));
+  connect(btnExcludeAdd, &QPushButton::clicked, this, Guarded(S_, [this] { btnExcludeAddClick(); }));
+  connect(edtExclude, &QLineEdit::returnPressed, this, Guarded(S_, [this] { btnExcludeAddClick(); }));
+  connect(btnExcludeDel, &QPushButton::clicked, this, Guarded(S_, [this] { btnExcludeDelClick(); }));
+  lbxExclude->installEventFilter(this);
+}
+
+// Delete in the pattern list removes the selected pattern.
+bool TSettingsPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lbxExclude && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Delete)) {
+    Guarded(S_, [this] { btnExcludeDelClick(); })();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 TSettingsPage::~TSettingsPage() = default;
@@ -53,6 +116,15 @@ void TSettingsPage::ApplyLanguage() {
   lblTranslator->setText(TranslatorCredit());
   cbxLoadLastUseParams->setText(S_.GetText("LoadLastUseParams"));
   cbxDeleteReadOnlyWhat->setText(S_.GetText("DeleteReadOnlyWhat"));
+  cbxDeletePermanently->setText(S_.GetText("DeletePermanently"));
+  cbxAskBeforeRun->setText(S_.GetText("AskBeforeRun"));
+  lblProtected->setText(S_.GetText("LabelProtected"));
+  btnProtectedAdd->setText(S_.GetText("ProtectedAdd"));
+  btnProtectedRemove->setText(S_.GetText("ProtectedRemove"));
+  lblExclude->setText(S_.GetText("ExcludeLabel"));
+  edtExclude->setPlaceholderText(S_.GetText("ExcludeHint"));
+  btnExcludeAdd->setText(S_.GetText("ExcludeAdd"));
+  btnExcludeDel->setText(S_.GetText("ExcludeRemove"));
 }
 
 // The language's own thanks ("TranslatorThanks", the translator in its
@@ -70,6 +142,101 @@ QString TSettingsPage::TranslatorCredit() const {
 }
 
 void TSettingsPage::LoadOptions() {
+  try {
+    Patterns_.clear();
+    for (const QString& stored : RegReadStringList("ExcludePatterns", {})) {
+      std::string pattern = PathFromDisplay(stored);
+      if (std::find(Patterns_.begin(), Patterns_.end(), pattern) == Patterns_.end())
+        Patterns_.push_back(std::move(pattern));
+    }
+  } catch (const std::exception& e) {
+    S_.ReportFailure(e);
+  }
+  ShowPatterns(-1);
   cbxLoadLastUseParams->setChecked(RegReadBool("LoadLastUseParams", true));
   cbxDeleteReadOnlyWhat->setChecked(RegReadBool("DeleteReadOnlyWhat", true));
+  // A value of the wrong kind here is reported without stopping the
+  // start-up; the box keeps the safe choice.
+  for (auto [box, name, fallback] : {std::tuple{cbxDeletePermanently, "DeletePermanently", false},
+                                     std::tuple{cbxAskBeforeRun, "AskBeforeRun", true}}) {
+    try {
+      box->setChecked(RegReadBool(name, fallback));
+    } catch (const ESettingsError& e) {
+      box->setChecked(fallback);
+      S_.ReportFailure(e);
+    }
+  }
+  try {
+    LoadProtectedFolders();
+  } catch (const ESettingsError& e) {
+    S_.ReportFailure(e);
+  }
+  ShowProtectedFolders();
+}
+
+void TSettingsPage::ShowProtectedFolders() {
+  lbxProtected->clear();
+  for (const std::string& folder : ProtectedFolders()) lbxProtected->addItem(DisplayPath(folder));
+}
+
+void TSettingsPage::btnProtectedAddClick() {
+  std::string folder = S_.SelectFolder();
+  if (folder.empty()) return;
+  if (folder.back() != '/') folder += '/';
+  std::vector<std::string> folders = ProtectedFolders();
+  if (std::find(folders.begin(), folders.end(), folder) != folders.end()) return;
+  folders.push_back(folder);
+  SetProtectedFolders(std::move(folders));
+  ShowProtectedFolders();
+  lbxProtected->setCurrentRow(lbxProtected->count() - 1);
+}
+
+void TSettingsPage::btnProtectedRemoveClick() {
+  const int row = lbxProtected->currentRow();
+  std::vector<std::string> folders = ProtectedFolders();
+  if (row < 0 || row >= int(folders.size())) return;
+  folders.erase(folders.begin() + row);
+  SetProtectedFolders(std::move(folders));
+  ShowProtectedFolders();
+}
+
+TScanFilter TSettingsPage::ScanFilter() const {
+  TScanFilter filter;
+  filter.Exclude = Patterns_;
+  return filter;
+}
+
+// Patterns are shown, typed and stored as paths are: a byte that is not
+// UTF-8 as "\xNN".
+void TSettingsPage::ShowPatterns(int selected) {
+  lbxExclude->clear();
+  for (const std::string& pattern : Patterns_) lbxExclude->addItem(DisplayPath(pattern));
+  if (selected >= 0 && selected < lbxExclude->count()) lbxExclude->setCurrentRow(selected);
+}
+
+void TSettingsPage::StorePatterns() {
+  QStringList stored;
+  for (const std::string& pattern : Patterns_) stored << FolderForSetting(pattern);
+  RegWriteStringList("ExcludePatterns", stored);
+}
+
+void TSettingsPage::btnExcludeAddClick() {
+  const std::string pattern = PathFromDisplay(edtExclude->text().trimmed());
+  // A pattern of slashes only would match nothing.
+  if (pattern.find_first_not_of('/') == std::string::npos) return;
+  const auto listed = std::find(Patterns_.begin(), Patterns_.end(), pattern);
+  if (listed == Patterns_.end()) {
+    Patterns_.push_back(pattern);
+    StorePatterns();
+  }
+  ShowPatterns(int(std::find(Patterns_.begin(), Patterns_.end(), pattern) - Patterns_.begin()));
+  edtExclude->clear();
+}
+
+void TSettingsPage::btnExcludeDelClick() {
+  const int row = lbxExclude->currentRow();
+  if (row < 0 || row >= int(Patterns_.size()) || !lbxExclude->currentItem()->isSelected()) return;
+  Patterns_.erase(Patterns_.begin() + row);
+  StorePatterns();
+  ShowPatterns(std::min(row, int(Patterns_.size()) - 1));
 }

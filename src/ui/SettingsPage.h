@@ -1,14 +1,22 @@
 #pragma once
-// The settings page: the language box with the translator's credit, and
-// the two option check boxes, each stored as soon as it changes.
+// The settings page: the language box with the translator's credit, the
+// two option check boxes, and the patterns every search leaves out (a
+// field with Add, the list with Remove); each stored as soon as it changes.
 
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "search/ScanFilter.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
 class TLanguageComboAdapter;
 class TWindowServices;
 
@@ -19,8 +27,18 @@ class TSettingsPage : public QWidget {
   ~TSettingsPage() override;
 
   void ApplyLanguage();
-  // Ticks the two boxes from the settings (which writes them back).
+  // Ticks the two boxes from the settings (which writes them back), and
+  // lists the stored exclusion patterns; patterns that cannot be read are
+  // reported and the rest still runs.
   void LoadOptions();
+  // What a search leaves out, as the page holds it.
+  TScanFilter ScanFilter() const;
+  // The patterns (bytes), in the list's order.
+  const std::vector<std::string>& ExcludePatterns() const { return Patterns_; }
+  // Adds the pattern typed in edtExclude, unless it is blank or listed.
+  void btnExcludeAddClick();
+  // Removes the selected pattern.
+  void btnExcludeDelClick();
   // What the language list fills and selects.
   TLanguageComboAdapter& LanguageCombo() { return *LanguageCombo_; }
 
@@ -31,10 +49,28 @@ class TSettingsPage : public QWidget {
   QLabel *lblLanguage, *lblTranslator;
   QComboBox* cmbLanguage;
   QCheckBox *cbxLoadLastUseParams, *cbxDeleteReadOnlyWhat;
+  QLabel* lblExclude;
+  QLineEdit* edtExclude;
+  QListWidget* lbxExclude;
+  QPushButton *btnExcludeAdd, *btnExcludeDel;
+
+  // The safety net: how a run deletes and whether it asks first.
+  QCheckBox *cbxDeletePermanently, *cbxAskBeforeRun;
+  // The protected folders.
+  QLabel* lblProtected;
+  QListWidget* lbxProtected;
+  QPushButton *btnProtectedAdd, *btnProtectedRemove;
+  void btnProtectedAddClick();
+  void btnProtectedRemoveClick();
+  void ShowProtectedFolders();
 
  private:
   QString TranslatorCredit() const;
+  void ShowPatterns(int selected);
+  void StorePatterns();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   TWindowServices& S_;
   std::unique_ptr<TLanguageComboAdapter> LanguageCombo_;
+  std::vector<std::string> Patterns_;
 };

@@ -47,8 +47,10 @@ class TWindowPump : public TSearchProgress {
   // Folders the last run could not read, in the order met.
   void FolderUnreadable(const std::string& folder, int error) override {
     UnreadableFolders.push_back(folder);
+    UnreadableErrors.push_back(error);
   }
   std::vector<std::string> UnreadableFolders;
+  std::vector<int> UnreadableErrors;  // errno of each, in the same order
 
   std::function<void(int step)> OnBeginStep;
   void BeginStep(int step) override {

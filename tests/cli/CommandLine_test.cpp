@@ -120,6 +120,31 @@ TEST(CommandLine, ReportOptions) {
          o.Quiet = true;
        }},
       {{"-f", "-f", "/a"}, [](TFindOptions& o) { o.OmitFirst = true; }},
+      // What is left out of the walk.
+      {{"-L", "1K", "/a"}, [](TFindOptions& o) { o.Filter.MaxSize = 1024; }},
+      {{"--max-size=0", "/a"}, [](TFindOptions& o) { o.Filter.MaxSize = 0; }},
+      {{"-G", "5", "-L5", "/a"},
+       [](TFindOptions& o) {
+         o.MinSize = 5;
+         o.Filter.MaxSize = 5;
+       }},
+      {{"-x", "/a"}, [](TFindOptions& o) { o.Filter.OneFileSystem = true; }},
+      {{"--one-file-system", "/a"}, [](TFindOptions& o) { o.Filter.OneFileSystem = true; }},
+      {{"-A", "/a"}, [](TFindOptions& o) { o.Filter.Hidden = false; }},
+      {{"--no-hidden", "/a"}, [](TFindOptions& o) { o.Filter.Hidden = false; }},
+      {{"--hidden", "/a"}, [](TFindOptions& o) { o.Filter.Hidden = true; }},
+      {{"-A", "--hidden", "/a"}, [](TFindOptions& o) { o.Filter.Hidden = true; }},  // the last counts
+      {{"--hidden", "-xA", "/a"},
+       [](TFindOptions& o) {
+         o.Filter.Hidden = false;
+         o.Filter.OneFileSystem = true;
+       }},
+      // Patterns add up, in order, bytes as given.
+      {{"--exclude", "*.tmp", "--exclude=.git/", "/a", "--exclude", "sub/x\xff\xfe", "--exclude", "a\xff"},
+       [](TFindOptions& o) { o.Filter.Exclude = {"*.tmp", ".git/", "sub/x\xff\xfe", "a\xff"}; }},
+      {{"--exclude", "*.tmp", "--exclude", "*.tmp", "/a"},
+       [](TFindOptions& o) { o.Filter.Exclude = {"*.tmp", "*.tmp"}; }},
+      {{"--exclude", "-x", "/a"}, [](TFindOptions& o) { o.Filter.Exclude = {"-x"}; }},
   };
   for (const Case& c : cases) {
     TFindOptions expected;
@@ -203,10 +228,27 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--bogus=1", "/a"}, "unknown option '--bogus'"},
       {{"--min", "1", "/a"}, "unknown option '--min'"},  // no abbreviations
       {{"--MIN-SIZE", "1", "/a"}, "unknown option '--MIN-SIZE'"},
-      {{"-x", "/a"}, "unknown option '-x'"},
+      {{"-y", "/a"}, "unknown option '-y'"},
       {{"-F", "/a"}, "unknown option '-F'"},  // short options are case sensitive
       {{"-Q", "/a"}, "unknown option '-Q'"},
-      {{"-0x", "/a"}, "unknown option '-x'"},
+      {{"-0y", "/a"}, "unknown option '-y'"},
+      {{"-a", "/a"}, "unknown option '-a'"},
+      {{"-l", "/a"}, "unknown option '-l'"},
+      {{"-X", "/a"}, "unknown option '-X'"},
+      {{"-L", "1X", "/a"}, "invalid size '1X'"},
+      {{"--max-size=", "/a"}, "invalid size ''"},
+      {{"--max-size", "-1", "/a"}, "invalid size '-1'"},
+      {{"--max-size"}, "option '--max-size' needs a SIZE"},
+      {{"--exclude"}, "option '--exclude' needs a GLOB"},
+      {{"--exclude=", "/a"}, "invalid GLOB '': it names nothing to leave out"},
+      {{"--exclude", "//", "/a"}, "invalid GLOB '//': it names nothing to leave out"},
+      {{"--one-file-system=yes", "/a"}, "option '--one-file-system' takes no value"},
+      {{"--no-hidden=1", "/a"}, "option '--no-hidden' takes no value"},
+      // A minimum above the maximum finds nothing; in any order, whatever the units.
+      {{"-G", "2K", "-L", "1K", "/a"},
+       "the minimum size (2048 bytes) is larger than the maximum size (1024 bytes): no file could be found"},
+      {{"--max-size", "1", "--min-size=2", "/a"}, "the minimum size (2 bytes) is larger than the maximum size (1 bytes)"},
+      {{"-L0", "-G1"}, "the minimum size (1 bytes) is larger than the maximum size (0 bytes)"},
       {{"---", "/a"}, "unknown option '---'"},
       {{"--json=yes", "/a"}, "option '--json' takes no value"},
       {{"--null=", "/a"}, "option '--null' takes no value"},
@@ -256,7 +298,8 @@ TEST(CommandLine, HelpNamesEveryOption) {
   EXPECT_EQ(help.rfind("Usage: quillmere-find [OPTION]... FOLDER...\n", 0), 0u);
   for (const char* option : {"-G, --min-size SIZE", "-0, --null", "--json", "-f, --omit-first", "-S, --sizes",
                              "-M, --summary", "-m, --summarize", "--progress", "--no-progress", "-q, --quiet",
-                             "-h, --help", "-v, --version", "K, M, G or T", "\\xNN", "\\\\", "byte values",
+                             "-h, --help", "-v, --version", "-L, --max-size SIZE", "--exclude GLOB",
+                             "-x, --one-file-system", "-A, --no-hidden", "--hidden", "K, M, G or T", "\\xNN", "\\\\", "byte values",
                              "bytes to free", "Exit status"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }

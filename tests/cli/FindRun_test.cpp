@@ -56,13 +56,16 @@ TFileItem Item(const std::string& folder, const std::string& name, int64_t size,
 // leaves, the folders it reports unreadable on the way.
 struct TFakeSearch {
   std::vector<std::string> Folders;
+  TScanFilter Filter;
   TFileList Result;
   std::vector<std::pair<std::string, int>> Unreadable;
   bool Stop = false;
 
   TSearchFunction Function() {
-    return [this](const std::vector<std::string>& folders, int64_t, TFileList& list, TSearchProgress& progress) {
+    return [this](const std::vector<std::string>& folders, int64_t, TFileList& list, TSearchProgress& progress,
+                  const TScanFilter& filter) {
       Folders = folders;
+      Filter = filter;
       progress.BeginStep(1);
       for (const auto& [folder, error] : Unreadable) {
         progress.FolderUnreadable(folder, error);

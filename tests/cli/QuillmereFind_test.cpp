@@ -9,12 +9,14 @@
 #include <QStringList>
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <set>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -318,6 +320,138 @@ TEST(QuillmereFind, CommandLineTable) {
   }
 }
 
+// The table's fixture with hidden entries and a pattern's prey added:
+//   3 000 bytes: big1, sub/big2, .cache/big3
+//   5 bytes:     h1, h1.tmp, "x\n  /etc/passwd", sub/bad\xFF
+//   0 bytes:     e1, sub/e2, sub/.e3
+void MakeExclusionTree(TTree& tree) {
+  MakeTableTree(tree);
+  tree.File(".cache/big3", std::string(3000, 'x'));
+  tree.File("h1.tmp", "hello");
+  tree.File("sub/.e3", "");
+}
+
+// What is left out of the search: patterns, hidden entries, the maximum
+// size, one file system; and the refusals. Paths of odd bytes are given
+// through bash's printf, as a user would.
+TEST(QuillmereFind, ExclusionTable) {
+  TTree tree;
+  MakeExclusionTree(tree);
+  const std::string big = "3 000\n  ./.cache/big3\n  ./big1\n  ./sub/big2\n";
+  const std::string bigShown = "3 000\n  ./big1\n  ./sub/big2\n";
+  const std::string hello = "5\n  ./h1\n  ./h1.tmp\n  ./sub/bad\\xFF\n  ./x\\x0A  /etc/passwd\n";
+  const std::string empty = "0\n  ./e1\n  ./sub/.e3\n  ./sub/e2\n";
+  const std::string all = big + hello + empty;
+  const std::string usage = "\nTry 'quillmere-find --help' for more information.\n";
+  struct Case {
+    QStringList args;  // a "$'...'" argument is given through bash, with its escapes
+    int status;
+    bool exact;        // stdout compared as it is, else sorted within groups
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {{"."}, 0, false, all, ""},
+      {{"-x", "."}, 0, false, all, ""},
+      {{"--one-file-system", "--hidden", "."}, 0, false, all, ""},
+      {{"-A", "."}, 0, false, bigShown + "5\n  ./h1\n  ./h1.tmp\n  ./sub/bad\\xFF\n  ./x\\x0A  /etc/passwd\n" +
+                               "0\n  ./e1\n  ./sub/e2\n", ""},
+      {{"--no-hidden", "--hidden", "."}, 0, false, all, ""},
+      {{"--exclude", "*.tmp", "."}, 0, false,
+       big + "5\n  ./h1\n  ./sub/bad\\xFF\n  ./x\\x0A  /etc/passwd\n" + empty, ""},
+      {{"--exclude", ".cache/", "--exclude", "sub", "."}, 0, false,
+       "5\n  ./h1\n  ./h1.tmp\n  ./x\\x0A  /etc/passwd\n", ""},
+      {{"--exclude=/sub/bad?", "--exclude=sub/.*", "."}, 0, false,
+       big + "5\n  ./h1\n  ./h1.tmp\n  ./x\\x0A  /etc/passwd\n" + "0\n  ./e1\n  ./sub/e2\n", ""},
+      {{"--exclude", "$'bad\\xff'", "."}, 0, false,
+       big + "5\n  ./h1\n  ./h1.tmp\n  ./x\\x0A  /etc/passwd\n" + empty, ""},
+      {{"--exclude", "$'*\\xff'", "--exclude", "$'x\\n*'", "."}, 0, false, big + "5\n  ./h1\n  ./h1.tmp\n" + empty, ""},
+      {{"--exclude", "sub/", "-m", "."}, 0, true, "2 groups, 5 files, 3010 bytes to free\n", ""},
+      {{"-L", "5", "."}, 0, false, hello + empty, ""},
+      {{"-G1", "-L5", "."}, 0, false, hello, ""},
+      {{"--max-size", "4K", "-m", "."}, 0, true, "3 groups, 10 files, 6015 bytes to free\n", ""},
+      {{"-AL", "0", "-m", "."}, 0, true, "1 group, 2 files, 0 bytes to free\n", ""},
+      // Refused: nothing searched, nothing written but the message.
+      {{"-G", "2K", "-L", "1K", "."}, 2, true, "",
+       "quillmere-find: the minimum size (2048 bytes) is larger than the maximum size (1024 bytes): no file could "
+       "be found" + usage},
+      {{"-L", "1E", "."}, 2, true, "",
+       "quillmere-find: invalid size '1E' (bytes, or a number followed by K, M, G or T)" + usage},
+      {{"--exclude", "/", "."}, 2, true, "", "quillmere-find: invalid GLOB '/': it names nothing to leave out" + usage},
+      {{".", "--exclude"}, 2, true, "", "quillmere-find: option '--exclude' needs a GLOB" + usage},
+      {{"-x=1", "."}, 2, true, "", "quillmere-find: unknown option '-='" + usage},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.args.join(' ').toStdString();
+    QString script = "exec \"$0\"";
+    for (const QString& arg : c.args) {
+      if (arg.startsWith("$'")) script += " " + arg;
+      else script += " '" + arg + "'";
+    }
+    QProcess process;
+    process.setWorkingDirectory(Q(tree.Root()));
+    process.start("bash", {"-c", script, Program()});
+    ASSERT_TRUE(process.waitForFinished(120000)) << shown;
+    const std::string out = process.readAllStandardOutput().toStdString();
+    EXPECT_EQ(process.exitCode(), c.status) << shown;
+    EXPECT_EQ(c.exact ? out : Sorted(out), c.out) << shown;
+    EXPECT_EQ(process.readAllStandardError().toStdString(), c.err) << shown;
+  }
+}
+
+// --json records what the search left out; without those options, the
+// defaults.
+TEST(QuillmereFind, JsonRecordsWhatWasLeftOut) {
+  TTree tree;
+  MakeExclusionTree(tree);
+  const TRun plain = RunFind({"--json", Q(tree.Root())});
+  ASSERT_EQ(plain.Status, 0) << plain.Err;
+  const TSavedResult defaults = ParseResultJson(plain.Out);
+  EXPECT_EQ(defaults.MaxSize, -1);
+  EXPECT_TRUE(defaults.Exclude.empty());
+  EXPECT_FALSE(defaults.OneFileSystem);
+  EXPECT_TRUE(defaults.Hidden);
+  EXPECT_EQ(defaults.Groups.size(), 3u);
+
+  const TRun run = RunFind({"--json", "-xA", "--exclude", "*.tmp", "--max-size=1M", "--exclude", "sub/", Q(tree.Root())});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const TSavedResult result = ParseResultJson(run.Out);
+  EXPECT_EQ(result.MaxSize, 1048576);
+  EXPECT_EQ(result.Exclude, (std::vector<std::string>{"*.tmp", "sub/"}));
+  EXPECT_TRUE(result.OneFileSystem);
+  EXPECT_FALSE(result.Hidden);
+  ASSERT_EQ(result.Groups.size(), 1u);
+  EXPECT_EQ(result.Groups[0].Size, 5);
+}
+
+// -x with a tmpfs mounted inside the searched folder (as root).
+TEST(QuillmereFind, OneFileSystemLeavesAMountOut) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  TTree tree;
+  tree.File("a", "same");
+  tree.File("b", "same");
+  tree.Folder("memory");
+  if (::mount("quillmere-test", tree.Path("memory").c_str(), "tmpfs", 0, nullptr) != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  tree.File("memory/c", "same");
+  tree.File("memory/d", "other");
+  tree.File("e", "other");
+  const TRun crossing = RunFind({Q(tree.Root())});
+  const TRun staying = RunFind({"-x", Q(tree.Root())});
+  const TRun inside = RunFind({"--one-file-system", Q(tree.Path("memory")), Q(tree.Root())});
+  EXPECT_EQ(::umount2(tree.Path("memory").c_str(), MNT_DETACH), 0);
+  decltype(Parse("")) expected = {{"5", {tree.Path("memory/d"), tree.Path("e")}},
+                                  {"4", {tree.Path("a"), tree.Path("b"), tree.Path("memory/c")}}};
+  EXPECT_EQ(Parse(crossing.Out), expected);
+  expected = {{"4", {tree.Path("a"), tree.Path("b")}}};
+  EXPECT_EQ(Parse(staying.Out), expected);
+  EXPECT_EQ(staying.Status, 0);
+  EXPECT_EQ(staying.Err, "");
+  // A FOLDER on the mount is searched; the tree that holds it keeps to its own.
+  expected = {{"5", {tree.Path("memory/d"), tree.Path("e")}},
+              {"4", {tree.Path("a"), tree.Path("b"), tree.Path("memory/c")}}};
+  EXPECT_EQ(Parse(inside.Out), expected);
+}
+
 // The summary's figures are those of the groups the report lists; with
 // --omit-first a group lists one file fewer.
 TEST(QuillmereFind, SummaryMatchesTheGroups) {
@@ -434,7 +568,8 @@ TEST(QuillmereFind, UsageErrors) {
       {"--min-size", "99999999999999999999", Q(tree.Root())},
       {"--min-size", "9000000000000M", Q(tree.Root())},
       {"--bogus", Q(tree.Root())},
-      {"-x", Q(tree.Root())},
+      {"-y", Q(tree.Root())},
+      {"--max-size", "1", "--min-size", "2", Q(tree.Root())},
   };
   for (const auto& args : cases) {
     TRun run = RunFind(args);

@@ -1,5 +1,6 @@
 // Automatic marking: all but the first of each group, all in a folder.
 // The files need not exist: marking only adds commands.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "results/AutoMark.h"
@@ -182,6 +183,130 @@ TEST_F(AutoMark, InFolderAlwaysKeepsOneCopy) {
 TEST(AutoMarkText, StripAmpersands) {
   EXPECT_EQ(StripAmpersands("/home/&user/A&&B/"), "/home/user/AB/");
   EXPECT_EQ(StripAmpersands(""), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Keep rules: one file per group stays, chosen by the rule among the files
+// that may stay; protected files are never marked.
+class KeepRules : public ::testing::Test {
+ protected:
+  // Each file as path and modification time.
+  void Build(const std::vector<std::vector<std::pair<std::string, int>>>& groups) {
+    int64_t size = 100;
+    ino_t inode = 1;
+    for (const auto& files : groups) {
+      TResultGroup* group = Model.AddGroup(size--);
+      for (const auto& [path, time] : files) {
+        TFileIdentity id{1, inode++, 1, {time, 0}, {time, 0}};
+        ASSERT_NE(Model.AddFile(group, path, id), nullptr);
+      }
+    }
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < List.Count(); ++i) lines.push_back(List.Line(i));
+    return lines;
+  }
+  TResultModel Model;
+  TCommandList List{Model};
+};
+
+TEST_F(KeepRules, EachRuleKeepsItsFile) {
+  using L = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    TKeepRule rule;
+    L lines;
+  } cases[] = {
+      {"newest", {TKeepRuleKind::Newest}, L{"/a/x/long", "/c/22", "/b/q", "/c/1"}},
+      {"oldest", {TKeepRuleKind::Oldest}, L{"/b/y", "/c/22", "/a/x/long2", "/c/1"}},
+      {"shortest, the first of equals", {TKeepRuleKind::ShortestPath}, L{"/a/x/long", "/c/22", "/a/x/long2", "/c/1"}},
+      {"in folder /c", {TKeepRuleKind::InFolder, {"/c"}}, L{"/a/x/long", "/b/y", "/a/x/long2", "/b/q"}},
+      {"in folder /a, no subfolders", {TKeepRuleKind::InFolder, {"/a/"}, false}, L{}},
+      {"preferred /d then /b", {TKeepRuleKind::PreferredFolders, {"/d/", "/b"}}, L{"/a/x/long", "/c/22", "/a/x/long2", "/c/1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model.Clear();
+    Build({{{"/a/x/long", 5}, {"/b/y", 9}, {"/c/22", 7}}, {{"/a/x/long2", 3}, {"/b/q", 1}, {"/c/1", 2}}});
+    MarkKeepingOne(List, c.rule);
+    std::vector<std::string> lines = Lines();
+    std::vector<std::string> want;
+    for (const std::string& path : c.lines) want.push_back("Delete: " + path);
+    std::sort(lines.begin(), lines.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(lines, want);
+    List.Clear();
+  }
+}
+
+// Ties go to the first file; a file with a delete command is never the
+// one kept; a group whose files all go gets nothing more.
+TEST_F(KeepRules, KeptFileNeverHasADeleteCommand) {
+  Build({{{"/1", 5}, {"/2", 9}, {"/3", 9}}, {{"/4", 1}, {"/5", 1}}});
+  List.Add(Model.FindResultNode("/2"), TCommandKind::Delete);
+  List.Add(Model.FindResultNode("/4"), TCommandKind::Delete);
+  List.Add(Model.FindResultNode("/5"), TCommandKind::Delete);
+  EXPECT_EQ(MarkKeepingOne(List, {TKeepRuleKind::Newest}), 1);
+  EXPECT_EQ(Lines().back(), "Delete: /1");
+  EXPECT_FALSE(Model.FindResultNode("/3")->Marked);
+}
+
+TEST_F(KeepRules, ProtectedFilesAreNeverMarked) {
+  Build({{{"/safe/1", 1}, {"/b/2", 9}, {"/c/3", 5}}, {{"/safe/sub/4", 1}, {"/b/5", 2}}});
+  Model.SetProtectedFolders({"/safe"});
+  EXPECT_TRUE(Model.FindResultNode("/safe/sub/4")->Protected);
+  EXPECT_FALSE(Model.FindResultNode("/b/5")->Protected);
+  for (const TKeepRule& rule : {TKeepRule{TKeepRuleKind::Newest}, TKeepRule{TKeepRuleKind::ShortestPath},
+                                TKeepRule{TKeepRuleKind::InFolder, {"/c"}}}) {
+    MarkKeepingOne(List, rule);
+    EXPECT_FALSE(Model.FindResultNode("/safe/1")->Marked);
+    EXPECT_FALSE(Model.FindResultNode("/safe/sub/4")->Marked);
+    List.Clear();
+  }
+  MarkAllButFirst(List);
+  MarkInFolder(List, "/", true);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Delete: /b/2", "Delete: /c/3", "Delete: /b/5"}));
+  List.Clear();
+  // Protected means no Delete, Move, Link or Clone; a copy leaves it as it is.
+  TResultFile* safe = Model.FindResultNode("/safe/1");
+  for (TCommandKind kind : {TCommandKind::Delete, TCommandKind::Move, TCommandKind::Link, TCommandKind::Clone}) {
+    EXPECT_EQ(CanAddCommand(List, safe, kind), TAddRefusal::Protected);
+    EXPECT_EQ(List.Add(safe, kind, "/t"), -1);
+  }
+  EXPECT_EQ(CanAddCommand(List, safe, TCommandKind::Copy), TAddRefusal::None);
+  EXPECT_EQ(List.Add(safe, TCommandKind::Copy, "/t"), 0);
+  EXPECT_STREQ(RefusalKey(TAddRefusal::Protected), "mesFileProtected");
+}
+
+// A link or clone shares a protected file of its group first, else the
+// first file that stays.
+TEST_F(KeepRules, LinksShareTheKeptFile) {
+  Build({{{"/a", 1}, {"/b", 1}, {"/safe/c", 1}}, {{"/d", 1}, {"/e", 1}}});
+  EXPECT_EQ(List.KeptFileFor(Model.FindResultNode("/a"))->Path, "/b");
+  Model.SetProtectedFolders({"/safe/"});
+  EXPECT_EQ(List.KeptFileFor(Model.FindResultNode("/a"))->Path, "/safe/c");
+  ASSERT_EQ(List.Add(Model.FindResultNode("/a"), TCommandKind::Link), 0);
+  EXPECT_EQ(List.Line(0), "Link: /a->/safe/c");
+  List.Add(Model.FindResultNode("/d"), TCommandKind::Delete);
+  EXPECT_EQ(CanAddCommand(List, Model.FindResultNode("/e"), TCommandKind::Clone), TAddRefusal::NoKeptFile);
+  EXPECT_EQ(List.Add(Model.FindResultNode("/e"), TCommandKind::Clone), -1);
+  List.Remove(1);
+  ASSERT_EQ(List.Add(Model.FindResultNode("/e"), TCommandKind::Clone), 1);
+  EXPECT_EQ(List.Line(1), "Clone: /e->/d");
+}
+
+TEST(Protection, FoldersMatchWholeNames) {
+  const std::vector<std::string> folders{"/data", "/x/y/"};
+  EXPECT_TRUE(InFolders("/data/a", folders));
+  EXPECT_TRUE(InFolders("/data/sub/a", folders));
+  EXPECT_FALSE(InFolders("/data2/a", folders));
+  EXPECT_TRUE(InFolders("/x/y/z", folders));
+  EXPECT_FALSE(InFolders("/x/yz", folders));
+  EXPECT_FALSE(InFolders("/data/a", {}));
 }
 
 }  // namespace

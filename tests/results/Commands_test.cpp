@@ -251,6 +251,39 @@ TEST_F(Commands, RunCarriesOutEachKind) {
   EXPECT_EQ(Progress.Position(), 0);
 }
 
+// Delete moves a file to the trash unless the user chose to delete for
+// good; a file that cannot be trashed fails and stays.
+TEST_F(Commands, DeleteGoesToTheTrashUnlessPermanent) {
+  Build({{"trashed", "permanent", "kept"}});
+  const std::string trash = HomeTrashFolder() + "/files/";
+  List.Add(File("trashed"), TCommandKind::Delete);
+  EXPECT_EQ(RunCommands(List, Progress, {}).Done, 1);
+  EXPECT_FALSE(Exists(Root + "trashed"));
+  EXPECT_EQ(ReadAll(trash + "trashed"), "content of trashed");
+
+  List.Add(File("permanent"), TCommandKind::Delete);
+  TRunOptions permanently;
+  permanently.Trash = false;
+  EXPECT_EQ(RunCommands(List, Progress, permanently).Done, 1);
+  EXPECT_FALSE(Exists(Root + "permanent"));
+  EXPECT_FALSE(Exists(trash + "permanent"));
+}
+
+TEST_F(Commands, AFileThatCannotBeTrashedIsNeverDeletedInstead) {
+  Build({{"a", "b"}});
+  // The rename into the trash finds another file system.
+  SetFileOpFaultHook([](TFileOpStep step) { return step == TFileOpStep::Place ? EXDEV : 0; });
+  const std::vector<std::string> infoBefore = Entries(HomeTrashFolder() + "/info");
+  List.Add(File("a"), TCommandKind::Delete);
+  const TRunSummary s = RunCommands(List, Progress, {});
+  SetFileOpFaultHook({});
+  EXPECT_EQ(s.Failed, 1);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"can not Delete: " + Root + "a"});
+  EXPECT_EQ(List.At(0).LastResult.Status, TFileOpStatus::NoTrash);
+  EXPECT_EQ(ReadAll(Root + "a"), "content of a");
+  EXPECT_EQ(Entries(HomeTrashFolder() + "/info"), infoBefore);
+}
+
 TEST_F(Commands, FailedLinesStayInOrderAndAreRetried) {
   Build({{"A", "B", "C", "D"}});
   ASSERT_EQ(::unlink((Root + "A").c_str()), 0);                  // gone since the search

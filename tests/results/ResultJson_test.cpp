@@ -29,6 +29,10 @@ TSavedResult OddResult() {
   r.Program = "quillmere-find 1.2";
   r.Folders = {"/home/u/", "/srv/\xff\xfe/", "/tmp/new\nline/"};
   r.MinSize = 1;
+  r.MaxSize = INT64_MAX;
+  r.Exclude = {"*.tmp", "/sub/x\xff\xfe/", "a\"b\\c\n", "Привет/"};
+  r.OneFileSystem = true;
+  r.Hidden = false;
   r.Unreadable = {{"/home/u/locked\t/", "Permission denied"}, {"/srv/\xff\xfe/x/", "Input/output error"}};
   TSavedGroup big;
   big.Size = INT64_MAX;
@@ -95,6 +99,10 @@ TEST(ResultJson, WritesTheDocumentedForm) {
             "  \"search\": {\n"
             "    \"folders\": [\"/d/\"],\n"
             "    \"min_size\": 0,\n"
+            "    \"max_size\": null,\n"
+            "    \"exclude\": [],\n"
+            "    \"one_file_system\": false,\n"
+            "    \"hidden\": true,\n"
             "    \"unreadable\": []\n"
             "  },\n"
             "  \"groups\": [\n"
@@ -165,6 +173,32 @@ TEST(ResultJson, ReadsWhatOtherWritersMayWrite) {
       ParseResultJson("{" + std::string(kHead) + R"(, "search": )" + kSearch + R"(, "groups": [])" + "}");
   EXPECT_TRUE(bare.Groups.empty());
   EXPECT_TRUE(bare.Commands.empty());
+  // A search written before the walk's filter was recorded: no limit, no
+  // exclusion, hidden files searched.
+  EXPECT_EQ(bare.MaxSize, -1);
+  EXPECT_TRUE(bare.Exclude.empty());
+  EXPECT_FALSE(bare.OneFileSystem);
+  EXPECT_TRUE(bare.Hidden);
+
+  struct Filter {
+    const char* search;
+    int64_t maxSize;
+    std::vector<std::string> exclude;
+    bool oneFileSystem, hidden;
+  };
+  const Filter filters[] = {
+      {R"({"folders": [], "min_size": 0, "max_size": null})", -1, {}, false, true},
+      {R"({"folders": [], "min_size": 0, "max_size": 0, "hidden": false})", 0, {}, false, false},
+      {R"({"exclude": ["*.o", [120, 255]], "one_file_system": true, "folders": [], "min_size": 0})", -1,
+       {"*.o", "x\xff"}, true, true},
+  };
+  for (const Filter& f : filters) {
+    const TSavedResult r = ParseResultJson(Doc(TwoFiles(), "[]", f.search));
+    EXPECT_EQ(r.MaxSize, f.maxSize) << f.search;
+    EXPECT_EQ(r.Exclude, f.exclude) << f.search;
+    EXPECT_EQ(r.OneFileSystem, f.oneFileSystem) << f.search;
+    EXPECT_EQ(r.Hidden, f.hidden) << f.search;
+  }
 }
 
 TEST(ResultJson, RefusesBrokenForeignAndNewerFiles) {
@@ -193,6 +227,16 @@ TEST(ResultJson, RefusesBrokenForeignAndNewerFiles) {
       {Doc(TwoFiles(), "[]", R"({"folders": ["/d/"]})"), P::Broken, "\"min_size\""},
       {Doc(TwoFiles(), "[]", R"({"folders": ["d/"], "min_size": 0})"), P::Broken, "absolute"},
       {Doc(TwoFiles(), "[]", R"({"folders": ["/d/"], "min_size": -1})"), P::Broken, "\"min_size\""},
+      {Doc(TwoFiles(), "[]", R"({"folders": [], "min_size": 0, "max_size": -1})"), P::Broken, "\"max_size\""},
+      {Doc(TwoFiles(), "[]", R"({"folders": [], "min_size": 0, "max_size": "1K"})"), P::Broken, "number"},
+      {Doc(TwoFiles(), "[]", R"({"folders": [], "min_size": 0, "exclude": "*.o"})"), P::Broken, "array"},
+      {Doc(TwoFiles(), "[]", R"({"folders": [], "min_size": 0, "exclude": [1]})"), P::Broken, "string or an array"},
+      {Doc(TwoFiles(), "[]", R"({"folders": [], "min_size": 0, "exclude": ["a\u0000"]})"), P::Broken, "NUL"},
+      {Doc(TwoFiles(), "[]", R"({"folders": [], "min_size": 0, "hidden": 1})"), P::Broken, "true or false"},
+      {Doc(TwoFiles(), "[]", R"({"folders": [], "min_size": 0, "one_file_system": null})"), P::Broken,
+       "true or false"},
+      {Doc(TwoFiles(), "[]", R"({"folders": [], "min_size": 0, "hidden": true, "hidden": false})"), P::Broken,
+       "twice"},
       {Doc(Group(kFileA) + "x"), P::Broken, "not valid JSON"},
       {Doc("[{\"size\": 3, \"files\": []}]"), P::Broken, "no files"},
       {Doc(Group(std::string(kFileA) + "," + kFileB, "4")), P::Broken, "size"},

@@ -181,6 +181,48 @@ TEST_F(SettingsStoreTest, StringOfTheWrongKindThrowsNamingTheValue) {
   EXPECT_EQ(RegReadString("LastParam", ""), "fixed");
 }
 
+TEST_F(SettingsStoreTest, ListsComeBackAsWritten) {
+  const QStringList cases[] = {
+      {},
+      {"*.tmp"},
+      {"*.tmp", ".git/", "build/"},
+      {"a, b", "@ByteArray(x)", "\"quoted\"", "back\\slash", "  blanks  ", "Привет", "semi;colon=equals#"},
+      {"\\xFF\\xFE", "line\nbreak"},
+  };
+  for (const QStringList& value : cases) {
+    RegWriteStringList("ExcludePatterns", value);
+    EXPECT_EQ(RegReadStringList("ExcludePatterns", {"default"}), value) << value.join('|').toStdString();
+    // Read afresh from the file, as at the next start.
+    const QByteArray raw = ReadRaw();
+    ASSERT_TRUE(raw.startsWith("[General]\n")) << raw.toStdString();
+    WriteRaw(raw.mid(10));
+    EXPECT_EQ(RegReadStringList("ExcludePatterns", {"default"}), value) << "afresh: " << raw.toStdString();
+  }
+  EXPECT_EQ(RegReadStringList("Missing", {"default"}), QStringList{"default"});
+  // Empty texts are not kept.
+  RegWriteStringList("ExcludePatterns", {"", "a", ""});
+  EXPECT_EQ(RegReadStringList("ExcludePatterns", {}), QStringList{"a"});
+  // By hand: one text is a list of one, an empty value an empty list.
+  struct Case {
+    const char* stored;
+    QStringList expected;
+  } typed[] = {{"*.o", {"*.o"}}, {"a, b", {"a", "b"}}, {"", {}}, {"\"x, y\"", {"x, y"}}, {"5", {"5"}}};
+  for (const Case& c : typed) {
+    WriteRaw(QByteArray("ExcludePatterns=") + c.stored + "\n");
+    EXPECT_EQ(RegReadStringList("ExcludePatterns", {"default"}), c.expected) << c.stored;
+  }
+}
+
+TEST_F(SettingsStoreTest, ListOfTheWrongKindThrowsNamingTheValue) {
+  for (const char* stored : {"@ByteArray(abc)", "@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)", "@Rect(1 2 3 4)"}) {
+    WriteRaw(QByteArray("ExcludePatterns=") + stored + "\n");
+    EXPECT_EQ(ErrorOf([] { RegReadStringList("ExcludePatterns", {}); }), "Invalid data type for 'ExcludePatterns'")
+        << stored;
+  }
+  RegWriteStringList("ExcludePatterns", {"fixed"});
+  EXPECT_EQ(RegReadStringList("ExcludePatterns", {}), QStringList{"fixed"});
+}
+
 TEST_F(SettingsStoreTest, ValuesWrittenElsewhereAreSeenByTheNextRead) {
   RegWriteString("Language", "English");
   RegWriteBool("LoadLastUseParams", true);

@@ -27,6 +27,8 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     QSettings("Harlowick Soft", "Quillmere 1.2").clear();
+    // Runs go without the last look before them unless a test asks for it.
+    QSettings("Harlowick Soft", "Quillmere 1.2").setValue("AskBeforeRun", 0);
     ForgetSettingsProblem();  // each test is a session of its own
     ASSERT_TRUE(Dir.isValid());
     Root = Dir.path().toStdString() + "/";

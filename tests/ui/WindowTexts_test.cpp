@@ -265,15 +265,23 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
                          "btnParamOpen", "btnParamSaveAs", "btnAbout", "btnHelp", "btnStop",
                          "btnPause", "btnFind"}));
   EXPECT_EQ(TabChain(w.tbsResult),
-            (QStringList{"btnResultAutoSelect", "trvResult", "btnResultDelete", "btnResultRemove",
-                         "btnResultCopy", "btnResultSaveAs", "lbxResultEdit", "btnResultCancel",
+            (QStringList{"btnResultAutoSelect", "edtResultFilter", "cmbResultSort", "trvResult",
+                         "btnResultDelete", "btnResultRemove", "btnResultCopy", "btnResultLink",
+                         "btnResultClone", "btnResultSaveAs", "btnResultSaveResult",
+                         "btnResultOpenResult", "btnResultUndo", "lbxResultEdit", "btnResultCancel",
                          "btnResultCancelAll", "btnResultStop", "btnResultPause",
                          "btnResultRun"}));
   EXPECT_EQ(TabChain(w.tbsSetting),
-            (QStringList{"cmbLanguage", "cbxLoadLastUseParams", "cbxDeleteReadOnlyWhat"}));
+            (QStringList{"cmbLanguage", "cbxLoadLastUseParams", "cbxDeleteReadOnlyWhat",
+                         "cbxDeletePermanently", "cbxAskBeforeRun", "lbxProtected", "btnProtectedAdd",
+                         "btnProtectedRemove", "edtExclude", "btnExcludeAdd", "lbxExclude",
+                         "btnExcludeDel"}));
   WithMarkingDialog([&](TfrmFilterResult& d) {
     EXPECT_EQ(TabChain(&d), (QStringList{"rbtAllWithoutOne", "rbtAllDir", "edtDir", "btnDirSel",
-                                         "btnDirMenu", "cbxSubDir", "btnOk", "btnCancel"}));
+                                         "btnDirMenu", "cbxSubDir", "rbtKeepDir", "rbtKeepNewest",
+                                         "rbtKeepOldest", "rbtKeepShortest", "rbtKeepPreferred",
+                                         "lbxKeepFolders", "btnKeepAdd", "btnKeepRemove", "btnKeepUp",
+                                         "btnOk", "btnCancel"}));
   });
 }
 

@@ -3,11 +3,14 @@
 #include <QCheckBox>
 #include <QBoxLayout>
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <algorithm>
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
@@ -42,6 +45,16 @@ TfrmFilterResult::TfrmFilterResult(TWindowServices& services, TCommandList& comm
   btnDirMenu->setText(">");
   btnDirMenu->setFocusPolicy(Qt::TabFocus);
   cbxSubDir = Make<QCheckBox>(this, "cbxSubDir");
+  rbtKeepDir = Make<QRadioButton>(this, "rbtKeepDir");
+  rbtKeepNewest = Make<QRadioButton>(this, "rbtKeepNewest");
+  rbtKeepOldest = Make<QRadioButton>(this, "rbtKeepOldest");
+  rbtKeepShortest = Make<QRadioButton>(this, "rbtKeepShortest");
+  rbtKeepPreferred = Make<QRadioButton>(this, "rbtKeepPreferred");
+  lbxKeepFolders = Make<QListWidget>(this, "lbxKeepFolders");
+  lbxKeepFolders->setMaximumHeight(lbxKeepFolders->fontMetrics().height() * 6);
+  btnKeepAdd = Button(this, "btnKeepAdd");
+  btnKeepRemove = Button(this, "btnKeepRemove");
+  btnKeepUp = Button(this, "btnKeepUp");
   btnOk = Button(this, "btnOk");
   btnOk->setDefault(true);
   btnCancel = Button(this, "btnCancel");
@@ -59,6 +72,20 @@ TfrmFilterResult::TfrmFilterResult(TWindowServices& services, TCommandList& comm
   folder->addWidget(btnDirMenu);
   column->addLayout(folder);
   column->addWidget(cbxSubDir);
+  // The keep rules.
+  column->addWidget(rbtKeepDir);
+  column->addWidget(rbtKeepNewest);
+  column->addWidget(rbtKeepOldest);
+  column->addWidget(rbtKeepShortest);
+  column->addWidget(rbtKeepPreferred);
+  auto* preferred = new QGridLayout;
+  preferred->addWidget(lbxKeepFolders, 0, 0, 4, 1);
+  preferred->addWidget(btnKeepAdd, 0, 1);
+  preferred->addWidget(btnKeepRemove, 1, 1);
+  preferred->addWidget(btnKeepUp, 2, 1);
+  preferred->setColumnStretch(0, 1);
+  preferred->setRowStretch(3, 1);
+  column->addLayout(preferred);
   column->addStretch(1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -72,8 +99,12 @@ TfrmFilterResult::TfrmFilterResult(TWindowServices& services, TCommandList& comm
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnDirSel, &QToolButton::clicked, this, Guarded(S_, [this] { btnDirSelClick(); }));
   connect(btnDirMenu, &QToolButton::clicked, this, Guarded(S_, [this] { btnDirMenuClick(); }));
+  connect(btnKeepAdd, &QPushButton::clicked, this, Guarded(S_, [this] { btnKeepAddClick(); }));
+  connect(btnKeepRemove, &QPushButton::clicked, this, Guarded(S_, [this] { btnKeepRemoveClick(); }));
+  connect(btnKeepUp, &QPushButton::clicked, this, Guarded(S_, [this] { btnKeepUpClick(); }));
   connect(edtDir, &QLineEdit::textChanged, this, [this] {
-    rbtAllDir->setChecked(true);  // edtDirChange
+    // edtDirChange: the folder is for one of the two choices that use it.
+    if (!rbtKeepDir->isChecked()) rbtAllDir->setChecked(true);
     if (DisplayPath(DirBytes_) != edtDir->text()) DirBytes_.clear();
   });
 
@@ -91,6 +122,14 @@ void TfrmFilterResult::ApplyLanguage() {
   rbtAllWithoutOne->setText(S_.GetText("AutomaticMarkerAllWithoutOne"));
   rbtAllDir->setText(S_.GetText("AutomaticMarkerAllDir"));
   cbxSubDir->setText(S_.GetText("AutomaticMarkerSubDir"));
+  rbtKeepNewest->setText(S_.GetText("AutomaticMarkerKeepNewest"));
+  rbtKeepOldest->setText(S_.GetText("AutomaticMarkerKeepOldest"));
+  rbtKeepShortest->setText(S_.GetText("AutomaticMarkerKeepShortest"));
+  rbtKeepDir->setText(S_.GetText("AutomaticMarkerKeepInDir"));
+  rbtKeepPreferred->setText(S_.GetText("AutomaticMarkerKeepPreferred"));
+  btnKeepAdd->setText(S_.GetText("AutomaticMarkerKeepAdd"));
+  btnKeepRemove->setText(S_.GetText("AutomaticMarkerKeepRemove"));
+  btnKeepUp->setText(S_.GetText("AutomaticMarkerKeepUp"));
   AddMissingMnemonics(this);
 }
 
@@ -107,7 +146,7 @@ void TfrmFilterResult::PathMenuClick(const std::string& path) {
   DirBytes_ = path;
   edtDir->setText(DisplayPath(path));
   DirBytes_ = path;
-  rbtAllDir->setChecked(true);
+  if (!rbtKeepDir->isChecked()) rbtAllDir->setChecked(true);
 }
 
 void TfrmFilterResult::btnDirSelClick() {
@@ -124,11 +163,26 @@ void TfrmFilterResult::btnDirMenuClick() {
 void TfrmFilterResult::btnOkClick() {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   try {
+    const std::string folder = DirBytes_.empty() ? PathFromDisplay(edtDir->text()) : DirBytes_;
     if (rbtAllWithoutOne->isChecked()) {
       MarkAllButFirst(Commands_);
-    } else {
-      const std::string folder = DirBytes_.empty() ? PathFromDisplay(edtDir->text()) : DirBytes_;
+    } else if (rbtAllDir->isChecked()) {
       MarkInFolder(Commands_, folder, cbxSubDir->isChecked());
+    } else {
+      TKeepRule rule;
+      rule.WithSubfolders = cbxSubDir->isChecked();
+      if (rbtKeepNewest->isChecked()) rule.Kind = TKeepRuleKind::Newest;
+      if (rbtKeepOldest->isChecked()) rule.Kind = TKeepRuleKind::Oldest;
+      if (rbtKeepShortest->isChecked()) rule.Kind = TKeepRuleKind::ShortestPath;
+      if (rbtKeepDir->isChecked()) {
+        rule.Kind = TKeepRuleKind::InFolder;
+        if (!folder.empty()) rule.Folders.push_back(folder);
+      }
+      if (rbtKeepPreferred->isChecked()) {
+        rule.Kind = TKeepRuleKind::PreferredFolders;
+        rule.Folders = KeepFolders_;
+      }
+      MarkKeepingOne(Commands_, rule);
     }
   } catch (...) {
     QGuiApplication::restoreOverrideCursor();
@@ -138,4 +192,34 @@ void TfrmFilterResult::btnOkClick() {
   QGuiApplication::restoreOverrideCursor();
   if (AfterMarking_) AfterMarking_();
   accept();
+}
+
+void TfrmFilterResult::ShowKeepFolders(int current) {
+  lbxKeepFolders->clear();
+  for (const std::string& folder : KeepFolders_) lbxKeepFolders->addItem(DisplayPath(folder));
+  if (current >= 0 && current < lbxKeepFolders->count()) lbxKeepFolders->setCurrentRow(current);
+}
+
+void TfrmFilterResult::btnKeepAddClick() {
+  std::string folder = S_.SelectFolder();
+  if (folder.empty()) return;
+  if (folder.back() != '/') folder += '/';
+  if (std::find(KeepFolders_.begin(), KeepFolders_.end(), folder) == KeepFolders_.end())
+    KeepFolders_.push_back(folder);
+  ShowKeepFolders(int(KeepFolders_.size()) - 1);
+  rbtKeepPreferred->setChecked(true);
+}
+
+void TfrmFilterResult::btnKeepRemoveClick() {
+  const int row = lbxKeepFolders->currentRow();
+  if (row < 0 || row >= int(KeepFolders_.size())) return;
+  KeepFolders_.erase(KeepFolders_.begin() + row);
+  ShowKeepFolders(std::min(row, int(KeepFolders_.size()) - 1));
+}
+
+void TfrmFilterResult::btnKeepUpClick() {
+  const int row = lbxKeepFolders->currentRow();
+  if (row <= 0 || row >= int(KeepFolders_.size())) return;
+  std::swap(KeepFolders_[size_t(row)], KeepFolders_[size_t(row) - 1]);
+  ShowKeepFolders(row - 1);
 }

@@ -5,9 +5,11 @@
 #include <QDialog>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
+class QListWidget;
 class QMenu;
 class QPushButton;
 class QRadioButton;
@@ -39,6 +41,13 @@ class TfrmFilterResult : public QDialog {
   QCheckBox* cbxSubDir;
   QToolButton *btnDirSel, *btnDirMenu;
   QMenu* mnuPath;
+  // Keep rules: one file of each group stays, the others get delete lines.
+  QRadioButton *rbtKeepNewest, *rbtKeepOldest, *rbtKeepShortest, *rbtKeepDir, *rbtKeepPreferred;
+  QListWidget* lbxKeepFolders;
+  QPushButton *btnKeepAdd, *btnKeepRemove, *btnKeepUp;
+  void btnKeepAddClick();
+  void btnKeepRemoveClick();
+  void btnKeepUpClick();
 
  private:
   TWindowServices& S_;
@@ -46,4 +55,6 @@ class TfrmFilterResult : public QDialog {
   const TSearchPathList& SearchFolders_;
   std::function<void()> AfterMarking_;
   std::string DirBytes_;  // the folder as bytes when it came from a picker or the menu
+  std::vector<std::string> KeepFolders_;  // the preferred folders, in order
+  void ShowKeepFolders(int current);
 };

@@ -1,0 +1,45 @@
+#include "results/ResultFile.h"
+
+std::string ResultFileText(const TResultModel& model, const TCommandList& commands,
+                           const TResultSearch& search) {
+  std::string out;
+  TResultJsonWriter writer(out);
+  writer.Begin(search);  // its groups and commands are not written
+  for (int g = 0; g < model.GroupCount(); ++g) {
+    const TResultGroup& group = *model.GroupAt(g);
+    if (group.Files.empty()) continue;  // a group a run emptied, not yet pruned
+    writer.BeginGroup(group.Size);
+    for (const auto& file : group.Files) writer.File(SavedFileOf(file->Path, file->Identity));
+    writer.EndGroup();
+  }
+  for (int row = 0; row < commands.Count(); ++row) {
+    const TCommand& command = commands.At(row);
+    TSavedCommand saved;
+    saved.Kind = command.Kind;
+    saved.Path = command.Source;
+    if (command.Kind != TCommandKind::Delete) saved.Folder = command.Target;
+    saved.Failed = command.Failed;
+    writer.Command(saved);
+  }
+  writer.End();
+  return out;
+}
+
+TResultSearch OpenSavedResult(TSavedResult saved, TResultModel& model,
+                              TCommandList& commands) {
+  ClearResult(model, commands);
+  for (const TSavedGroup& savedGroup : saved.Groups) {
+    TResultGroup* group = model.AddGroup(savedGroup.Size);
+    for (const TSavedFile& file : savedGroup.Files)
+      model.AddFile(group, file.Path, SavedIdentity(file));
+  }
+  for (const TSavedCommand& command : saved.Commands) {
+    TResultFile* file = model.FindResultNode(command.Path);
+    if (!file) continue;  // the reader refuses such files; nothing to act on
+    const int row = commands.Add(file, command.Kind, command.Folder);
+    if (row >= 0 && command.Failed) commands.SetFailed(row, {TFileOpStatus::Failed, 0});
+  }
+  saved.Groups.clear();
+  saved.Commands.clear();
+  return saved;
+}

@@ -1,0 +1,198 @@
+// The run journal: one line per change, fields separated by blanks, paths
+// percent-encoded so that any byte survives.
+#include "results/RunJournal.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kHeader = "quillmere-journal 1";
+
+const char* KindName(TJournalKind kind) {
+  switch (kind) {
+    case TJournalKind::Trash: return "trash";
+    case TJournalKind::Delete: return "delete";
+    case TJournalKind::Move: return "move";
+    case TJournalKind::Copy: return "copy";
+    case TJournalKind::Link: return "link";
+    case TJournalKind::Clone: return "clone";
+  }
+  return "delete";
+}
+
+bool KindOf(const std::string& word, TJournalKind& kind) {
+  for (TJournalKind k : {TJournalKind::Trash, TJournalKind::Delete, TJournalKind::Move, TJournalKind::Copy,
+                         TJournalKind::Link, TJournalKind::Clone})
+    if (word == KindName(k)) {
+      kind = k;
+      return true;
+    }
+  return false;
+}
+
+// A path as one field: ":" and its bytes percent-encoded (so "" is ":").
+std::string Field(const std::string& bytes) { return ":" + PercentEncodePath(bytes); }
+bool FromField(const std::string& field, std::string& bytes) {
+  return !field.empty() && field[0] == ':' && PercentDecode(std::string_view(field).substr(1), bytes);
+}
+
+int MakeFolders(const std::string& folder) {
+  if (folder.empty()) return 0;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  const size_t slash = folder.find_last_of('/', folder.size() - 2);
+  if (slash != std::string::npos && slash > 0) {
+    if (int e = MakeFolders(folder.substr(0, slash))) return e;
+  }
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+int WriteAllTo(int fd, const std::string& text) {
+  const char* data = text.data();
+  size_t size = text.size();
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= size_t(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string JournalFileName() {
+  std::string state;
+  if (const char* s = std::getenv("XDG_STATE_HOME"); s && s[0] == '/') {
+    state = s;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    state = std::string(home) + "/.local/state";
+  } else {
+    return {};
+  }
+  if (state.back() != '/') state += '/';
+  return state + "quillmere/last-run.journal";
+}
+
+int TRunJournal::Start(const std::string& fileName) {
+  Fd_.Reset();
+  if (fileName.empty()) return ENOENT;
+  if (int e = MakeFolders(std::string(FolderPart(fileName)))) return e;
+  TFd fd(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.Valid()) return errno;
+  if (int e = WriteAllTo(fd.Get(), std::string(kHeader) + "\n")) return e;
+  if (::fsync(fd.Get()) != 0) return errno;
+  Fd_ = std::move(fd);
+  return 0;
+}
+
+int TRunJournal::Add(const TJournalEntry& entry) {
+  if (!Fd_.Valid()) return EBADF;
+  if (int e = WriteAllTo(Fd_.Get(), JournalLine(entry) + "\n")) return e;
+  return ::fdatasync(Fd_.Get()) == 0 ? 0 : errno;
+}
+
+std::string JournalLine(const TJournalEntry& e) {
+  std::ostringstream out;
+  out << KindName(e.Kind) << ' ' << Field(e.Source) << ' ' << Field(e.Target) << ' ' << Field(e.Info) << ' '
+      << uint64_t(e.Identity.Device) << ' ' << uint64_t(e.Identity.Inode) << ' ' << e.Identity.Size << ' '
+      << e.Identity.MTime.Sec << ' ' << e.Identity.MTime.Nsec << ' ' << e.Look.Mode << ' ' << e.Look.Uid << ' '
+      << e.Look.Gid << ' ' << e.Look.ATime.Sec << ' ' << e.Look.ATime.Nsec << ' ' << e.Look.MTime.Sec << ' '
+      << e.Look.MTime.Nsec << " .";
+  return out.str();
+}
+
+bool ParseJournalLine(const std::string& line, TJournalEntry& e) {
+  std::istringstream in(line);
+  std::string kind, source, target, info, end;
+  uint64_t device = 0, inode = 0;
+  in >> kind >> source >> target >> info >> device >> inode >> e.Identity.Size >> e.Identity.MTime.Sec >>
+      e.Identity.MTime.Nsec >> e.Look.Mode >> e.Look.Uid >> e.Look.Gid >> e.Look.ATime.Sec >>
+      e.Look.ATime.Nsec >> e.Look.MTime.Sec >> e.Look.MTime.Nsec >> end;
+  // The closing "." tells a complete line from one a crash cut short.
+  if (!in || end != "." || !KindOf(kind, e.Kind)) return false;
+  std::string rest;
+  if (in >> rest) return false;
+  e.Identity.Device = dev_t(device);
+  e.Identity.Inode = ino_t(inode);
+  return FromField(source, e.Source) && FromField(target, e.Target) && FromField(info, e.Info);
+}
+
+std::vector<TJournalEntry> ReadJournal(const std::string& fileName) {
+  std::vector<TJournalEntry> entries;
+  std::ifstream in(fileName, std::ios::binary);
+  std::string line;
+  if (!std::getline(in, line) || line != kHeader) return entries;
+  while (std::getline(in, line)) {
+    TJournalEntry entry;
+    if (ParseJournalLine(line, entry)) entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+int WriteJournal(const std::string& fileName, const std::vector<TJournalEntry>& entries) {
+  if (entries.empty()) return ::unlink(fileName.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+  const std::string temp = fileName + ".new";
+  {
+    TRunJournal journal;
+    if (int e = journal.Start(temp)) return e;
+    for (const TJournalEntry& entry : entries)
+      if (int e = journal.Add(entry)) return e;
+  }
+  return ::rename(temp.c_str(), fileName.c_str()) == 0 ? 0 : errno;
+}
+
+std::string JournalEntryText(const TJournalEntry& e) {
+  switch (e.Kind) {
+    case TJournalKind::Trash:
+    case TJournalKind::Delete: return "Delete: " + e.Source;
+    case TJournalKind::Move: return "Move: " + e.Source + "->" + std::string(FolderPart(e.Target));
+    case TJournalKind::Copy: return "Copy: " + e.Source + "->" + std::string(FolderPart(e.Target));
+    case TJournalKind::Link: return "Link: " + e.Source + "->" + e.Target;
+    case TJournalKind::Clone: return "Clone: " + e.Source + "->" + e.Target;
+  }
+  return e.Source;
+}
+
+TFileOpResult UndoEntry(const TJournalEntry& e) {
+  switch (e.Kind) {
+    case TJournalKind::Trash: return RestoreFromTrash({e.Target, e.Info}, e.Identity, e.Source);
+    case TJournalKind::Delete: return {TFileOpStatus::Failed, ENOENT};
+    case TJournalKind::Move: {
+      TFileIdentity now;
+      if (!ReadFileIdentity(e.Target, now)) return {TFileOpStatus::SourceMissing, ENOENT};
+      if (!SameFileContent(now, e.Identity)) return {TFileOpStatus::SourceChanged, 0};
+      return MoveResultFile(e.Target, now, std::string(FolderPart(e.Source)));
+    }
+    case TJournalKind::Copy: return RemoveOwnFile(e.Target, e.Identity);
+    case TJournalKind::Link:
+    case TJournalKind::Clone: return GiveOwnCopy(e.Source, e.Identity, e.Look);
+  }
+  return {TFileOpStatus::Failed, EINVAL};
+}
+
+TUndoOutcome UndoLastRun(const std::string& fileName) {
+  TUndoOutcome outcome;
+  const std::vector<TJournalEntry> entries = ReadJournal(fileName);
+  std::vector<TJournalEntry> kept;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    const TFileOpResult r = UndoEntry(*it);
+    if (r.Ok()) {
+      ++outcome.Undone;
+      continue;
+    }
+    outcome.Left.emplace_back(*it, r);
+    if (it->Kind != TJournalKind::Delete) kept.insert(kept.begin(), *it);
+  }
+  WriteJournal(fileName, kept);
+  return outcome;
+}

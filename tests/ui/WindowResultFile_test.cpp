@@ -1,0 +1,129 @@
+// The result with its commands saved to a result file through the real
+// window, and opened again, there or in a later session.
+
+#include "results/ResultJson.h"
+#include "ui/ResultWindowFixture.h"
+
+namespace {
+
+class WindowResultFileTest : public ResultWindowTest {
+ protected:
+  void SaveResult(const std::string& name) {
+    Dialogs.Files.push_back(Q(name));
+    Click(Window->btnResultSaveResult);
+  }
+  void OpenResult(const std::string& name) {
+    Dialogs.Files.push_back(Q(name));
+    Click(Window->btnResultOpenResult);
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < Window->Commands().Count(); ++i) lines.push_back(Window->Commands().Line(i));
+    return lines;
+  }
+};
+
+TEST_F(WindowResultFileTest, SavedAndOpenedInALaterSessionByteForByte) {
+  const std::string odd = "s/bad\xff name";
+  MakeRaw(odd, std::string(3000, 'o'));
+  MakeRaw("s/good", std::string(3000, 'o'));
+  MakeFile("s/x/small", "twelve bytes");
+  MakeFile("s/y/small", "twelve bytes");
+  Folder("dest");
+  TfrmMain& w = SearchRoot(Root + "s/");
+  ClickFile(Root + odd);
+  Click(w.btnResultDelete);
+  Dialogs.Folders.push_back(Root + "dest/");
+  ClickFile(Root + "s/y/small");
+  Click(w.btnResultCopy);
+  const std::vector<std::string> lines = Lines();
+  const auto groups = Groups();
+
+  SaveResult(Root + "result");  // the extension is added
+  EXPECT_EQ(Dialogs.Filters, QStringList{"*.json"});
+  EXPECT_TRUE(Dialogs.Shown.empty()) << Dialogs.Texts().join("\n").toStdString();
+  const std::string saved = ReadAll(Root + "result.json");
+  const TSavedResult parsed = ParseResultJson(saved);
+  EXPECT_EQ(parsed.Folders, std::vector<std::string>{Root + "s/"});
+  EXPECT_EQ(parsed.Program, std::string("Quillmere ") + QUILLMERE_VERSION);
+
+  CloseWindow();
+  TfrmMain& again = Open();
+  OpenResult(Root + "result.json");
+  EXPECT_TRUE(Dialogs.Shown.empty()) << Dialogs.Texts().join("\n").toStdString();
+  EXPECT_EQ(Groups(), groups);
+  EXPECT_EQ(Lines(), lines);
+  EXPECT_TRUE(again.Result().FindResultNode(Root + odd)->Marked);
+  // Saved again, the file is the same to the byte.
+  SaveResult(Root + "again.json");
+  EXPECT_EQ(ReadAll(Root + "again.json"), saved);
+
+  // The opened commands run as the search's own would.
+  Click(again.btnResultRun);
+  EXPECT_FALSE(Exists(Root + odd));
+  EXPECT_EQ(ReadAll(Root + "dest/small"), "twelve bytes");
+}
+
+TEST_F(WindowResultFileTest, ABadFileChangesNothing) {
+  MakeFile("s/1", "dup");
+  MakeFile("s/2", "dup");
+  TfrmMain& w = SearchRoot(Root + "s/");
+  ClickFile(Root + "s/2");
+  Click(w.btnResultDelete);
+  const auto groups = Groups();
+  const std::vector<std::string> lines = Lines();
+
+  WriteFile(Root + "broken.json", "{\"format\": \"quillmere-result\", \"version\": 1, \"groups\": [");
+  WriteFile(Root + "newer.json", "{\"format\": \"quillmere-result\", \"version\": 2}");
+  WriteFile(Root + "other.json", "{\"name\": \"something else\"}");
+  const struct {
+    std::string File;
+    const char* Key;
+  } cases[] = {
+      {Root + "broken.json", "mesResultBroken"},
+      {Root + "newer.json", "mesResultNewer"},
+      {Root + "other.json", "mesResultBroken"},
+      {Root + "missing.json", "mesResultNotRead"},
+      {Root + "s/", "mesResultNotRead"},  // a folder
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    Dialogs.Shown.clear();
+    OpenResult(c.File);
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_TRUE(Dialogs.Shown[0].Text.startsWith(
+        FormatMessage1(Text(c.Key), DisplayPath(c.File))))
+        << Dialogs.Shown[0].Text.toStdString();
+    EXPECT_EQ(Groups(), groups);
+    EXPECT_EQ(Lines(), lines);
+  }
+}
+
+TEST_F(WindowResultFileTest, OpeningOverCommandsAsksFirst) {
+  MakeFile("s/1", "dup");
+  MakeFile("s/2", "dup");
+  TfrmMain& w = SearchRoot(Root + "s/");
+  SaveResult(Root + "plain.json");
+  ClickFile(Root + "s/2");
+  Click(w.btnResultDelete);
+
+  Dialogs.Answers = {false};
+  OpenResult(Root + "plain.json");
+  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesResultReplacesCommands")});
+  EXPECT_EQ(Lines().size(), 1u);
+
+  Dialogs.Answers = {true};
+  OpenResult(Root + "plain.json");
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(w.Result().FileCount(), 2);
+}
+
+TEST_F(WindowResultFileTest, SavingWithoutAResultOnlySaysSo) {
+  TfrmMain& w = Open();
+  Dialogs.Files = {Q(Root + "r.json")};
+  Click(w.btnResultSaveResult);
+  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesNotResult")});
+  EXPECT_FALSE(Exists(Root + "r.json"));
+}
+
+}  // namespace
