@@ -115,13 +115,18 @@ bool ParseJournalLine(const std::string& line, TJournalEntry& e) {
   std::istringstream in(line);
   std::string kind, source, target, info, end;
   uint64_t device = 0, inode = 0;
-  in >> kind >> source >> target >> info >> device >> inode >> e.Identity.Size >> e.Identity.MTime.Sec >>
-      e.Identity.MTime.Nsec >> e.Look.Mode >> e.Look.Uid >> e.Look.Gid >> e.Look.ATime.Sec >>
-      e.Look.ATime.Nsec >> e.Look.MTime.Sec >> e.Look.MTime.Nsec >> end;
+  int64_t times[6] = {};  // seconds and nanoseconds of three times
+  in >> kind >> source >> target >> info >> device >> inode >> e.Identity.Size >> times[0] >> times[1] >>
+      e.Look.Mode >> e.Look.Uid >> e.Look.Gid >> times[2] >> times[3] >> times[4] >> times[5] >> end;
   // The closing "." tells a complete line from one a crash cut short.
   if (!in || end != "." || !KindOf(kind, e.Kind)) return false;
   std::string rest;
   if (in >> rest) return false;
+  TFileTime* fields[3] = {&e.Identity.MTime, &e.Look.ATime, &e.Look.MTime};
+  for (int t = 0; t < 3; ++t) {
+    if (times[2 * t + 1] < 0 || times[2 * t + 1] > 999999999) return false;
+    *fields[t] = {times[2 * t], int32_t(times[2 * t + 1])};
+  }
   e.Identity.Device = dev_t(device);
   e.Identity.Inode = ino_t(inode);
   return FromField(source, e.Source) && FromField(target, e.Target) && FromField(info, e.Info);

@@ -17,14 +17,16 @@ inline constexpr int64_t kChecksumUnreadable = -1;
 
 // A file time exactly as the system gives it: whole seconds since the
 // epoch (negative before 1970) and the nanoseconds within that second.
-struct TFileTime {
+// Twelve bytes, not sixteen: a search holds two for each file it sees.
+struct __attribute__((packed, aligned(4))) TFileTime {
   int64_t Sec = 0;
-  int64_t Nsec = 0;
+  int32_t Nsec = 0;
 
   auto operator<=>(const TFileTime&) const = default;
 };
+static_assert(sizeof(TFileTime) == 12);
 
-inline TFileTime FileTimeOf(const struct timespec& t) { return {int64_t(t.tv_sec), int64_t(t.tv_nsec)}; }
+inline TFileTime FileTimeOf(const struct timespec& t) { return {int64_t(t.tv_sec), int32_t(t.tv_nsec)}; }
 
 // What identifies a file on disk, so a later command can tell whether it
 // is still the file the search saw.

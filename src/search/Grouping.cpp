@@ -127,14 +127,25 @@ std::vector<std::vector<size_t>> PartitionByContent(const std::vector<TFileItem*
 
 void DropSameFiles(TFileList& list, TSearchProgress& progress) {
   TPumpTimer timer(progress);
+  // Sixteen bytes a file: the devices, few, are numbered.
   struct TKey {
-    uint64_t Device, Inode;
-    uint32_t Index;
+    uint64_t Inode;
+    uint32_t Device, Index;
+  };
+  static_assert(sizeof(TKey) == 16);
+  std::vector<dev_t> devices;
+  uint32_t lastDevice = 0;
+  auto deviceNumber = [&](dev_t device) {
+    if (lastDevice < devices.size() && devices[lastDevice] == device) return lastDevice;
+    const auto at = std::find(devices.begin(), devices.end(), device);
+    lastDevice = uint32_t(at - devices.begin());
+    if (at == devices.end()) devices.push_back(device);
+    return lastDevice;
   };
   std::vector<TKey> keys;
   keys.reserve(list.size());
   for (size_t i = 0; i < list.size(); ++i) {
-    keys.push_back({uint64_t(list[i].Identity.Device), uint64_t(list[i].Identity.Inode), uint32_t(i)});
+    keys.push_back({uint64_t(list[i].Identity.Inode), deviceNumber(list[i].Identity.Device), uint32_t(i)});
     timer.TickSometimes();
   }
   std::sort(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) {
@@ -391,9 +402,26 @@ void OrderGroupsLargestFirst(TFileList& list) {
   }
   std::stable_sort(spans.begin(), spans.end(),
                    [](const TSpan& x, const TSpan& y) { return x.Size > y.Size; });
-  TFileList ordered;
-  ordered.reserve(list.size());
+  // Place k gets the item at from[k]; the items move along the cycles of
+  // that permutation, in place, so no second list is ever held.
+  std::vector<uint32_t> from;
+  from.reserve(list.size());
   for (const auto& span : spans)
-    for (size_t i = span.Begin; i < span.End; ++i) ordered.push_back(std::move(list[i]));
-  list = std::move(ordered);
+    for (size_t i = span.Begin; i < span.End; ++i) from.push_back(uint32_t(i));
+  std::vector<bool> placed(list.size());
+  for (size_t k = 0; k < from.size(); ++k) {
+    if (placed[k] || from[k] == k) continue;
+    TFileItem first = std::move(list[k]);
+    size_t j = k;
+    for (;;) {
+      placed[j] = true;
+      const size_t source = from[j];
+      if (source == k) {
+        list[j] = std::move(first);
+        break;
+      }
+      list[j] = std::move(list[source]);
+      j = source;
+    }
+  }
 }

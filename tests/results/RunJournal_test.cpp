@@ -126,6 +126,13 @@ TEST(JournalLines, EveryByteAndEveryFieldComesBack) {
   // A line cut short (a crash while it was written) is not an entry.
   for (size_t cut : {size_t(1), line.size() / 2, line.size() - 1})
     EXPECT_FALSE(ParseJournalLine(line.substr(0, cut), back)) << cut;
+  // Nanoseconds outside a second are no time a file can have.
+  for (int64_t nsec : {int64_t(-1), int64_t(1000000000), int64_t(1) << 40}) {
+    e.Look.MTime = {5, 0};
+    std::string bad = JournalLine(e);
+    bad.replace(bad.rfind(" 0 ."), 4, " " + std::to_string(nsec) + " .");
+    EXPECT_FALSE(ParseJournalLine(bad, back)) << nsec;
+  }
 }
 
 TEST_F(Journal, EveryKindIsUndoneAfterARestart) {

@@ -1,6 +1,8 @@
 // Sorting by key, dropping unique keys, the thinning passes and the
 // byte-for-byte confirmation of groups.
+#include <algorithm>
 #include <map>
+#include <random>
 #include <sys/resource.h>
 
 #include "search/Grouping.h"
@@ -171,6 +173,35 @@ TEST(OrderGroupsLargestFirst, StableBySize) {
   }
   OrderGroupsLargestFirst(list);
   EXPECT_EQ(NamesOf(list), "cdfgeab");
+}
+
+// The groups move in place along the cycles of their new order: every
+// item lands once, whatever the cycles look like.
+TEST(OrderGroupsLargestFirst, ManyGroupsMovedInPlace) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 50; ++round) {
+    TFileList list;
+    std::vector<std::pair<int64_t, std::string>> groups;  // size, names
+    const int count = 1 + int(random() % 40);
+    for (int g = 0; g < count; ++g) {
+      const int64_t size = int64_t(random() % 6);
+      std::string names;
+      for (int f = 0, files = 1 + int(random() % 3); f < files; ++f) {
+        TFileItem item;
+        item.Name = std::to_string(list.size()) + ",";
+        item.Size = size;
+        item.Group = uint32_t(g + 1);
+        names += item.Name + " ";
+        list.push_back(item);
+      }
+      groups.emplace_back(size, names);
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    std::string expected;
+    for (const auto& group : groups) expected += group.second;
+    OrderGroupsLargestFirst(list);
+    EXPECT_EQ(NamesOf(list), expected) << "round " << round;
+  }
 }
 
 // Files on disk for VerifyGroups: the list as the earlier steps leave it.
