@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <future>
 #include <cstring>
 #include <ctime>
 #include <cstdio>
@@ -163,10 +165,11 @@ void RemovePlaced(int dir, const std::string& name, const struct stat& placed) {
 // Bytes one system call of a copy moves: the caller's progress runs
 // between slices, so this bounds the time it waits.
 constexpr size_t kSlice = 1 << 20;
-// Writeback of a copy is started slice by slice and waited for this many
-// slices behind, so the copy never has more unwritten data than that and
-// the flush at its end is short.
-constexpr int64_t kWriteBehind = 4 * int64_t(kSlice);
+// Writeback of a copy is started slice by slice and waited for this far
+// behind: far enough that a disk keeping pace has long written it (the
+// wait costs nothing), near enough that a slow disk paces the copy slice by
+// slice rather than all at once in the flush at its end.
+constexpr int64_t kWriteBehind = 64 * int64_t(kSlice);
 
 bool CopyRangeUnsupported(int e) {
   return e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == ENOTSUP || e == EBADF;
@@ -278,6 +281,20 @@ TFileOpResult CopyContent(int in, int out, int64_t size, bool mayShare, const TC
   return {};
 }
 
+// Runs flush (an fsync, which waits for the disk and may take long on a
+// busy or slow one) on a helper thread while this thread tells progress
+// (done = total) every 10 ms, so the caller's window stays alive. progress
+// refusing sets stopped; the flush itself cannot be cut short and is
+// waited for all the same. Returns the flush's errno, 0 when it succeeded.
+int FlushTelling(const std::function<int()>& flush, int64_t total, const TCopyProgress& progress, bool& stopped) {
+  if (!progress) return flush();
+  // The future's end waits for the thread, also when progress throws.
+  std::future<int> done = std::async(std::launch::async, flush);
+  while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+    if (!stopped && !progress(total, total)) stopped = true;
+  return done.get();
+}
+
 // Removes a temporary file however its copy ends, unless kept.
 class TTempFile {
  public:
@@ -325,7 +342,11 @@ TFileOpResult CopyToTemp(int in, const struct stat& st, const TFileLook& look, i
   const struct timespec times[2] = {{time_t(look.ATime.Sec), long(look.ATime.Nsec)},
                                     {time_t(look.MTime.Sec), long(look.MTime.Nsec)}};
   if (::futimens(out.Get(), times) != 0) return Failure(errno);
-  if (::fsync(out.Get()) != 0) return Failure(errno);
+  bool stopped = false;
+  const int fd = out.Get();
+  const int e = FlushTelling([fd] { return ::fsync(fd) == 0 ? 0 : errno; }, int64_t(st.st_size), progress, stopped);
+  if (stopped) return Result(TFileOpStatus::Stopped);
+  if (e != 0) return Failure(e);
   if (::fstat(out.Get(), &written) != 0) return Failure(errno);
   if (written.st_size != st.st_size) return Result(TFileOpStatus::SourceChanged);
   if (int e = out.Close()) return Failure(e);
@@ -395,8 +416,14 @@ TFileOpResult MoveAcross(const TSource& src, const TFileIdentity& identity, int 
   if (placedOut) *placedOut = IdentityOf(placed);
 
   // The copy's content and name reach the disk before the source's name
-  // goes; the source is checked once more right before it goes.
-  int e = SyncFolder(dir);
+  // goes; the source is checked once more right before it goes. A stop
+  // while the name is flushed still takes the copy back.
+  bool stopped = false;
+  int e = FlushTelling([dir] { return SyncFolder(dir); }, int64_t(src.St.st_size), progress, stopped);
+  if (stopped) {
+    RemovePlaced(dir, src.Name, placed);
+    return Result(TFileOpStatus::Stopped);
+  }
   if (e == 0) e = Fault(TFileOpStep::RemoveSource);
   if (e == 0) {
     TFileOpResult r = Recheck(src);

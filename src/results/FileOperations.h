@@ -57,9 +57,12 @@ std::string DestinationPath(std::string_view source, std::string_view folder);
 
 // How far a copy has got: bytes of the file done (holes count as done) and
 // its size. Called between the slices of a file larger than one slice, so
-// the caller can keep its window alive; a slice moves at most 1 MiB. Returning
-// false stops the copy: its temporary file goes, the source and the
-// destination folder are as they were, and the operation ends Stopped.
+// the caller can keep its window alive (a slice moves at most 1 MiB), and
+// every 10 ms while the copy is flushed to disk (done = total; the flush
+// runs on a helper thread meanwhile). Always on the caller's thread.
+// Returning false stops the copy: its temporary file goes (once a flush
+// under way has ended), the source and the destination folder are as they
+// were, and the operation ends Stopped.
 using TCopyProgress = std::function<bool(int64_t done, int64_t total)>;
 
 // A file is read-only when its owner may not write it.
