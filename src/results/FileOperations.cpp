@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <future>
+#include <system_error>
 #include <cstring>
 #include <ctime>
 #include <cstdio>
@@ -289,7 +290,12 @@ TFileOpResult CopyContent(int in, int out, int64_t size, bool mayShare, const TC
 int FlushTelling(const std::function<int()>& flush, int64_t total, const TCopyProgress& progress, bool& stopped) {
   if (!progress) return flush();
   // The future's end waits for the thread, also when progress throws.
-  std::future<int> done = std::async(std::launch::async, flush);
+  std::future<int> done;
+  try {
+    done = std::async(std::launch::async, flush);
+  } catch (const std::system_error&) {
+    return flush();  // no thread to be had: flush here
+  }
   while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
     if (!stopped && !progress(total, total)) stopped = true;
   return done.get();
