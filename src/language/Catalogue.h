@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 135> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 137> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.
@@ -55,6 +55,8 @@ inline constexpr std::array<std::string_view, 135> kCatalogueKeys = {
     "AutomaticMarkerKeepAdd", "AutomaticMarkerKeepRemove", "AutomaticMarkerKeepUp",
     "mesFileProtected", "mesNoKeptFile", "mesRunSummary", "mesJournalNotWritten",
     "mesNothingToUndo", "mesWantUndo", "mesUndoDone", "mesUndoLeft",
+    // The command run's step text: the file at hand, and a copy's bytes.
+    "RunStepFile", "RunStepBytes",
 };
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -74,6 +76,10 @@ inline constexpr std::array<std::string_view, 135> kCatalogueKeys = {
 // one per line, for "mesUndoLeft"; the journal's file for
 // "mesJournalNotWritten".
 constexpr int CataloguePlaceholders(std::string_view key) {
+  // The command run's step text: the file's path; the path, the bytes
+  // done and the bytes in all.
+  if (key == "RunStepFile") return 1;
+  if (key == "RunStepBytes") return 3;
   if (key == "LabelTotalSize") return 3;
   if (key == "mesRunSummary") return 7;
   if (key == "mesWantUndo" || key == "mesUndoDone" || key == "mesUndoLeft" ||

@@ -43,7 +43,9 @@ bool ContentSurvives(const TCommand& command) {
 }
 
 // Carries out a command; entry learns what to write in the journal.
-TFileOpResult Execute(const TCommand& command, const TRunOptions& options, TJournalEntry& entry) {
+// copyProgress follows a copy or move slice by slice.
+TFileOpResult Execute(const TCommand& command, const TRunOptions& options, const TCopyProgress& copyProgress,
+                      TJournalEntry& entry) {
   entry.Source = command.Source;
   // Protected since the command was given: it changes nothing.
   if (command.File && command.File->Protected && ChangesFile(command.Kind)) return {TFileOpStatus::Protected, 0};
@@ -71,11 +73,11 @@ TFileOpResult Execute(const TCommand& command, const TRunOptions& options, TJour
     case TCommandKind::Move:
       entry.Kind = TJournalKind::Move;
       entry.Target = DestinationPath(command.Source, command.Target);
-      return MoveResultFile(command.Source, command.Identity, command.Target, &entry.Identity);
+      return MoveResultFile(command.Source, command.Identity, command.Target, &entry.Identity, copyProgress);
     case TCommandKind::Copy:
       entry.Kind = TJournalKind::Copy;
       entry.Target = DestinationPath(command.Source, command.Target);
-      return CopyResultFile(command.Source, command.Identity, command.Target, &entry.Identity);
+      return CopyResultFile(command.Source, command.Identity, command.Target, &entry.Identity, copyProgress);
     case TCommandKind::Link:
       entry.Kind = TJournalKind::Link;
       entry.Target = command.Target;
@@ -391,15 +393,30 @@ TRunSummary RunCommands(TCommandList& commands, TSearchProgress& progress, const
   TRunSummary summary;
   if (commands.Count() == 0) return summary;
   TResultModel& model = commands.Model();
+  // In the middle of a large file the pump runs between slices; a stop
+  // there takes the copy back and ends the run with this command undone.
+  const TCopyProgress copyProgress = [&](int64_t done, int64_t total) {
+    if (options.FileProgress) options.FileProgress(done, total);
+    try {
+      progress.Pump();
+    } catch (const EMyStop&) {
+      return false;
+    }
+    return true;
+  };
   try {
     commands.ClearFailMarks();
-    progress.SetRange(commands.Count() - 1);
+    // The bar counts the commands done; the one at hand moves it by its
+    // bytes (FileProgress) towards the next.
+    progress.SetRange(commands.Count());
     int processed = 0;
     int row = 0;
     while (row < commands.Count()) {
       if (options.CommandStarting) options.CommandStarting(row);
       TJournalEntry entry;
-      TFileOpResult result = Execute(commands.At(row), options, entry);
+      TFileOpResult result = Execute(commands.At(row), options, copyProgress, entry);
+      // Stopped midway: nothing changed, the line stays as it was.
+      if (result.Status == TFileOpStatus::Stopped) throw EMyStop();
       if (result.Ok()) {
         ++summary.Done;
         if (options.Journal) options.Journal->Add(entry);
@@ -408,9 +425,9 @@ TRunSummary RunCommands(TCommandList& commands, TSearchProgress& progress, const
         commands.SetFailed(row, result);
       }
       bool removed = commands.FinishCommand(row);
+      ++processed;
       progress.SetPosition(processed);
       progress.Pump();
-      ++processed;
       if (!removed) ++row;
     }
   } catch (const EMyStop&) {

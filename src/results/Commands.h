@@ -190,6 +190,9 @@ struct TRunOptions {
   std::function<bool(const std::string& path)> ConfirmDeleteReadOnly;
   // Called before each command with its row (the window selects it).
   std::function<void(int row)> CommandStarting;
+  // How far the copy or move at hand has got (bytes done, the file's size),
+  // told right before the run pumps in the middle of a large file.
+  std::function<void(int64_t done, int64_t total)> FileProgress;
   // Where what the run does is written as it goes; none when null.
   TRunJournal* Journal = nullptr;
 };
@@ -201,8 +204,12 @@ struct TRunSummary {
 };
 
 // Carries out the list from the top: a command that succeeds leaves the
-// list with its file, one that fails stays with "can not " in front. Calls
-// progress.Pump() after each command; EMyStop ends the run after the
-// current command. Emptied groups are pruned however the run ends; any
-// other exception is passed on after that.
+// list with its file, one that fails stays with "can not " in front. The
+// progress range is the number of commands; after each command the
+// position is the number carried out and progress.Pump() is called, and a
+// copy or move of a large file calls it between its slices as well.
+// EMyStop ends the run after the current command, or in the middle of a
+// copy or move, which is then taken back: its line stays as it was (not
+// failed), so the next run carries it out. Emptied groups are pruned
+// however the run ends; any other exception is passed on after that.
 TRunSummary RunCommands(TCommandList& commands, TSearchProgress& progress, const TRunOptions& options);

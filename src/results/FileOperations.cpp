@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <future>
+#include <system_error>
 #include <cstring>
 #include <ctime>
 #include <cstdio>
@@ -160,11 +163,169 @@ void RemovePlaced(int dir, const std::string& name, const struct stat& placed) {
     ::unlinkat(dir, name.c_str(), 0);
 }
 
+// Bytes one system call of a copy moves: the caller's progress runs
+// between slices, so this bounds the time it waits.
+constexpr size_t kSlice = 1 << 20;
+// Writeback of a copy is started slice by slice and waited for this far
+// behind: far enough that a disk keeping pace has long written it (the
+// wait costs nothing), near enough that a slow disk paces the copy slice by
+// slice rather than all at once in the flush at its end.
+constexpr int64_t kWriteBehind = 64 * int64_t(kSlice);
+
+bool CopyRangeUnsupported(int e) {
+  return e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == ENOTSUP || e == EBADF;
+}
+
+int PwriteAll(int fd, const char* data, size_t size, int64_t offset) {
+  while (size > 0) {
+    ssize_t n = ::pwrite(fd, data, size, off_t(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= size_t(n);
+    offset += n;
+  }
+  return 0;
+}
+
+// Starts writeback of what the copy wrote and waits for the part written
+// a while ago. Errors are left to the flush at the end, which reports them.
+class TWriteBehind {
+ public:
+  explicit TWriteBehind(int fd) : Fd_(fd) {}
+  void Written(int64_t upTo) {
+    if (upTo - Started_ < int64_t(kSlice)) return;
+    ::sync_file_range(Fd_, Started_, upTo - Started_, SYNC_FILE_RANGE_WRITE);
+    Started_ = upTo;
+    if (Started_ - Waited_ > kWriteBehind) {
+      const int64_t until = Started_ - kWriteBehind;
+      ::sync_file_range(Fd_, Waited_, until - Waited_,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+      Waited_ = until;
+    }
+  }
+
+ private:
+  int Fd_;
+  int64_t Started_ = 0, Waited_ = 0;
+};
+
+// Copies the content of in (size bytes when checked) to the empty file out:
+// a clone of the whole file when mayShare and the file system can, else the
+// data extents slice by slice at their own offsets, so holes stay holes.
+// A source that ends early has shrunk: SourceChanged.
+TFileOpResult CopyContent(int in, int out, int64_t size, bool mayShare, const TCopyProgress& progress) {
+  if (mayShare) {
+    int e = Fault(TFileOpStep::Clone);
+    if (e == 0 && ::ioctl(out, FICLONE, in) == 0) return {};
+    // Not offered here (another file system, no shared blocks): copy.
+    if (::ftruncate(out, 0) != 0) return Failure(errno);
+  }
+  bool copyRange = mayShare;
+  std::vector<char> buffer;
+  TWriteBehind writeBehind(out);
+  int64_t pos = 0;
+  while (pos < size) {
+    off_t data = ::lseek(in, off_t(pos), SEEK_DATA);
+    int64_t end = size;
+    if (data < 0) {
+      if (errno == ENXIO) break;  // a hole up to the end
+      if (errno != EINVAL && errno != EOPNOTSUPP) return Failure(errno);
+      data = off_t(pos);  // no map of extents: all of it is data
+    } else {
+      const off_t hole = ::lseek(in, data, SEEK_HOLE);
+      if (hole < 0) return Failure(errno);
+      end = std::min<int64_t>(hole, size);
+    }
+    pos = std::min<int64_t>(data, size);
+    while (pos < end) {
+      if (int e = Fault(TFileOpStep::Write)) return Failure(e);
+      const size_t want = size_t(std::min<int64_t>(int64_t(kSlice), end - pos));
+      ssize_t n = -1;
+      if (copyRange) {
+        int e = Fault(TFileOpStep::CopyRange);
+        if (e == 0) {
+          loff_t from = pos, to = pos;
+          n = ::copy_file_range(in, &from, out, &to, want, 0);
+          if (n < 0) e = errno;
+        }
+        if (n < 0) {
+          if (e == EINTR) continue;
+          if (!CopyRangeUnsupported(e)) return Failure(e);
+          copyRange = false;  // read and write from here on
+          continue;
+        }
+        // Some file systems give nothing rather than an error: read to be sure.
+        if (n == 0) {
+          copyRange = false;
+          continue;
+        }
+      } else {
+        if (buffer.empty()) buffer.resize(kSlice);
+        n = ::pread(in, buffer.data(), want, off_t(pos));
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          return Failure(errno);
+        }
+        if (n == 0) return Result(TFileOpStatus::SourceChanged);
+        if (int e = PwriteAll(out, buffer.data(), size_t(n), pos)) return Failure(e);
+      }
+      pos += n;
+      writeBehind.Written(pos);
+      if (progress && pos < size && !progress(pos, size)) return Result(TFileOpStatus::Stopped);
+    }
+    pos = end;
+  }
+  if (::ftruncate(out, off_t(size)) != 0) return Failure(errno);
+  return {};
+}
+
+// Runs flush (an fsync, which waits for the disk and may take long on a
+// busy or slow one) on a helper thread while this thread tells progress
+// (done = total) every 10 ms, so the caller's window stays alive. progress
+// refusing sets stopped; the flush itself cannot be cut short and is
+// waited for all the same. Returns the flush's errno, 0 when it succeeded.
+int FlushTelling(const std::function<int()>& flush, int64_t total, const TCopyProgress& progress, bool& stopped) {
+  if (!progress) return flush();
+  // The future's end waits for the thread, also when progress throws.
+  std::future<int> done;
+  try {
+    done = std::async(std::launch::async, flush);
+  } catch (const std::system_error&) {
+    return flush();  // no thread to be had: flush here
+  }
+  while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+    if (!stopped && !progress(total, total)) stopped = true;
+  return done.get();
+}
+
+// Removes a temporary file however its copy ends, unless kept.
+class TTempFile {
+ public:
+  TTempFile(int dir, const std::string& name) : Dir_(dir), Name_(name) {}
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
+  ~TTempFile() {
+    if (!Kept_) ::unlinkat(Dir_, Name_.c_str(), 0);
+  }
+  void Keep() { Kept_ = true; }
+
+ private:
+  int Dir_;
+  const std::string& Name_;
+  bool Kept_ = false;
+};
+
 // Copies the open source (as st describes it) to a new temporary name in
 // dir, flushed, with look's permissions, owner and times. On failure
 // nothing is left; on success temp names it and written describes it.
+// mayShare allows a clone or copy_file_range, which may share blocks with
+// the source; progress as for CopyResultFile.
 TFileOpResult CopyToTemp(int in, const struct stat& st, const TFileLook& look, int dir,
-                         std::string& temp, struct stat& written) {
+                         std::string& temp, struct stat& written, bool mayShare,
+                         const TCopyProgress& progress) {
   TFd out;
   for (int attempt = 0; attempt < 100 && !out.Valid(); ++attempt) {
     temp = TempName();
@@ -172,38 +333,30 @@ TFileOpResult CopyToTemp(int in, const struct stat& st, const TFileLook& look, i
     if (!out.Valid() && errno != EEXIST) return Failure(errno);
   }
   if (!out.Valid()) return Failure(EEXIST);
+  // Declared after out: the name goes first, then the descriptor closes,
+  // also when progress throws.
+  TTempFile guard(dir, temp);
 
-  auto fail = [&](TFileOpResult r) {
-    out.Reset();
-    ::unlinkat(dir, temp.c_str(), 0);
-    return r;
-  };
-
-  std::vector<char> buffer(1 << 20);
-  int64_t copied = 0;
-  for (;;) {
-    ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(Failure(errno));
-    }
-    if (n == 0) break;
-    if (int e = WriteAll(out.Get(), buffer.data(), size_t(n))) return fail(Failure(e));
-    copied += n;
-  }
+  if (TFileOpResult r = CopyContent(in, out.Get(), int64_t(st.st_size), mayShare, progress); !r.Ok()) return r;
   // Written, grown or shrunk while it was read: not the file that was checked.
-  if (copied != st.st_size || !UnchangedOpen(in, st)) return fail(Result(TFileOpStatus::SourceChanged));
+  if (!UnchangedOpen(in, st)) return Result(TFileOpStatus::SourceChanged);
 
   if (::fchown(out.Get(), look.Uid, look.Gid) != 0) {
     // Only root may give a file away; the copy then belongs to the user.
   }
-  if (::fchmod(out.Get(), look.Mode & 07777) != 0) return fail(Failure(errno));
+  if (::fchmod(out.Get(), look.Mode & 07777) != 0) return Failure(errno);
   const struct timespec times[2] = {{time_t(look.ATime.Sec), long(look.ATime.Nsec)},
                                     {time_t(look.MTime.Sec), long(look.MTime.Nsec)}};
-  if (::futimens(out.Get(), times) != 0) return fail(Failure(errno));
-  if (::fsync(out.Get()) != 0) return fail(Failure(errno));
-  if (::fstat(out.Get(), &written) != 0) return fail(Failure(errno));
-  if (int e = out.Close()) return fail(Failure(e));
+  if (::futimens(out.Get(), times) != 0) return Failure(errno);
+  bool stopped = false;
+  const int fd = out.Get();
+  const int e = FlushTelling([fd] { return ::fsync(fd) == 0 ? 0 : errno; }, int64_t(st.st_size), progress, stopped);
+  if (stopped) return Result(TFileOpStatus::Stopped);
+  if (e != 0) return Failure(e);
+  if (::fstat(out.Get(), &written) != 0) return Failure(errno);
+  if (written.st_size != st.st_size) return Result(TFileOpStatus::SourceChanged);
+  if (int e = out.Close()) return Failure(e);
+  guard.Keep();
   return {};
 }
 
@@ -216,11 +369,13 @@ TFileLook LookOf(const struct stat& st) {
 // to a temporary name in dir, which is removed on any failure, then put
 // in place without replacing anything. On success placed holds the copy.
 // A source written while it was copied (the copy may mix old and new
-// bytes) fails with SourceChanged and leaves nothing in dir.
+// bytes) fails with SourceChanged and leaves nothing in dir; so does one
+// that progress stopped (Stopped).
 TFileOpResult CopyIntoFolder(int in, const struct stat& st, int dir, const std::string& name,
-                             struct stat& placed) {
+                             struct stat& placed, const TCopyProgress& progress) {
   std::string temp;
-  if (TFileOpResult r = CopyToTemp(in, st, LookOf(st), dir, temp, placed); !r.Ok()) return r;
+  if (TFileOpResult r = CopyToTemp(in, st, LookOf(st), dir, temp, placed, true, progress); !r.Ok())
+    return r;
   if (int e = RenameNoReplace(dir, temp, dir, name)) {
     ::unlinkat(dir, temp.c_str(), 0);
     return e == EEXIST ? Result(TFileOpStatus::TargetExists, e) : Failure(e);
@@ -258,16 +413,23 @@ int SyncFolder(int dir) {
 }
 
 TFileOpResult MoveAcross(const TSource& src, const TFileIdentity& identity, int dir,
-                         TFileIdentity* placedOut) {
+                         TFileIdentity* placedOut, const TCopyProgress& progress) {
   TFd in;
   if (TFileOpResult r = OpenVerified(src, identity, in); !r.Ok()) return r;
   struct stat placed {};
-  if (TFileOpResult r = CopyIntoFolder(in.Get(), src.St, dir, src.Name, placed); !r.Ok()) return r;
+  if (TFileOpResult r = CopyIntoFolder(in.Get(), src.St, dir, src.Name, placed, progress); !r.Ok())
+    return r;
   if (placedOut) *placedOut = IdentityOf(placed);
 
   // The copy's content and name reach the disk before the source's name
-  // goes; the source is checked once more right before it goes.
-  int e = SyncFolder(dir);
+  // goes; the source is checked once more right before it goes. A stop
+  // while the name is flushed still takes the copy back.
+  bool stopped = false;
+  int e = FlushTelling([dir] { return SyncFolder(dir); }, int64_t(src.St.st_size), progress, stopped);
+  if (stopped) {
+    RemovePlaced(dir, src.Name, placed);
+    return Result(TFileOpStatus::Stopped);
+  }
   if (e == 0) e = Fault(TFileOpStep::RemoveSource);
   if (e == 0) {
     TFileOpResult r = Recheck(src);
@@ -334,7 +496,8 @@ static TFileOpResult PrepareTransfer(const std::string& path, const TFileIdentit
 }
 
 TFileOpResult MoveResultFile(const std::string& path, const TFileIdentity& identity,
-                             const std::string& folder, TFileIdentity* placed) {
+                             const std::string& folder, TFileIdentity* placed,
+                             const TCopyProgress& progress) {
   TSource src;
   TFd dir;
   if (TFileOpResult r = PrepareTransfer(path, identity, folder, src, dir); !r.Ok()) return r;
@@ -348,18 +511,19 @@ TFileOpResult MoveResultFile(const std::string& path, const TFileIdentity& ident
   if (e == EEXIST) return Result(TFileOpStatus::TargetExists, e);
   if (e == ENOENT) return Result(TFileOpStatus::SourceMissing, e);
   if (e != EXDEV) return Failure(e);
-  return MoveAcross(src, identity, dir.Get(), placed);
+  return MoveAcross(src, identity, dir.Get(), placed, progress);
 }
 
 TFileOpResult CopyResultFile(const std::string& path, const TFileIdentity& identity,
-                             const std::string& folder, TFileIdentity* placedOut) {
+                             const std::string& folder, TFileIdentity* placedOut,
+                             const TCopyProgress& progress) {
   TSource src;
   TFd dir;
   if (TFileOpResult r = PrepareTransfer(path, identity, folder, src, dir); !r.Ok()) return r;
   TFd in;
   if (TFileOpResult r = OpenVerified(src, identity, in); !r.Ok()) return r;
   struct stat placed {};
-  TFileOpResult r = CopyIntoFolder(in.Get(), src.St, dir.Get(), src.Name, placed);
+  TFileOpResult r = CopyIntoFolder(in.Get(), src.St, dir.Get(), src.Name, placed, progress);
   if (r.Ok() && placedOut) *placedOut = IdentityOf(placed);
   return r;
 }
@@ -630,7 +794,8 @@ TFileOpResult GiveOwnCopy(const std::string& path, const TFileIdentity& expected
   if (TFileOpResult r = OpenVerified(src, IdentityOf(src.St), in); !r.Ok()) return r;
   std::string temp;
   struct stat written {};
-  if (TFileOpResult r = CopyToTemp(in.Get(), src.St, look, src.Dir.Get(), temp, written); !r.Ok()) return r;
+  if (TFileOpResult r = CopyToTemp(in.Get(), src.St, look, src.Dir.Get(), temp, written, false, {}); !r.Ok())
+    return r;
   auto fail = [&](TFileOpResult r) {
     ::unlinkat(src.Dir.Get(), temp.c_str(), 0);
     return r;

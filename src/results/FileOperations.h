@@ -36,6 +36,7 @@ enum class TFileOpStatus {
   NotSameFileSystem,    // a link or clone across file systems
   NotSupported,         // the file system offers no clones
   Protected,            // the file lies in a protected folder
+  Stopped,              // the caller stopped a copy midway; nothing changed
   Failed,               // refused by the system; Errno tells why
 };
 
@@ -53,6 +54,16 @@ std::string_view NamePart(std::string_view path);
 // Where a move or copy puts source: the folder joined with the source's
 // name, with one '/' between them unless the folder ends with one.
 std::string DestinationPath(std::string_view source, std::string_view folder);
+
+// How far a copy has got: bytes of the file done (holes count as done) and
+// its size. Called between the slices of a file larger than one slice, so
+// the caller can keep its window alive (a slice moves at most 1 MiB), and
+// every 10 ms while the copy is flushed to disk (done = total; the flush
+// runs on a helper thread meanwhile). Always on the caller's thread.
+// Returning false stops the copy: its temporary file goes (once a flush
+// under way has ended), the source and the destination folder are as they
+// were, and the operation ends Stopped.
+using TCopyProgress = std::function<bool(int64_t done, int64_t total)>;
 
 // A file is read-only when its owner may not write it.
 // confirmReadOnly is asked before a read-only file is deleted; without it
@@ -81,13 +92,22 @@ TFileOpResult RestoreFromTrash(const TTrashedFile& trashed, const TFileIdentity&
 // its copy back and stays; one that someone else removed after the copy
 // was complete leaves the copy, which may be all that is left of it. The
 // file keeps its permissions and modification time.
-// placed, when given, learns what the file is at its new place.
+// placed, when given, learns what the file is at its new place; progress,
+// when given, follows a copy across file systems (and may stop it).
 TFileOpResult MoveResultFile(const std::string& path, const TFileIdentity& identity,
-                             const std::string& folder, TFileIdentity* placed = nullptr);
+                             const std::string& folder, TFileIdentity* placed = nullptr,
+                             const TCopyProgress& progress = {});
 // A changed source is refused as well: the copy would not be the file the
 // user chose from the result.
+//
+// How a copy (of a move across file systems too) is made: a clone of the
+// whole file (FICLONE) where the file system can share blocks, else
+// copy_file_range, else read and write; slice by slice, data extents only,
+// so a sparse file stays sparse. Writeback of the copy is started as it
+// goes, so the flush before it takes its name stays short.
 TFileOpResult CopyResultFile(const std::string& path, const TFileIdentity& identity,
-                             const std::string& folder, TFileIdentity* placed = nullptr);
+                             const std::string& folder, TFileIdentity* placed = nullptr,
+                             const TCopyProgress& progress = {});
 
 // What a file looked like besides its content: permissions, owner, times.
 struct TFileLook {
@@ -115,7 +135,8 @@ TFileOpResult CloneResultFile(const std::string& path, const TFileIdentity& iden
 // Gives the file at path (still the one described by expected: inode,
 // size, modification time) its own inode again: its content is copied to
 // a temporary name beside it, given look, and renamed over the name.
-// Undoes a hard link or a clone.
+// Undoes a hard link or a clone, so the copy is read and written, never
+// cloned: its blocks are its own.
 TFileOpResult GiveOwnCopy(const std::string& path, const TFileIdentity& expected, const TFileLook& look);
 // Removes the file at path when it is still the one described by
 // expected (a copy a run made).
@@ -135,6 +156,9 @@ bool ReadFileIdentity(const std::string& path, TFileIdentity& identity);
 // link-and-unlink way of file systems without RENAME_NOREPLACE). A hook may
 // also change the disk (a file appearing at the destination just before
 // it is placed).
-enum class TFileOpStep { Unlink, Place, Write, RemoveSource };
+// Write comes before each slice a copy writes, whichever way; Clone before
+// the clone of a whole file and CopyRange before each copy_file_range
+// (EOPNOTSUPP, EXDEV and the like there take the next way).
+enum class TFileOpStep { Unlink, Place, Write, RemoveSource, Clone, CopyRange };
 using TFileOpFaultHook = std::function<int(TFileOpStep step)>;
 void SetFileOpFaultHook(TFileOpFaultHook hook);

@@ -1,6 +1,8 @@
 #include "ui/CommandRun.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <algorithm>
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/WindowServices.h"
@@ -23,6 +25,42 @@ TCommandRun::TCommandRun(TWindowServices& services, TResultPage& page, const boo
 }
 
 TCommandRun::~TCommandRun() = default;
+
+QString FitPathText(const QFontMetrics& metrics, int width, const QString& format,
+                    std::vector<QString> args) {
+  QString text = FormatArgs(format, args);
+  if (args.empty() || metrics.horizontalAdvance(text) <= width) return text;
+  const QString path = args[0];
+  args[0].clear();
+  const int rest = metrics.horizontalAdvance(FormatArgs(format, args));
+  args[0] = metrics.elidedText(path, Qt::ElideMiddle, std::max(0, width - rest));
+  text = FormatArgs(format, args);
+  if (metrics.horizontalAdvance(text) > width) text = metrics.elidedText(text, Qt::ElideRight, width);
+  return text;
+}
+
+void TCommandRun::ShowStep() {
+  if (AtHand_.Started == 0) return;
+  QLabel& step = *Page_.Panel1->Step;
+  // The position counts the commands carried out: once it reaches the
+  // ones started, the one at hand is done and its bytes say no more.
+  const bool underWay = Pump_->Position() < AtHand_.Started;
+  std::vector<QString> args{AtHand_.Path};
+  QString format = S_.GetText("RunStepFile");
+  if (underWay && AtHand_.Copies && AtHand_.Done > 0) {
+    format = S_.GetText("RunStepBytes");
+    args.push_back(QString::fromStdString(FormatSize(AtHand_.Done)));
+    args.push_back(QString::fromStdString(FormatSize(AtHand_.Total)));
+  }
+  QString text;
+  try {
+    text = FitPathText(step.fontMetrics(), step.contentsRect().width(), format, args);
+  } catch (const EFormatError&) {
+    // A language file's text that does not fit: the path alone.
+    text = FitPathText(step.fontMetrics(), step.contentsRect().width(), "%s", {AtHand_.Path});
+  }
+  if (step.text() != text) step.setText(text);
+}
 
 void TCommandRun::btnResultPauseClick() { TogglePause(S_, *Page_.Panel1->Pause); }
 void TCommandRun::btnResultStopClick() {
@@ -69,11 +107,28 @@ void TCommandRun::btnResultRunClick() {
     options.ConfirmDeleteReadOnly = [this](const std::string& path) {
       return S_.AskYesNo(FormatMessage1(S_.GetText("mesFileReadOnly"), DisplayPath(path)));
     };
-    options.CommandStarting = [this](int row) { Page_.SelectLine(row); };
+    options.CommandStarting = [this, &commands](int row) {
+      Page_.SelectLine(row);
+      const TCommand& command = commands.At(row);
+      AtHand_.Path = DisplayPath(command.Source);
+      AtHand_.Copies = command.Kind == TCommandKind::Move || command.Kind == TCommandKind::Copy;
+      AtHand_.Done = 0;
+      AtHand_.Total = command.Identity.Size;
+      ++AtHand_.Started;
+    };
+    options.FileProgress = [this](int64_t done, int64_t total) {
+      AtHand_.Done = done;
+      AtHand_.Total = total;
+      Pump_->SetUnitPart(done, total);
+    };
+    AtHand_ = {};
+    Pump_->OnFlush = [this] { ShowStep(); };
     RunCommands(commands, *Pump_, options);
   } catch (const std::exception& e) {
     S_.ReportFailure(e);
   }
+  Pump_->OnFlush = nullptr;
+  AtHand_ = {};
   strip.Step->setText(S_.GetText("ResultStep0"));
   strip.Percent->setText("0%");
   Pump_->SetRange(0);

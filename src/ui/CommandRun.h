@@ -3,8 +3,11 @@
 // command list from the top.
 
 #include <QObject>
+#include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ui/WindowPump.h"
 
@@ -33,8 +36,28 @@ class TCommandRun : public QObject {
   std::function<void()> Finished;
 
  private:
+  // The step label while the run goes: the file at hand, and the bytes a
+  // copy or move has done while it is under way.
+  void ShowStep();
+
   TWindowServices& S_;
   TResultPage& Page_;
   std::unique_ptr<TWindowPump> Pump_;
   bool Running_ = false;
+
+  // The command at hand: its file as shown, whether it copies bytes, how
+  // far it has got, and how many commands have started.
+  struct TAtHand {
+    QString Path;
+    bool Copies = false;
+    int64_t Done = 0, Total = 0;
+    int Started = 0;
+  } AtHand_;
 };
+
+class QFontMetrics;
+// format filled with args, args[0] (a path) shortened in the middle so that
+// the text fits width; when even the rest does not fit, the text is cut at
+// its end.
+QString FitPathText(const QFontMetrics& metrics, int width, const QString& format,
+                    std::vector<QString> args);

@@ -16,6 +16,7 @@ TProgressStrip::TProgressStrip(QWidget* parent, const TNames& n) : QWidget(paren
 
   auto* texts = new QHBoxLayout;
   Step = Make<QLabel>(this, n.Step);
+  Step->setTextFormat(Qt::PlainText);  // it shows file names, which may look like markup
   Percent = Make<QLabel>(this, n.Percent);
   Percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Percent->setText("0%");

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
+#include <climits>
 
 namespace {
 constexpr int kPausePass = 80;  // ms one pass of the pump waits while paused
@@ -15,18 +17,26 @@ TWindowPump::TWindowPump(QProgressBar* bar, QLabel* percent, TTagButton* pause,
   PauseWake_.setSingleShot(true);
 }
 
+int TWindowPump::Scale() const { return std::min(1000, INT_MAX / std::max(1, Max_)); }
+
 void TWindowPump::SetRange(int maximum) {
   Max_ = maximum;
   Pos_ = 0;
+  UnitDone_ = UnitTotal_ = 0;
   // A bar of 0..0 would show Qt's busy animation; an empty bar is meant.
-  Bar_->setRange(0, std::max(1, maximum));
+  Bar_->setRange(0, std::max(1, maximum) * Scale());
   Bar_->setValue(0);
 }
 
 void TWindowPump::Flush() {
-  if (Bar_->value() != Pos_) Bar_->setValue(Pos_);
-  const QString percent = QString::number(Max_ ? int64_t(Pos_) * 100 / Max_ : 0) + '%';
+  const int64_t scale = Scale();
+  int64_t value = int64_t(Pos_) * scale;
+  if (UnitTotal_ > 0) value += std::clamp<int64_t>(UnitDone_, 0, UnitTotal_) * scale / UnitTotal_;
+  value = std::clamp<int64_t>(value, 0, int64_t(std::max(1, Max_)) * scale);
+  if (Bar_->value() != value) Bar_->setValue(int(value));
+  const QString percent = QString::number(Max_ ? value * 100 / (int64_t(Max_) * scale) : 0) + '%';
   if (Percent_->text() != percent) Percent_->setText(percent);
+  if (OnFlush) OnFlush();
 }
 
 void TWindowPump::Pump() {

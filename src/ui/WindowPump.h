@@ -35,12 +35,24 @@ class TWindowPump : public TSearchProgress {
   TWindowPump(QProgressBar* bar, QLabel* percent, TTagButton* pause, TTagButton* stop,
               const bool* quitRequested);
   void SetRange(int maximum) override;
-  void SetPosition(int position) override { Pos_ = position; }
+  void SetPosition(int position) override {
+    Pos_ = position;
+    UnitDone_ = UnitTotal_ = 0;
+  }
+  // How far the unit at hand has got (a file's bytes done of its size):
+  // the bar and the percentage move that part of the way from Position
+  // towards Position + 1. SetPosition and SetRange start it again at 0.
+  void SetUnitPart(int64_t done, int64_t total) {
+    UnitDone_ = done;
+    UnitTotal_ = total;
+  }
   int Position() const override { return Pos_; }
   int Maximum() const override { return Max_; }
   void Pump() override;
-  // Shows the position on the bar and the label now.
+  // Shows the position on the bar and the label now, then calls OnFlush.
   void Flush();
+  // Called each time the bar is shown, for texts that follow the operation.
+  std::function<void()> OnFlush;
   // Milliseconds between two rounds of event handling (tests use 0).
   void SetEventInterval(int ms) { EventInterval_ = ms; }
 
@@ -63,8 +75,12 @@ class TWindowPump : public TSearchProgress {
   TTagButton* Pause_;
   TTagButton* Stop_;
   const bool* QuitRequested_;
+  // Bar steps per unit, so the bar can move within a unit.
+  int Scale() const;
+
   int Max_ = 0;
   int Pos_ = 0;
+  int64_t UnitDone_ = 0, UnitTotal_ = 0;
   QElapsedTimer SinceEvents_;
   QTimer PauseWake_;
   int EventInterval_ = 20;

@@ -6,6 +6,7 @@
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,8 +247,9 @@ TEST_F(Commands, RunCarriesOutEachKind) {
   EXPECT_EQ(Model.Totals().All, 2 * 999);
   EXPECT_EQ(Model.Totals().Groups, 999);
   EXPECT_EQ(Model.Totals().Marked, 0);
-  EXPECT_EQ(Progress.Ranges, std::vector<int>{2});
-  EXPECT_EQ(Progress.PumpedAt, (std::vector<int>{0, 1, 2}));
+  // The bar counts the commands carried out: a third, two thirds, all.
+  EXPECT_EQ(Progress.Ranges, std::vector<int>{3});
+  EXPECT_EQ(Progress.PumpedAt, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(Progress.Position(), 0);
 }
 
@@ -314,7 +316,7 @@ TEST_F(Commands, FailedLinesStayInOrderAndAreRetried) {
   EXPECT_EQ(Lines(), std::vector<std::string>{"can not Delete: " + Root + "A"});
   EXPECT_EQ(ReadAll(Target + "/C"), "content of C");
   EXPECT_EQ(Model.Totals().Marked, 1000);
-  EXPECT_EQ(Progress.Ranges, (std::vector<int>{2, 1}));
+  EXPECT_EQ(Progress.Ranges, (std::vector<int>{3, 2}));
 }
 
 TEST_F(Commands, StopEndsTheRunAfterTheCurrentCommand) {
@@ -329,6 +331,55 @@ TEST_F(Commands, StopEndsTheRunAfterTheCurrentCommand) {
   EXPECT_FALSE(Exists(Root + "d"));
   EXPECT_EQ(Model.GroupCount(), 2);  // c and d's group went at the clean-up
   EXPECT_EQ(Progress.Position(), 0);
+}
+
+// A stop in the middle of a large move across file systems: the pump runs
+// between the file's slices, the move is taken back, and its line stays as
+// it was, neither done nor failed, for the next run to carry out.
+TEST_F(Commands, StopInTheMiddleOfALargeMoveKeepsItsLine) {
+  const std::string other = Root + "other";
+  ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
+  if (::mount("tmpfs", other.c_str(), "tmpfs", 0, "size=32m") != 0)
+    GTEST_SKIP() << "a second file system is needed: mounting a tmpfs takes root";
+  struct TUnmount {
+    std::string Dir;
+    ~TUnmount() { ::umount2(Dir.c_str(), MNT_DETACH); }
+  } unmount{other};
+  Build({{"a", "b"}, {"big", "big2"}});
+  const std::string big(12 << 20, 'b');
+  for (const char* name : {"big", "big2"}) {
+    std::ofstream(Root + name, std::ios::binary) << big;
+    TResultFile* file = File(name);
+    ASSERT_TRUE(ReadFileIdentity(file->Path, file->Identity));
+  }
+  List.Add(File("a"), TCommandKind::Delete);
+  List.Add(File("big"), TCommandKind::Move, other);
+  std::vector<std::pair<int64_t, int64_t>> told;
+  TRunOptions options;
+  options.Trash = false;
+  options.FileProgress = [&](int64_t done, int64_t total) { told.emplace_back(done, total); };
+  Progress.StopAt = 4;  // after the delete and two slices of the move
+
+  const TRunSummary s = RunCommands(List, Progress, options);
+  EXPECT_TRUE(s.Stopped);
+  EXPECT_EQ(s.Done, 1);
+  EXPECT_EQ(s.Failed, 0);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Move: " + Root + "big->" + other});
+  EXPECT_FALSE(List.At(0).Failed);
+  EXPECT_TRUE(File("big")->Marked);
+  EXPECT_TRUE(ReadAll(Root + "big") == big);
+  EXPECT_TRUE(Entries(other).empty());
+  // The pump ran within the file, the bar at the one command done.
+  EXPECT_EQ(Progress.PumpedAt, (std::vector<int>{1, 1, 1, 1}));
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(told[0], (std::pair<int64_t, int64_t>{1 << 20, 12 << 20}));
+  EXPECT_EQ(told[2].first, 3 << 20);
+
+  // The next run carries it out.
+  Progress.StopAt = -1;
+  EXPECT_EQ(RunCommands(List, Progress, options).Done, 1);
+  EXPECT_FALSE(Exists(Root + "big"));
+  EXPECT_TRUE(ReadAll(other + "/big") == big);
 }
 
 TEST_F(Commands, ReadOnlyQuestion) {

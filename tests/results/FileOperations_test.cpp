@@ -7,6 +7,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <map>
+#include <cstring>
+#include <vector>
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -412,6 +416,261 @@ TEST_F(FileOps, SourceRewrittenDuringACrossFileSystemMoveLeavesNoCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TFdPair {
+  int A, B;
+  ~TFdPair() {
+    if (A >= 0) ::close(A);
+    if (B >= 0) ::close(B);
+  }
+};
+
+// Bytes that differ from slice to slice, so a slice copied to the wrong
+// place shows.
+std::string Varied(size_t size, unsigned seed = 1) {
+  std::string bytes(size, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (char& c : bytes) {
+    x = x * 1664525u + 1013904223u;
+    c = char(x >> 24);
+  }
+  return bytes;
+}
+
+// Whether two files hold the same bytes. Where neither has data both read
+// as zeros, so only the data extents of each are read and compared.
+bool SameBytes(const std::string& a, const std::string& b) {
+  TFdPair fds{::open(a.c_str(), O_RDONLY | O_CLOEXEC), ::open(b.c_str(), O_RDONLY | O_CLOEXEC)};
+  struct stat sa {}, sb {};
+  if (fds.A < 0 || fds.B < 0 || ::fstat(fds.A, &sa) != 0 || ::fstat(fds.B, &sb) != 0) return false;
+  if (sa.st_size != sb.st_size) return false;
+  std::vector<char> p(1 << 20), q(1 << 20);
+  for (int fd : {fds.A, fds.B}) {
+    for (off_t pos = 0; pos < sa.st_size;) {
+      const off_t data = ::lseek(fd, pos, SEEK_DATA);
+      if (data < 0) break;  // holes to the end
+      const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+      for (pos = data; pos < hole;) {
+        const size_t want = size_t(std::min<off_t>(off_t(p.size()), hole - pos));
+        if (::pread(fds.A, p.data(), want, pos) != ssize_t(want) ||
+            ::pread(fds.B, q.data(), want, pos) != ssize_t(want) || std::memcmp(p.data(), q.data(), want) != 0)
+          return false;
+        pos += off_t(want);
+      }
+    }
+  }
+  return true;
+}
+
+// A sparse file of size bytes: the given pieces of data at their offsets,
+// holes elsewhere (also at the end when the last piece ends before size).
+void MakeSparse(const std::string& path, int64_t size, const std::vector<std::pair<int64_t, std::string>>& pieces) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  for (const auto& [offset, bytes] : pieces)
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset), ssize_t(bytes.size()));
+  ASSERT_EQ(::ftruncate(fd, size), 0);
+  ::close(fd);
+}
+
+int64_t AllocatedBytes(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return int64_t(st.st_blocks) * 512;
+}
+
+}  // namespace
+
+// The caller stops a copy or move across file systems in the middle of a
+// large file: the copy is taken back and the source stays as it was. A
+// progress that throws (the window's pump may) leaves nothing behind either.
+TEST_F(FileOps, ACopyStoppedMidwayLeavesNothingAndKeepsTheSource) {
+  const std::string other = MountTmpfs("cross", "size=64m");
+  if (other.empty()) GTEST_SKIP() << "a second file system is needed: mounting a tmpfs takes root";
+  const std::string a = Src + "big.bin";
+  const std::string content = Varied(8 << 20);
+  const TFileIdentity id = Make(a, content);
+
+  struct Case {
+    const char* What;
+    bool Move;
+    bool Throws;
+  } cases[] = {{"copy stopped", false, false}, {"move stopped", true, false},
+               {"copy, progress throws", false, true}, {"move, progress throws", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<std::string> midway;  // what the destination held at the stop
+    int calls = 0;
+    const TCopyProgress stopAtThird = [&](int64_t, int64_t) {
+      if (++calls < 3) return true;
+      midway = Entries(other);
+      if (c.Throws) throw std::runtime_error("window closed");
+      return false;
+    };
+    TFileOpResult r;
+    const auto act = [&] {
+      r = c.Move ? MoveResultFile(a, id, other, nullptr, stopAtThird)
+                 : CopyResultFile(a, id, other, nullptr, stopAtThird);
+    };
+    if (c.Throws) {
+      EXPECT_THROW(act(), std::runtime_error);
+    } else {
+      act();
+      EXPECT_EQ(r.Status, TFileOpStatus::Stopped);
+    }
+    EXPECT_EQ(calls, 3);
+    ASSERT_EQ(midway.size(), 1u) << "no copy under way at the stop";
+    EXPECT_EQ(midway[0].substr(0, 11), ".quillmere-");
+    EXPECT_TRUE(Entries(other).empty());
+    TFileIdentity now;
+    ASSERT_TRUE(ReadFileIdentity(a, now));
+    EXPECT_TRUE(now == id);
+    EXPECT_TRUE(ReadAll(a) == content);
+  }
+  // Not stopped, the same move goes through.
+  ASSERT_TRUE(MoveResultFile(a, id, other, nullptr, [](int64_t, int64_t) { return true; }).Ok());
+  EXPECT_FALSE(Exists(a));
+  EXPECT_TRUE(ReadAll(other + "/big.bin") == content);
+}
+
+// Progress comes between the slices of a large file, each time further on,
+// then only at its end while the copy is flushed; a file of one slice that
+// flushes at once calls it not at all.
+TEST_F(FileOps, ProgressIsToldSliceBySliceWithinALargeFile) {
+  const std::string other = MountTmpfs("cross", "size=64m");
+  const std::string big = Src + "big.bin", small = Src + "small.bin";
+  const int64_t size = (20 << 20) + 12345;
+  const TFileIdentity bigId = Make(big, Varied(size_t(size))), smallId = Make(small, Varied(1000));
+  for (const std::string& folder : {Dst, other}) {
+    if (folder.empty()) continue;  // no second file system here
+    SCOPED_TRACE(folder);
+    std::vector<std::pair<int64_t, int64_t>> told;
+    const TCopyProgress record = [&](int64_t done, int64_t total) {
+      told.emplace_back(done, total);
+      return true;
+    };
+    ASSERT_TRUE(CopyResultFile(big, bigId, folder, nullptr, record).Ok());
+    EXPECT_TRUE(SameBytes(big, folder + "/big.bin"));
+    EXPECT_GE(told.size(), 20u);
+    for (size_t i = 0; i < told.size(); ++i) {
+      EXPECT_EQ(told[i].second, size);
+      if (i > 0 && told[i - 1].first == size) {
+        EXPECT_EQ(told[i].first, size);
+      } else {
+        EXPECT_GT(told[i].first, i ? told[i - 1].first : 0);
+        EXPECT_LE(told[i].first, size);
+      }
+    }
+    told.clear();
+    ASSERT_TRUE(CopyResultFile(small, smallId, folder, nullptr, record).Ok());
+    for (const auto& [done, total] : told) EXPECT_EQ(done, total);
+  }
+}
+
+// Only the data of a sparse file is copied: the copy takes no room for its
+// holes (a 64 MiB tmpfs holds a copy of a 1 GiB file) and reads the same.
+TEST_F(FileOps, ASparseFileStaysSparse) {
+  const std::string other = MountTmpfs("cross", "size=64m");
+  const std::string a = Src + "sparse.bin";
+  constexpr int64_t kSize = int64_t(1) << 30;
+  struct Case {
+    const char* What;
+    std::vector<std::pair<int64_t, std::string>> Pieces;
+  } cases[] = {
+      {"data at both ends and in the middle",
+       {{0, Varied(4096, 1)}, {300 << 20, Varied(3 << 20, 2)}, {kSize - 8192, Varied(8192, 3)}}},
+      {"a hole at the start and the end", {{512 << 20, Varied(1 << 20, 4)}}},
+      {"holes only", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    MakeSparse(a, kSize, c.Pieces);
+    int64_t data = 0;
+    for (const auto& piece : c.Pieces) data += int64_t(piece.second.size());
+    TFileIdentity id;
+    ASSERT_TRUE(ReadFileIdentity(a, id));
+    for (const std::string& folder : {Dst, other}) {
+      if (folder.empty()) continue;
+      SCOPED_TRACE(folder);
+      const std::string copy = folder + "/sparse.bin";
+      TFileOpResult r = CopyResultFile(a, id, folder);
+      ASSERT_TRUE(r.Ok()) << int(r.Status) << " " << r.Errno;
+      struct stat st {};
+      ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+      EXPECT_EQ(st.st_size, kSize);
+      EXPECT_LE(AllocatedBytes(copy), data + (1 << 20)) << "the holes were written out";
+      EXPECT_TRUE(SameBytes(a, copy));
+      ::unlink(copy.c_str());
+    }
+  }
+}
+
+// Each way of copying gives the same bytes: a clone where the file system
+// shares blocks (btrfs), copy_file_range, read and write, and
+// copy_file_range given up midway for read and write. The ways after the
+// first are taken by refusing the earlier ones through the seam.
+TEST_F(FileOps, EveryWayOfCopyingGivesTheSameBytes) {
+  struct Way {
+    const char* What;
+    int CloneError;
+    int RangeErrorFrom;  // the copy_file_range call from which on it fails; 0 never
+    bool NeedsClones;
+  } ways[] = {
+      {"clone", 0, 0, true},
+      {"copy_file_range", EOPNOTSUPP, 0, false},
+      {"read and write", EOPNOTSUPP, 1, false},
+      {"copy_file_range, then read and write", EOPNOTSUPP, 3, false},
+  };
+  // A btrfs on a loop device offers clones; "" when that cannot be had.
+  std::string btrfs;
+  if (::geteuid() == 0) {
+    const std::string image = Root + "btrfs.img", dir = Root + "btrfs";
+    const std::string make = "mkdir '" + dir + "' && truncate -s 128M '" + image + "' && mkfs.btrfs -q '" +
+                             image + "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + dir + "' 2>/dev/null";
+    if (std::system(make.c_str()) == 0) {
+      Mounts.push_back(dir);
+      btrfs = dir + "/";
+    }
+  }
+  const std::string content = Varied((5 << 20) + 777);
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.What);
+    const std::string from = w.NeedsClones ? btrfs : Src;
+    if (from.empty()) {
+      std::cout << "[  SKIPPED ] " << w.What << ": no btrfs on a loop device here\n";
+      continue;
+    }
+    const std::string to = from + "to-" + std::to_string(&w - ways);
+    ASSERT_EQ(::mkdir(to.c_str(), 0755), 0);
+    const std::string a = from + "a.bin";
+    // A file with a hole in the middle.
+    MakeSparse(a, int64_t(content.size()) + (8 << 20),
+               {{0, content.substr(0, 3 << 20)}, {(3 << 20) + (8 << 20), content.substr(3 << 20)}});
+    TFileIdentity id;
+    ASSERT_TRUE(ReadFileIdentity(a, id));
+    std::map<TFileOpStep, int> seen;
+    SetFileOpFaultHook([&](TFileOpStep s) {
+      const int n = ++seen[s];
+      if (s == TFileOpStep::Clone) return w.CloneError;
+      if (s == TFileOpStep::CopyRange && w.RangeErrorFrom && n >= w.RangeErrorFrom) return EXDEV;
+      return 0;
+    });
+    TFileOpResult r = CopyResultFile(a, id, to);
+    SetFileOpFaultHook({});
+    ASSERT_TRUE(r.Ok()) << int(r.Status) << " " << r.Errno;
+    EXPECT_TRUE(SameBytes(a, to + "/a.bin"));
+    EXPECT_EQ(seen[TFileOpStep::Clone], 1);
+    if (w.NeedsClones) {
+      EXPECT_EQ(seen[TFileOpStep::Write], 0) << "copied rather than cloned";
+    } else {
+      EXPECT_GE(seen[TFileOpStep::Write], 5);
+      EXPECT_EQ(seen[TFileOpStep::CopyRange], w.RangeErrorFrom ? w.RangeErrorFrom : seen[TFileOpStep::Write]);
+    }
+    ::unlink(a.c_str());
+  }
+}
 
 // A rewrite that puts the old modification time back (as cp -p or rsync -t
 // do) is still a change: the file is no longer the duplicate the search saw.

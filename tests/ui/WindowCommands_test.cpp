@@ -508,9 +508,11 @@ TEST_F(WindowCommandsTest, RunSwitchesThePageToRunningAndBack) {
       {"btnResultCancelAll", false}, {"btnResultAutoSelect", false}, {"cmbLanguage", false},
       {"btnResultPause", true},    {"btnResultStop", true},       {"btnResultSaveAs", true}};
   EXPECT_EQ(during.Enabled, expected);
-  EXPECT_EQ(during.Percent, "0%");
-  EXPECT_EQ(during.Maximum, 2);
-  EXPECT_EQ(during.Step, Text("ResultStep1"));
+  // After the first of three commands: the bar counts the commands done,
+  // the step names the file at hand.
+  EXPECT_EQ(during.Percent, "33%");
+  EXPECT_EQ(during.Maximum, 3);
+  EXPECT_EQ(during.Step, FormatArgs(Text("RunStepFile"), {Q(A1)}));
   EXPECT_TRUE(Dialogs.Shown.empty());
   EXPECT_TRUE(Lines().empty());
   EXPECT_TRUE(Exists(C2));
