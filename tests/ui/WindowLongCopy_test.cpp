@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QProgressBar>
 #include <memory>
 #include <sys/mount.h>
@@ -130,32 +131,36 @@ TEST_F(WindowLongCopyTest, TheBarAndTheStepTextFollowTheBytesOfALargeFile) {
   EXPECT_TRUE(widthKept);
 
   // The step text: the format around the shortened path, with the bytes.
-  const QStringList around = FormatArgs(Text("RunStepBytes"), {"\x01", "\x02", "\x03"}).split('\x01');
-  ASSERT_EQ(around.size(), 2);
+  // Slices may come short, so the bytes shown are read back from the text.
+  const QStringList pieces = FormatArgs(Text("RunStepBytes"), {"\x01", "\x02", "\x03"}).split(QRegularExpression("[\x01\x02\x03]"));
+  ASSERT_EQ(pieces.size(), 4);
+  const QString totalTail = pieces[2] + QString::fromStdString(FormatSize(16 * kMiB)) + pieces[3];
   const QString path = Q(Source);
   std::vector<int64_t> done;
   int lastBar = -1;
   for (const TSeen& s : seen) {
     SCOPED_TRACE(s.Step.toStdString());
     EXPECT_TRUE(s.Fits);
-    if (!s.Step.startsWith(around[0])) continue;
-    for (int64_t mib = 1; mib < 16; ++mib) {
-      QString tail = around[1];
-      tail.replace("\x02", QString::fromStdString(FormatSize(mib * kMiB)))
-          .replace("\x03", QString::fromStdString(FormatSize(16 * kMiB)));
-      if (!s.Step.endsWith(tail)) continue;
-      done.push_back(mib);
-      const QString shown = s.Step.mid(around[0].size(), s.Step.size() - around[0].size() - tail.size());
-      EXPECT_TRUE(shown.contains(QChar(0x2026))) << "the long path is not shortened";
-      EXPECT_TRUE(path.startsWith(shown.left(shown.indexOf(QChar(0x2026)))));
-      EXPECT_TRUE(path.endsWith(shown.mid(shown.indexOf(QChar(0x2026)) + 1)));
-      EXPECT_TRUE(shown.endsWith("big"));
-      // A bar of one command: its bytes take it from empty towards full.
-      EXPECT_EQ(s.Bar, int(mib * w.pbrResult->maximum() / 16));
-      EXPECT_GT(s.Bar, lastBar);
-      EXPECT_EQ(s.Percent, QString::number(mib * 100 / 16) + '%');
-      lastBar = s.Bar;
-    }
+    if (!s.Step.startsWith(pieces[0]) || !s.Step.endsWith(totalTail)) continue;
+    const QString front = s.Step.left(s.Step.size() - totalTail.size());
+    const qsizetype cut = front.lastIndexOf(pieces[1]);
+    ASSERT_GE(cut, pieces[0].size());
+    QString figure = front.mid(cut + pieces[1].size());
+    figure.remove(QRegularExpression("[^0-9]"));
+    const int64_t bytes = figure.toLongLong();
+    if (bytes <= 0 || bytes >= 16 * kMiB) continue;
+    EXPECT_EQ(QString::fromStdString(FormatSize(bytes)), front.mid(cut + pieces[1].size()));
+    done.push_back(bytes);
+    const QString shown = front.mid(pieces[0].size(), cut - pieces[0].size());
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << "the long path is not shortened";
+    EXPECT_TRUE(path.startsWith(shown.left(shown.indexOf(QChar(0x2026)))));
+    EXPECT_TRUE(path.endsWith(shown.mid(shown.indexOf(QChar(0x2026)) + 1)));
+    EXPECT_TRUE(shown.endsWith("big"));
+    // A bar of one command: its bytes take it from empty towards full.
+    EXPECT_EQ(s.Bar, int(bytes * w.pbrResult->maximum() / (16 * kMiB)));
+    EXPECT_GE(s.Bar, lastBar);
+    EXPECT_EQ(s.Percent, QString::number(bytes * 100 / (16 * kMiB)) + '%');
+    lastBar = s.Bar;
   }
   EXPECT_GE(done.size(), 5u) << "the step text did not follow the bytes";
   EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
