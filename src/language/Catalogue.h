@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 135> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 158> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.
@@ -55,6 +55,12 @@ inline constexpr std::array<std::string_view, 135> kCatalogueKeys = {
     "AutomaticMarkerKeepAdd", "AutomaticMarkerKeepRemove", "AutomaticMarkerKeepUp",
     "mesFileProtected", "mesNoKeptFile", "mesRunSummary", "mesJournalNotWritten",
     "mesNothingToUndo", "mesWantUndo", "mesUndoDone", "mesUndoLeft",
+    // The result tree's context menu and the preview beside it.
+    "ResultOpenFile", "ResultShowInFolder", "ResultCopyPath", "mesCannotOpen", "ResultPreview",
+    "ResultPreviewHint", "PreviewNone", "PreviewLoading", "PreviewBinary", "PreviewEmpty",
+    "PreviewNotRegular", "PreviewGone", "PreviewUnreadable", "PreviewType", "PreviewSize",
+    "PreviewModified", "PreviewChanged", "PreviewAccessed", "PreviewPermissions", "PreviewLinks",
+    "PreviewKindImage", "PreviewKindText", "PreviewKindOther",
 };
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -73,8 +79,12 @@ inline constexpr std::array<std::string_view, 135> kCatalogueKeys = {
 // freed); a number for "mesWantUndo" and "mesUndoDone"; the actions left,
 // one per line, for "mesUndoLeft"; the journal's file for
 // "mesJournalNotWritten".
+//
+// Of the context menu and the preview: the file or folder for
+// "mesCannotOpen"; the reason for "PreviewUnreadable".
 constexpr int CataloguePlaceholders(std::string_view key) {
   if (key == "LabelTotalSize") return 3;
+  if (key == "mesCannotOpen" || key == "PreviewUnreadable") return 1;
   if (key == "mesRunSummary") return 7;
   if (key == "mesWantUndo" || key == "mesUndoDone" || key == "mesUndoLeft" ||
       key == "mesJournalNotWritten")
