@@ -248,6 +248,9 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   trvResult->installEventFilter(this);
   connect(trvResult->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           Guarded(S_, [this] { UpdatePreview(); }));
+  // Lines that go (a run, a new search) may take the selection with them.
+  connect(ResultView_, &QAbstractItemModel::modelReset, this, Guarded(S_, [this] { UpdatePreview(); }));
+  connect(ResultView_, &QAbstractItemModel::rowsRemoved, this, Guarded(S_, [this] { UpdatePreview(); }));
   connect(chkResultPreview, &QCheckBox::toggled, this, Guarded(S_, [this](bool shown) {
             // The width it had is kept while it is hidden.
             if (!shown) PreviewSplitter_ = splResultPreview->saveState();

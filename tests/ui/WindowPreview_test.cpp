@@ -185,6 +185,26 @@ TEST_F(WindowPreviewTest, TwoSelectedFilesShowSideBySide) {
   EXPECT_TRUE(w.ResultPage->SelectedFiles().empty());
 }
 
+// A file the preview shows that a run takes away, or a result cleared,
+// leaves the preview.
+TEST_F(WindowPreviewTest, TheFileOfARunOrAnEmptiedResultLeavesThePreview) {
+  for (const char* name : {"s/a", "s/b", "s/c"}) MakeFile(name, "gone soon\n");
+  TfrmMain& w = SearchRoot(Root + "s/");
+  const std::string a = Groups()[0][0];
+  Preview(a);
+  EXPECT_EQ(Shown(), "gone soon\n");
+  Click(w.btnResultDelete);
+  Click(w.btnResultRun);
+  ASSERT_FALSE(InResult(a));
+  QTRY_VERIFY(!Pane().Busy());
+  EXPECT_NE(Side().Path, a);
+
+  Preview(Groups()[0][0]);
+  w.ResultPage->ClearResult();
+  EXPECT_TRUE(Side().Path.empty());
+  EXPECT_EQ(Note(), Text("PreviewNone"));
+}
+
 // The window goes on while a file is read; what arrives for a file no
 // longer selected is never shown.
 TEST_F(WindowPreviewTest, ALateResultForAnotherFileIsDropped) {
@@ -201,7 +221,8 @@ TEST_F(WindowPreviewTest, ALateResultForAnotherFileIsDropped) {
     return LoadPreview(path, box);
   };
   QStringList shown;
-  QObject::connect(&Pane(), &TPreviewPane::Shown, [&](int side) {
+  QObject listening;  // goes before shown does
+  QObject::connect(&Pane(), &TPreviewPane::Shown, &listening, [&](int side) {
     shown << QString::fromStdString(Pane().Side(side).Path) + ":" + Pane().Side(side).Content->toPlainText();
   });
   ClickFile(a);
