@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
-#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -81,15 +80,16 @@ TPreviewPane::TPreviewPane(TWindowServices& services, QWidget* parent)
     side.Content->setFocusPolicy(Qt::ClickFocus);
     side.Info = new QTreeWidget(side.Panel);
     side.Info->setObjectName("lbxPreviewInfo" + n);
-    side.Info->setColumnCount(2);
+    side.Info->setColumnCount(1);
     side.Info->setHeaderHidden(true);
     side.Info->setRootIsDecorated(false);
     side.Info->setSelectionMode(QAbstractItemView::NoSelection);
     side.Info->setFocusPolicy(Qt::ClickFocus);
-    side.Info->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    column->addWidget(side.Picture, 3);
-    column->addWidget(side.Content, 3);
-    column->addWidget(side.Info, 2);
+    side.Info->setWordWrap(true);
+    side.Info->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(side.Picture, 2);
+    column->addWidget(side.Content, 2);
+    column->addWidget(side.Info, 1);
     side.Watcher = new QFutureWatcher<TPreviewResult>(this);
     connect(side.Watcher, &QFutureWatcherBase::finished, this, [this, i] { Finished(i); });
     splPreview->addWidget(side.Panel);
@@ -101,6 +101,14 @@ TPreviewPane::TPreviewPane(TWindowServices& services, QWidget* parent)
 TPreviewPane::~TPreviewPane() {
   // A file still being read is left to finish on its own; nothing waits.
   for (TSide& side : Sides_) side.Watcher->disconnect(this);
+}
+
+QSize TPreviewPane::sizeHint() const {
+  return {fontMetrics().averageCharWidth() * 34, QWidget::sizeHint().height()};
+}
+
+QSize TPreviewPane::minimumSizeHint() const {
+  return {fontMetrics().averageCharWidth() * 18, QWidget::minimumSizeHint().height()};
 }
 
 bool TPreviewPane::Busy() const {
@@ -148,7 +156,8 @@ void TPreviewPane::Start(int i) {
   TSide& side = Sides_[size_t(i)];
   side.Running = true;
   side.RunningPath = side.Path;
-  const QSize box = side.Picture->size();
+  // The picture takes the place of the text box, which shows meanwhile.
+  const QSize box = side.Picture->isVisible() ? side.Picture->size() : side.Content->size();
   side.Watcher->setFuture(QtConcurrent::run([loader = Loader, path = side.Path, box] {
     return loader(path, box);
   }));
@@ -226,8 +235,9 @@ void TPreviewPane::Display(int i) {
       {"PreviewLinks", QString::number(p.Facts.Links)},
   };
   for (const auto& [key, value] : rows) {
-    auto* row = new QTreeWidgetItem(side.Info, {S_.GetText(key), value});
-    row->setData(0, Qt::UserRole, QString::fromLatin1(key));
+    auto* row = new QTreeWidgetItem(side.Info, {S_.GetText(key) + ": " + value});
+    row->setData(0, kInfoKeyRole, QString::fromLatin1(key));
+    row->setData(0, kInfoValueRole, value);
   }
 }
 

@@ -49,11 +49,14 @@ class TPreviewPane : public QWidget {
   // The reader run on the worker thread (LoadPreview unless replaced).
   std::function<TPreviewResult(const std::string& path, QSize box)> Loader = LoadPreview;
 
+  enum { kInfoKeyRole = Qt::UserRole, kInfoValueRole };
   struct TSide {
     QWidget* Panel = nullptr;
     QLabel* Picture = nullptr;       // a picture, scaled to fit
     QPlainTextEdit* Content = nullptr;  // text, or a note in its place
-    QTreeWidget* Info = nullptr;     // type, size, times, permissions, links
+    // Type, size, times, permissions and links, a line each ("Size: 4"),
+    // the key and the value also apart.
+    QTreeWidget* Info = nullptr;
     std::string Path;                // the file shown or being read
     bool Loading = false;            // Path's result has not arrived yet
     TPreviewResult Shown;            // the last result shown for Path
@@ -67,6 +70,10 @@ class TPreviewPane : public QWidget {
   bool Busy() const;
 
   QSplitter* splPreview;
+
+  // Room for some 34 characters of its font beside the tree, at least 18.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  signals:
   // A result reached the side (or a hint replaced it).

@@ -43,7 +43,8 @@ class WindowPreviewTest : public ResultWindowTest {
     QStringList rows;
     for (int i = 0; i < side.Info->topLevelItemCount(); ++i) {
       const QTreeWidgetItem* row = side.Info->topLevelItem(i);
-      rows << row->data(0, Qt::UserRole).toString() + "=" + row->text(1);
+      rows << row->data(0, TPreviewPane::kInfoKeyRole).toString() + "=" +
+                  row->data(0, TPreviewPane::kInfoValueRole).toString();
     }
     return rows;
   }
@@ -95,7 +96,7 @@ TEST_F(WindowPreviewTest, APictureIsDecodedOffTheWindowThreadAndFitsThePane) {
                          "PreviewChanged=" + QDateTime::fromSecsSinceEpoch(st.st_ctime).toString("yyyy-MM-dd HH:mm:ss"),
                          "PreviewAccessed=" + QDateTime::fromSecsSinceEpoch(st.st_atime).toString("yyyy-MM-dd HH:mm:ss"),
                          "PreviewPermissions=-rw-r----- (640)", "PreviewLinks=1"}));
-  EXPECT_EQ(Side().Info->topLevelItem(0)->text(0), Text("PreviewType"));
+  EXPECT_EQ(Side().Info->topLevelItem(6)->text(0), Text("PreviewLinks") + ": 1");
 }
 
 TEST_F(WindowPreviewTest, TextShowsItsFirstLinesAndOtherContentANote) {
