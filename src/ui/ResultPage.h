@@ -1,7 +1,7 @@
 #pragma once
-// The result page: the result tree with its totals, the command list, the
-// buttons that add and cancel commands, the report, and the command run's
-// progress strip.
+// The result page: the result tree with its totals, its context menu and
+// the preview beside it, the command list, the buttons that add and cancel
+// commands, the report, and the command run's progress strip.
 
 #include <QWidget>
 #include <functional>
