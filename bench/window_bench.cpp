@@ -3,6 +3,10 @@
 //   window_bench build GROUPS FILES   building a result of GROUPS groups with
 //                                     FILES files each, then all-but-first
 //                                     marking and cancelling all
+//   window_bench select GROUPS FILES  the same result, then STEPS moves of
+//                                     the selection from file to file (and
+//                                     to two files at once) with the
+//                                     preview shown
 // Prints what it did and how long each part took; run it under hyperfine or
 // /usr/bin/time for wall time and peak memory.
 #include <QApplication>
@@ -10,7 +14,9 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QItemSelectionModel>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +24,7 @@
 #include "results/AutoMark.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformWidgets.h"
+#include "ui/PreviewPane.h"
 #include "ui/ResultPage.h"
 #include "ui/SearchRun.h"
 
@@ -62,7 +69,8 @@ int main(int argc, char** argv) {
                 w.Result().FileCount(), Ms(t));
     return 0;
   }
-  if (argc == 4 && std::strcmp(argv[1], "build") == 0) {
+  const bool select = argc == 4 && std::strcmp(argv[1], "select") == 0;
+  if (argc == 4 && (std::strcmp(argv[1], "build") == 0 || select)) {
     const int groups = std::atoi(argv[2]), files = std::atoi(argv[3]);
     TFileList list;
     auto folder = std::make_shared<const std::string>("/bench/folder/");
@@ -81,6 +89,35 @@ int main(int argc, char** argv) {
     app.processEvents();
     std::printf("build: %d groups, %d files, %.0f ms\n", w.Result().GroupCount(),
                 w.Result().FileCount(), Ms(t));
+    if (select) {
+      // Steps spread over the whole tree; each one a click's worth of work
+      // and the events it leaves.
+      QTreeView* tree = w.trvResult;
+      QAbstractItemModel* model = tree->model();
+      const int steps = 2000;
+      double single = 0, pair = 0, slowest = 0;
+      for (int i = 0; i < steps; ++i) {
+        const QModelIndex group = model->index(int((int64_t(i) * 7919) % groups), 0);
+        const QModelIndex file = model->index(i % files, 0, group);
+        const QModelIndex other = model->index((i + 1) % files, 0, group);
+        t.start();
+        tree->selectionModel()->setCurrentIndex(file, QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
+        app.processEvents();
+        const double one = Ms(t);
+        t.start();
+        tree->selectionModel()->select(other, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        app.processEvents();
+        const double two = Ms(t);
+        single += one;
+        pair += two;
+        slowest = std::max({slowest, one, two});
+      }
+      while (w.ResultPage->pnlResultPreview->Busy()) app.processEvents();
+      std::printf("select: %d steps, one file %.3f ms, two files %.3f ms on average, slowest %.3f ms\n",
+                  steps, single / steps, pair / steps, slowest);
+      return 0;
+    }
     t.start();
     MarkAllButFirst(w.Commands());
     w.ResultPage->AfterBatchMarking();
@@ -92,6 +129,6 @@ int main(int argc, char** argv) {
     std::printf("cancel all: %d commands left, %.0f ms\n", w.Commands().Count(), Ms(t));
     return 0;
   }
-  std::fprintf(stderr, "usage: window_bench search FOLDER | build GROUPS FILES\n");
+  std::fprintf(stderr, "usage: window_bench search FOLDER | build GROUPS FILES | select GROUPS FILES\n");
   return 2;
 }

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 137> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 160> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.
@@ -57,6 +57,12 @@ inline constexpr std::array<std::string_view, 137> kCatalogueKeys = {
     "mesNothingToUndo", "mesWantUndo", "mesUndoDone", "mesUndoLeft",
     // The command run's step text: the file at hand, and a copy's bytes.
     "RunStepFile", "RunStepBytes",
+    // The result tree's context menu and the preview beside it.
+    "ResultOpenFile", "ResultShowInFolder", "ResultCopyPath", "mesCannotOpen", "ResultPreview",
+    "ResultPreviewHint", "PreviewNone", "PreviewLoading", "PreviewBinary", "PreviewEmpty",
+    "PreviewNotRegular", "PreviewGone", "PreviewUnreadable", "PreviewType", "PreviewSize",
+    "PreviewModified", "PreviewChanged", "PreviewAccessed", "PreviewPermissions", "PreviewLinks",
+    "PreviewKindImage", "PreviewKindText", "PreviewKindOther",
 };
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -75,12 +81,16 @@ inline constexpr std::array<std::string_view, 137> kCatalogueKeys = {
 // freed); a number for "mesWantUndo" and "mesUndoDone"; the actions left,
 // one per line, for "mesUndoLeft"; the journal's file for
 // "mesJournalNotWritten".
+//
+// Of the context menu and the preview: the file or folder for
+// "mesCannotOpen"; the reason for "PreviewUnreadable".
 constexpr int CataloguePlaceholders(std::string_view key) {
   // The command run's step text: the file's path; the path, the bytes
   // done and the bytes in all.
   if (key == "RunStepFile") return 1;
   if (key == "RunStepBytes") return 3;
   if (key == "LabelTotalSize") return 3;
+  if (key == "mesCannotOpen" || key == "PreviewUnreadable") return 1;
   if (key == "mesRunSummary") return 7;
   if (key == "mesWantUndo" || key == "mesUndoDone" || key == "mesUndoLeft" ||
       key == "mesJournalNotWritten")

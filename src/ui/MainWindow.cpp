@@ -368,6 +368,7 @@ void TfrmMain::RestoreWindowState() {
   }
   spl1->restoreState(QByteArray::fromBase64(stored("ResultSplitter").toLatin1()));
   ResultPage->RestoreViewState(stored("ResultView"));
+  ResultPage->RestorePreviewState(stored("ResultPreview"));
   bool isNumber = false;
   const int page = stored("CurrentPage").toInt(&isNumber);
   if (isNumber && page >= 0 && page < pgcMain->count()) pgcMain->setCurrentIndex(page);
@@ -386,6 +387,7 @@ void TfrmMain::SaveWindowState() {
   RegWriteString("WindowGeometry", QString::fromLatin1(saveGeometry().toBase64()));
   RegWriteString("ResultSplitter", QString::fromLatin1(spl1->saveState().toBase64()));
   RegWriteString("ResultView", ResultPage->ViewState());
+  RegWriteString("ResultPreview", ResultPage->PreviewState());
   RegWriteString("CurrentPage", QString::number(pgcMain->currentIndex()));
 }
 

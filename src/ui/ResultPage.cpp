@@ -1,7 +1,12 @@
 #include "ui/ResultPage.h"
 
+#include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QComboBox>
+#include <QMenu>
+#include <QMimeData>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -14,6 +19,7 @@
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <cstring>
 
 #include "diverse/Diverse.h"
 #include "diverse/SafeWrite.h"
@@ -27,6 +33,8 @@
 #include "results/widgets/CommandListModel.h"
 #include "results/widgets/FilterResult.h"
 #include "results/widgets/ResultTreeModel.h"
+#include "ui/Desktop.h"
+#include "ui/PreviewPane.h"
 #include "ui/ProgressStrip.h"
 
 namespace {
@@ -38,6 +46,18 @@ constexpr int kResultRowsShown = 25;
 class TResultTreeView : public QTreeView {
  public:
   using QTreeView::QTreeView;
+  // A context menu asked for at a point of the viewport, or by keyboard.
+  std::function<void(const QPoint& pos, bool byKeyboard)> ContextMenu;
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    if (!ContextMenu) return;
+    const bool byKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    ContextMenu(byKeyboard ? QPoint() : event->pos(), byKeyboard);
+    event->accept();
+  }
+
+ public:
   QSize sizeHint() const override {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
@@ -86,7 +106,11 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   cmbResultSort = Make<QComboBox>(pnlResult, "cmbResultSort");
   cmbResultSort->addItems({"", "", ""});
   lblResultSort->setBuddy(cmbResultSort);
-  trvResult = Make<TResultTreeView>(pnlResult, "trvResult");
+  chkResultPreview = Make<QCheckBox>(pnlResult, "chkResultPreview");
+  chkResultPreview->setChecked(true);
+  splResultPreview = Make<QSplitter>(pnlResult, "splResultPreview");
+  splResultPreview->setChildrenCollapsible(false);
+  trvResult = Make<TResultTreeView>(splResultPreview, "trvResult");
   lblResult->setBuddy(trvResult);
   trvResult->setIndentation(19);
   trvResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -104,6 +128,13 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   // A run that empties many groups prunes them as one reset, which would
   // fold every remaining group.
   connect(ResultView_, &QAbstractItemModel::modelReset, trvResult, &QTreeView::expandAll);
+  pnlResultPreview = new TPreviewPane(S_, splResultPreview);
+  splResultPreview->addWidget(trvResult);
+  splResultPreview->addWidget(pnlResultPreview);
+  splResultPreview->setStretchFactor(0, 3);
+  splResultPreview->setStretchFactor(1, 1);
+  // Until a width is restored, the preview takes a third.
+  splResultPreview->setSizes({2000, 1000});
   lblResultTotalSize = Make<QLabel>(pnlResult, "lblResultTotalSize");
   lblResultTotalSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   btnResultDelete = Button(pnlResult, "btnResultDelete");
@@ -126,8 +157,10 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   view->addSpacing(lblResultSort->fontMetrics().height());
   view->addWidget(lblResultSort);
   view->addWidget(cmbResultSort);
+  view->addSpacing(lblResultSort->fontMetrics().height());
+  view->addWidget(chkResultPreview);
   r->addLayout(view, 1, 0);
-  r->addWidget(trvResult, 2, 0);
+  r->addWidget(splResultPreview, 2, 0);
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(btnResultDelete);
   buttons->addWidget(btnResultRemove);
@@ -215,6 +248,43 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   trvResult->setExpandsOnDoubleClick(false);
   trvResult->viewport()->installEventFilter(this);
   trvResult->installEventFilter(this);
+  connect(trvResult->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          Guarded(S_, [this] { UpdatePreview(); }));
+  // Lines that go (a run, a new search) may take the selection with them.
+  connect(ResultView_, &QAbstractItemModel::modelReset, this, Guarded(S_, [this] { UpdatePreview(); }));
+  connect(ResultView_, &QAbstractItemModel::rowsRemoved, this, Guarded(S_, [this] { UpdatePreview(); }));
+  connect(chkResultPreview, &QCheckBox::toggled, this, Guarded(S_, [this](bool shown) {
+            // The width it had is kept while it is hidden.
+            if (!shown) PreviewSplitter_ = splResultPreview->saveState();
+            pnlResultPreview->setVisible(shown);
+            UpdatePreview();
+          }));
+
+  // The tree's context menu: the file's own entries, then the page's
+  // commands as its buttons give them.
+  static_cast<TResultTreeView*>(trvResult)->ContextMenu = [this](const QPoint& pos, bool byKeyboard) {
+    Guarded(S_, [&] { trvResultContextMenu(pos, byKeyboard); })();
+  };
+  mnuResult = Make<QMenu>(this, "mnuResult");
+  const auto entry = [this](const char* name, void (TResultPage::*handler)()) {
+    QAction* action = mnuResult->addAction(QString());
+    action->setObjectName(QLatin1String(name));
+    connect(action, &QAction::triggered, this, Guarded(S_, [this, handler] { (this->*handler)(); }));
+    return action;
+  };
+  actResultOpen = entry("actResultOpen", &TResultPage::actResultOpenClick);
+  actResultShowInFolder = entry("actResultShowInFolder", &TResultPage::actResultShowInFolderClick);
+  actResultCopyPath = entry("actResultCopyPath", &TResultPage::actResultCopyPathClick);
+  mnuResult->addSeparator();
+  actResultDelete = entry("actResultDelete", &TResultPage::btnResultDeleteClick);
+  actResultMove = entry("actResultMove", &TResultPage::btnResultRemoveClick);
+  actResultCopy = entry("actResultCopy", &TResultPage::btnResultCopyClick);
+  actResultLink = entry("actResultLink", &TResultPage::btnResultLinkClick);
+  actResultClone = entry("actResultClone", &TResultPage::btnResultCloneClick);
+  actResultCancel = entry("actResultCancel", &TResultPage::actResultCancelClick);
+  // Also when an entry is chosen from code rather than from the menu.
+  connect(mnuResult, &QMenu::triggered, mnuResult, &QMenu::close);
+
   connect(lbxResultEdit, &QListView::clicked, this, Guarded(S_, [this] {
             if (ResultControlsEnabled_) lbxResultEditClick();
           }));
@@ -249,6 +319,18 @@ void TResultPage::ApplyLanguage() {
   btnResultClone->setText(S_.GetText("ResultClone"));
   btnResultClone->setToolTip(S_.GetText("ResultCloneHint"));
   btnResultUndo->setText(S_.GetText("ResultUndoRun"));
+  chkResultPreview->setText(S_.GetText("ResultPreview"));
+  chkResultPreview->setToolTip(S_.GetText("ResultPreviewHint"));
+  actResultOpen->setText(S_.GetText("ResultOpenFile"));
+  actResultShowInFolder->setText(S_.GetText("ResultShowInFolder"));
+  actResultCopyPath->setText(S_.GetText("ResultCopyPath"));
+  actResultDelete->setText(S_.GetText("ResultDelete"));
+  actResultMove->setText(S_.GetText("ResultMove"));
+  actResultCopy->setText(S_.GetText("ResultCopy"));
+  actResultLink->setText(S_.GetText("ResultLink"));
+  actResultClone->setText(S_.GetText("ResultClone"));
+  actResultCancel->setText(S_.GetText("ResultCancel"));
+  pnlResultPreview->ApplyLanguage();
   ResultView_->ProtectedHint = S_.GetText("ProtectedHint");
   Panel1->Pause->setText(S_.GetText("Pause"));
   Panel1->Stop->setText(S_.GetText("Stop"));
@@ -489,6 +571,16 @@ bool TResultPage::eventFilter(QObject* watched, QEvent* event) {
   };
   const QEvent::Type type = event->type();
   if (watched == trvResult) {
+    // Shift+F10 opens the context menu, as the Menu key does.
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F10 &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::ShiftModifier) {
+      try {
+        trvResultContextMenu({}, true);
+      } catch (const std::exception& e) {
+        S_.ReportFailure(e);
+      }
+      return true;
+    }
     if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
       if (ResultControlsEnabled_) guarded(&TResultPage::trvResultDblClick);
       return true;
@@ -748,4 +840,109 @@ void TResultPage::FollowTreeSelection() {
     if (const int row = Commands_.Find(file); row >= 0)
       lines.select(CommandView_->index(row), CommandView_->index(row));
   lbxResultEdit->selectionModel()->select(lines, QItemSelectionModel::ClearAndSelect);
+}
+
+// ---- context menu ----
+
+TDesktop& TResultPage::Desktop() {
+  if (Desktop_) return *Desktop_;
+  if (!OwnDesktop_) OwnDesktop_ = new TSystemDesktop(QDBusConnection::sessionBus(), this);
+  return *OwnDesktop_;
+}
+
+// Open, Show in folder and Copy path belong to a file's line; the page's
+// commands act on the selection as the buttons do, refusals included, and
+// wait while commands run.
+void TResultPage::trvResultContextMenu(const QPoint& pos, bool byKeyboard) {
+  const QModelIndex line = byKeyboard ? trvResult->currentIndex() : trvResult->indexAt(pos);
+  if (!line.isValid()) return;
+  const TResultFile* file = ResultView_->FileAt(line);
+  MenuPath_ = file ? file->Path : std::string();
+  for (QAction* own : {actResultOpen, actResultShowInFolder, actResultCopyPath}) own->setVisible(file);
+  for (QAction* command : {actResultDelete, actResultMove, actResultCopy, actResultLink,
+                           actResultClone, actResultCancel})
+    command->setEnabled(ResultControlsEnabled_);
+  const QPoint at = byKeyboard ? trvResult->visualRect(line).center() : pos;
+  mnuResult->popup(trvResult->viewport()->mapToGlobal(at));
+}
+
+void TResultPage::actResultOpenClick() {
+  if (MenuPath_.empty()) return;
+  if (const int error = Desktop().OpenUri(FileUri(MenuPath_)); error != 0)
+    S_.ShowError(FormatMessage1(S_.GetText("mesCannotOpen"), DisplayPath(MenuPath_)) + "\n\n" +
+                 QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// The file manager shows the file selected; one that cannot gets the
+// file's folder opened instead.
+void TResultPage::actResultShowInFolderClick() {
+  if (MenuPath_.empty()) return;
+  const std::string uri = FileUri(MenuPath_);
+  if (Desktop().ShowItems({uri})) return;
+  if (const int error = Desktop().OpenUri(FolderUri(uri)); error != 0) {
+    const size_t slash = MenuPath_.rfind('/');
+    S_.ShowError(FormatMessage1(S_.GetText("mesCannotOpen"), DisplayPath(MenuPath_.substr(0, slash + 1))) +
+                 "\n\n" + QString::fromLocal8Bit(std::strerror(error)));
+  }
+}
+
+// As text the paths as the tree shows them, one a line; as a list of
+// addresses their exact bytes.
+void TResultPage::actResultCopyPathClick() {
+  std::vector<TResultFile*> files = SelectedFiles();
+  if (files.empty() && !MenuPath_.empty())
+    if (TResultFile* file = Result_.FindResultNode(MenuPath_)) files.push_back(file);
+  if (files.empty()) return;
+  QStringList shown;
+  QByteArray uris;
+  for (const TResultFile* file : files) {
+    shown << DisplayPath(file->Path);
+    uris += QByteArray::fromStdString(FileUri(file->Path)) + "\r\n";
+  }
+  auto* data = new QMimeData;
+  data->setText(shown.join('\n'));
+  data->setData("text/uri-list", uris);
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+// The command lines of the selected files are selected and cancelled as
+// Cancel does; with none the same message.
+void TResultPage::actResultCancelClick() {
+  QItemSelection lines;
+  for (const TResultFile* file : SelectedFiles())
+    if (const int row = Commands_.Find(file); row >= 0)
+      lines.select(CommandView_->index(row), CommandView_->index(row));
+  lbxResultEdit->selectionModel()->select(lines, QItemSelectionModel::ClearAndSelect);
+  btnResultCancelClick();
+}
+
+// ---- preview ----
+
+// Costs what is selected, never the whole result: more than two lines
+// are not looked into.
+void TResultPage::UpdatePreview() {
+  if (!chkResultPreview->isChecked()) return;
+  std::vector<std::string> paths;
+  if (trvResult->selectionModel()->selectedRows().size() <= 2) {
+    const std::vector<TResultFile*> files = SelectedFiles();
+    if (files.size() <= 2)
+      for (const TResultFile* file : files) paths.push_back(file->Path);
+  }
+  pnlResultPreview->ShowFiles(paths);
+}
+
+QString TResultPage::PreviewState() const {
+  const bool shown = chkResultPreview->isChecked();
+  return QString(shown ? "1" : "0") + ":" +
+         QString::fromLatin1((shown ? splResultPreview->saveState() : PreviewSplitter_).toBase64());
+}
+
+// The width is put back while the pane still shows, as it does when the
+// page is made.
+void TResultPage::RestorePreviewState(const QString& state) {
+  const int colon = state.indexOf(':');
+  if (colon < 0) return;
+  splResultPreview->restoreState(QByteArray::fromBase64(state.mid(colon + 1).toLatin1()));
+  const QString shown = state.left(colon);
+  if (shown == "0" || shown == "1") chkResultPreview->setChecked(shown == "1");
 }

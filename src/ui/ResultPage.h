@@ -1,7 +1,7 @@
 #pragma once
-// The result page: the result tree with its totals, the command list, the
-// buttons that add and cancel commands, the report, and the command run's
-// progress strip.
+// The result page: the result tree with its totals, its context menu and
+// the preview beside it, the command list, the buttons that add and cancel
+// commands, the report, and the command run's progress strip.
 
 #include <QWidget>
 #include <functional>
@@ -12,7 +12,10 @@
 #include "results/ResultModel.h"
 #include "settings/SearchPaths.h"
 
+class QAction;
+class QCheckBox;
 class QComboBox;
+class QMenu;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -20,6 +23,8 @@ class QPushButton;
 class QSplitter;
 class QTreeView;
 class TCommandListModel;
+class TDesktop;
+class TPreviewPane;
 class TProgressStrip;
 class TResultTreeModel;
 class TWindowServices;
@@ -80,6 +85,27 @@ class TResultPage : public QWidget {
   void RestoreViewState(const QString& state);
   // The sort box's entries.
   enum { kBySize, kByWasted, kByFiles };
+  // The tree's context menu for the line at pos (the viewport's
+  // coordinates), or by keyboard for the current line; shown without
+  // waiting for a choice.
+  void trvResultContextMenu(const QPoint& pos, bool byKeyboard = false);
+  // The menu's own entries: the file of the line it was opened on opened
+  // with its default program or shown in its folder; the paths of the
+  // selected files to the clipboard; the commands of the selected files
+  // cancelled.
+  void actResultOpenClick();
+  void actResultShowInFolderClick();
+  void actResultCopyPathClick();
+  void actResultCancelClick();
+  // Where files are opened and shown (not owned); nullptr: the session's.
+  void SetDesktop(TDesktop* desktop) { Desktop_ = desktop; }
+  TDesktop& Desktop();
+  // The preview follows the selection: one file, or two side by side.
+  void UpdatePreview();
+  // Whether the preview shows, and its width, as text for the settings,
+  // and back.
+  QString PreviewState() const;
+  void RestorePreviewState(const QString& state);
   // What a result file says of the search that made the result shown.
   void SetSearch(TResultSearch search) { Search_ = std::move(search); }
 
@@ -104,6 +130,15 @@ class TResultPage : public QWidget {
   QPushButton *btnResultCancel, *btnResultCancelAll;
   // Links, clones and undo.
   QPushButton *btnResultLink, *btnResultClone, *btnResultUndo;
+  // The preview beside the tree and the box that shows or hides it.
+  QCheckBox* chkResultPreview;
+  QSplitter* splResultPreview;
+  TPreviewPane* pnlResultPreview;
+  // The tree's context menu.
+  QMenu* mnuResult;
+  QAction *actResultOpen, *actResultShowInFolder, *actResultCopyPath;
+  QAction *actResultDelete, *actResultMove, *actResultCopy, *actResultLink, *actResultClone,
+      *actResultCancel;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -126,4 +161,8 @@ class TResultPage : public QWidget {
   TResultSearch Search_;
   int ProtectedListener_ = 0;
   bool ColumnsFitted_ = false;
+  TDesktop* Desktop_ = nullptr;
+  TDesktop* OwnDesktop_ = nullptr;  // the session's, made when first needed
+  std::string MenuPath_;  // the file of the line the menu was opened on
+  QByteArray PreviewSplitter_;  // the preview's width while it is hidden
 };
