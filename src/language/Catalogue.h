@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 135> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 141> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.
@@ -55,6 +55,8 @@ inline constexpr std::array<std::string_view, 135> kCatalogueKeys = {
     "AutomaticMarkerKeepAdd", "AutomaticMarkerKeepRemove", "AutomaticMarkerKeepUp",
     "mesFileProtected", "mesNoKeptFile", "mesRunSummary", "mesJournalNotWritten",
     "mesNothingToUndo", "mesWantUndo", "mesUndoDone", "mesUndoLeft",
+    // The figures after a search's step text.
+    "StepFilesFound", "StepBytesRead", "StepTimeLeft", "TimeSeconds", "TimeMinutes", "TimeHours",
 };
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -73,7 +75,15 @@ inline constexpr std::array<std::string_view, 135> kCatalogueKeys = {
 // freed); a number for "mesWantUndo" and "mesUndoDone"; the actions left,
 // one per line, for "mesUndoLeft"; the journal's file for
 // "mesJournalNotWritten".
+//
+// Of the figures after a search's step text: a number of files for
+// "StepFilesFound"; the bytes read and to read for "StepBytesRead"; a time
+// for "StepTimeLeft"; a number for "TimeSeconds" and "TimeMinutes"; hours
+// and minutes for "TimeHours".
 constexpr int CataloguePlaceholders(std::string_view key) {
+  if (key == "StepBytesRead" || key == "TimeHours") return 2;
+  if (key == "StepFilesFound" || key == "StepTimeLeft" || key == "TimeSeconds" || key == "TimeMinutes")
+    return 1;
   if (key == "LabelTotalSize") return 3;
   if (key == "mesRunSummary") return 7;
   if (key == "mesWantUndo" || key == "mesUndoDone" || key == "mesUndoLeft" ||
