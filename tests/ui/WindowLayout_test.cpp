@@ -160,7 +160,9 @@ class WindowLayoutTest : public ResultWindowTest, public ::testing::WithParamInt
     const QString timeLeft = FormatArgs(Text("StepTimeLeft"), {FormatArgs(Text("TimeHours"), {"3", "5"})});
     const QString read = Text("StepBytesRead").left(Text("StepBytesRead").indexOf("%s"));
     EXPECT_TRUE(shown.contains(read)) << shown.toStdString();
-    if (!smallest) EXPECT_TRUE(shown.endsWith(timeLeft)) << shown.toStdString();
+    if (!smallest) {
+      EXPECT_TRUE(shown.endsWith(timeLeft)) << shown.toStdString();
+    }
     EXPECT_EQ(ClippedIn(&w), QStringList()) << shown.toStdString();
     EXPECT_EQ(w.width(), width) << shown.toStdString();
     pump.ClearFigures();
