@@ -1,9 +1,11 @@
 #include "cli/FindRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,12 +24,24 @@ constexpr int kExitStopped = 130;
 // Progress on stderr when asked for; Ctrl-C turns into EMyStop at the pump.
 class TCliProgress : public TSearchProgress {
  public:
-  TCliProgress(std::FILE* err, bool show) : Err_(err), Show_(show) {}
+  TCliProgress(std::FILE* err, bool show) : Err_(err), Show_(show) {
+    // A line longer than the terminal would wrap, and only its last row be
+    // cleared.
+    struct winsize size {};
+    if (show && ::ioctl(::fileno(err), TIOCGWINSZ, &size) == 0 && size.ws_col > 1) Columns_ = size.ws_col - 1;
+  }
   ~TCliProgress() override { Clear(); }
 
   void BeginStep(int step) override {
     Step_ = step;
+    HasBytes_ = false;
     Draw(true);
+  }
+  void FilesFound(int64_t count) override { Files_ = count; }
+  void Bytes(int64_t done, int64_t toRead) override {
+    HasBytes_ = true;
+    Done_ = done;
+    ToRead_ = toRead;
   }
   void SetRange(int maximum) override { Max_ = maximum; Pos_ = 0; }
   void SetPosition(int position) override { Pos_ = position; }
@@ -64,17 +78,21 @@ class TCliProgress : public TSearchProgress {
  private:
   void Draw(bool force) {
     if (!Show_) return;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    const int64_t ms = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    const int64_t ms = TPumpTimer::NowMs();
     if (!force && ms - LastMs_ < 100) return;
     LastMs_ = ms;
     static const char* const kSteps[] = {"", "Scanning folders", "Computing checksums", "Comparing files"};
     const char* label = (Step_ >= 1 && Step_ <= 3) ? kSteps[Step_] : "";
-    const int percent = Max_ ? int(int64_t(Pos_) * 100 / Max_) : 0;
+    // While content is read the share of its bytes, else of the step's units.
+    int percent = Max_ ? int(int64_t(Pos_) * 100 / Max_) : 0;
+    if (HasBytes_) percent = ToRead_ > 0 ? int(double(std::min(Done_, ToRead_)) * 100 / double(ToRead_)) : 100;
     Shown_ = true;
     SetProgressLineShown(true);
-    std::fprintf(Err_, "\r\033[K%d/3 %s... %d%%", Step_, label, percent);
+    std::string line = std::to_string(Step_) + "/3 " + label + "... " + std::to_string(percent) + "%";
+    if (Files_ >= 0) line += ", " + std::to_string(Files_) + " files";
+    if (HasBytes_) line += ", read " + FormatSize(Done_) + " of " + FormatSize(ToRead_) + " bytes";
+    if (Columns_ > 0 && line.size() > Columns_) line.resize(Columns_);
+    std::fprintf(Err_, "\r\033[K%s", line.c_str());
     std::fflush(Err_);
   }
 
@@ -86,6 +104,10 @@ class TCliProgress : public TSearchProgress {
   int Max_ = 0;
   int Pos_ = 0;
   int64_t LastMs_ = 0;
+  size_t Columns_ = 0;  // the longest line shown; 0: any
+  int64_t Files_ = -1;  // -1: none told
+  bool HasBytes_ = false;
+  int64_t Done_ = 0, ToRead_ = 0;
   std::vector<TSavedUnreadable> Unreadable_;
 };
 

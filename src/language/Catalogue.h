@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 160> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 166> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.
@@ -63,6 +63,8 @@ inline constexpr std::array<std::string_view, 160> kCatalogueKeys = {
     "PreviewNotRegular", "PreviewGone", "PreviewUnreadable", "PreviewType", "PreviewSize",
     "PreviewModified", "PreviewChanged", "PreviewAccessed", "PreviewPermissions", "PreviewLinks",
     "PreviewKindImage", "PreviewKindText", "PreviewKindOther",
+    // The figures after a search's step text.
+    "StepFilesFound", "StepBytesRead", "StepTimeLeft", "TimeSeconds", "TimeMinutes", "TimeHours",
 };
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -84,11 +86,19 @@ inline constexpr std::array<std::string_view, 160> kCatalogueKeys = {
 //
 // Of the context menu and the preview: the file or folder for
 // "mesCannotOpen"; the reason for "PreviewUnreadable".
+//
+// Of the figures after a search's step text: a number of files for
+// "StepFilesFound"; the bytes read and to read for "StepBytesRead"; a time
+// for "StepTimeLeft"; a number for "TimeSeconds" and "TimeMinutes"; hours
+// and minutes for "TimeHours".
 constexpr int CataloguePlaceholders(std::string_view key) {
   // The command run's step text: the file's path; the path, the bytes
   // done and the bytes in all.
   if (key == "RunStepFile") return 1;
   if (key == "RunStepBytes") return 3;
+  if (key == "StepBytesRead" || key == "TimeHours") return 2;
+  if (key == "StepFilesFound" || key == "StepTimeLeft" || key == "TimeSeconds" || key == "TimeMinutes")
+    return 1;
   if (key == "LabelTotalSize") return 3;
   if (key == "mesCannotOpen" || key == "PreviewUnreadable") return 1;
   if (key == "mesRunSummary") return 7;

@@ -211,9 +211,11 @@ const char kZeros[kPrefixSize] = {};
 // identical ones. Every byte of a file is read at most once.
 class TSetComparer {
  public:
+  // bytes counts what is read, and what a file leaving early leaves unread.
   TSetComparer(TFileList& list, const std::vector<uint32_t>& prefixCrc, TFolderCache& folders,
-               TPumpTimer& timer, size_t maxOpen)
-      : List_(list), PrefixCrc_(prefixCrc), Folders_(folders), Timer_(timer), MaxOpen_(maxOpen) {}
+               TPumpTimer& timer, TPumpTimer::TByteCount& bytes, size_t maxOpen)
+      : List_(list), PrefixCrc_(prefixCrc), Folders_(folders), Timer_(timer), Bytes_(bytes),
+        MaxOpen_(maxOpen) {}
 
   // drop(i) for every file that leaves; identical(i, key, contentClass)
   // for every file of a class of two or more, once all are complete.
@@ -242,6 +244,7 @@ class TSetComparer {
     auto leave = [&](size_t f, bool pump) {
       TMember& member = Members_[f];
       member.Fd.Reset();
+      Bytes_.ToRead -= size - int64_t(kPrefixSize) - member.Read;
       if (pump && member.Unpumped > 0) {
         member.Unpumped = 0;
         Timer_.Pump();
@@ -314,6 +317,7 @@ class TSetComparer {
     uint32_t Register = 0;  // over the prefix and the slices read so far
     uint32_t TailCrc = 0;   // over the last block alone, from 0
     size_t Unpumped = 0;    // bytes read since this file's last pump
+    int64_t Read = 0;       // bytes read past the prefix
     int64_t Ahead = 0;      // read-ahead asked for up to here
     TFd Fd;
   };
@@ -363,6 +367,8 @@ class TSetComparer {
       member.Register = UpdateCRC32Fast(member.Register, buf, len);
     }
     // One pump per kReadBlockSize bytes of the file, as when read alone.
+    member.Read += int64_t(len);
+    Bytes_.Done += int64_t(len);
     member.Unpumped += len;
     if (member.Unpumped < kReadBlockSize) Timer_.Tick();
     for (; member.Unpumped >= kReadBlockSize; member.Unpumped -= kReadBlockSize) Timer_.Pump();
@@ -373,6 +379,7 @@ class TSetComparer {
   const std::vector<uint32_t>& PrefixCrc_;
   TFolderCache& Folders_;
   TPumpTimer& Timer_;
+  TPumpTimer::TByteCount& Bytes_;
   const size_t MaxOpen_;
   bool KeepOpen_ = true;
   size_t Ahead_ = 0;
@@ -440,6 +447,12 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
   size_t done = 0;
   auto finished = [&] { progress.SetPosition(ClampToInt(++done)); };
   TPumpTimer timer(progress);
+  // At most every byte: every first block, then the rest of each large file
+  // (each shares its size with another after DropUniqueSizes). The figure
+  // shrinks once the first blocks tell which files go on to be compared.
+  TPumpTimer::TByteCount bytes;
+  for (const TFileItem& item : list) bytes.ToRead += std::max<int64_t>(item.Size, 0);
+  timer.CountBytes(&bytes);
 
   try {
     // Every file once, its first block only. Helper threads may share the
@@ -447,6 +460,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
     // one pump call for every block read by anyone.
     if (threads <= 0) threads = n < kMinItemsForHelpers ? 1 : ReadThreadsFor(list[0].Identity.Device);
     std::atomic<size_t> next{0}, blocksRead{0}, finals{0};
+    std::atomic<int64_t> firstBytes{0};
     std::atomic<bool> stop{false};
     size_t pumped = 0;
     std::exception_ptr helperError;
@@ -464,10 +478,15 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
         physical[i] = where;
         state[i] = result;
         if (result == kFinal) finals.fetch_add(1, std::memory_order_relaxed);
-        if (blocks) blocksRead.fetch_add(1, std::memory_order_release);
+        if (blocks) {
+          firstBytes.fetch_add(result == kPartial ? int64_t(kPrefixSize) : list[i].Size,
+                               std::memory_order_relaxed);
+          blocksRead.fetch_add(1, std::memory_order_release);
+        }
         if (pumpEach) {
           // Caller's thread: settle the pumps owed so far.
           const size_t owed = blocksRead.load(std::memory_order_acquire);
+          bytes.Done = firstBytes.load(std::memory_order_relaxed);
           progress.SetPosition(ClampToInt(finals.load(std::memory_order_relaxed)));
           while (pumped < owed) {
             ++pumped;
@@ -510,6 +529,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
       }
     }
     if (helperError) std::rethrow_exception(helperError);
+    bytes.Done = firstBytes.load();
     const size_t owed = blocksRead.load();
     while (pumped < owed) {
       ++pumped;
@@ -554,13 +574,16 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
       a = b;
     }
     keys = {};
+    // From here on only the files compared in step are read, to their end.
+    bytes.ToRead = bytes.Done;
+    for (const auto& set : sets) bytes.ToRead += int64_t(set.size()) * (list[set.front()].Size - int64_t(kPrefixSize));
     std::sort(sets.begin(), sets.end(), [&](const auto& x, const auto& y) {
       return physical[x.front()] != physical[y.front()] ? physical[x.front()] < physical[y.front()]
                                                         : x.front() < y.front();
     });
     physical = {};
     TFolderCache folders;
-    TSetComparer comparer(list, prefixCrc, folders, timer, MaxOpenFiles());
+    TSetComparer comparer(list, prefixCrc, folders, timer, bytes, MaxOpenFiles());
     uint32_t nextClass = 1;
     for (const auto& set : sets) {
       comparer.Compare(
@@ -578,4 +601,5 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
     throw;
   }
   compact();
+  timer.TellBytes();
 }

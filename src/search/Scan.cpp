@@ -503,6 +503,7 @@ struct TFolderScan::TImpl {
         item.Checksum = kChecksumNotComputed;
         item.Identity = identity;
         Take(std::move(item));
+        Progress.FilesFound(int64_t(ItemCount()));
         Timer.Pump();
         return;
       }

@@ -25,6 +25,14 @@ class TSearchProgress {
   // The walk could not list folder (ending with '/'; errno in error), or
   // had to stop listing it midway: the search did not see all it holds.
   virtual void FolderUnreadable(const std::string& folder, int error) {}
+
+  // Figures beside the bar, told just before a pump call (caller's thread).
+  // The walk: files taken so far.
+  virtual void FilesFound(int64_t count) {}
+  // Step 2: bytes of content read so far, of the bytes the step expects to
+  // read in all (first blocks, then the files compared in step). toRead
+  // only shrinks as files turn out unique; done reaches it at the end.
+  virtual void Bytes(int64_t done, int64_t toRead) {}
 };
 
 // The bar's state kept in memory, for front ends that draw it themselves.
@@ -64,8 +72,21 @@ class TPumpTimer {
   }
   // A pump call the step makes anyway; the interval starts again.
   void Pump() {
+    if (Bytes_) TellBytes();
     Progress_.Pump();
     LastMs_ = NowMs();
+  }
+  // While set, every pump first tells progress these figures (Bytes()).
+  struct TByteCount {
+    int64_t Done = 0;
+    int64_t ToRead = 0;
+  };
+  void CountBytes(const TByteCount* bytes) { Bytes_ = bytes; }
+  // Tells the figures now, when they changed since last told.
+  void TellBytes() {
+    if (Bytes_->Done == Told_.Done && Bytes_->ToRead == Told_.ToRead) return;
+    Told_ = *Bytes_;
+    Progress_.Bytes(Told_.Done, Told_.ToRead);
   }
   TSearchProgress& Progress() { return Progress_; }
 
@@ -76,6 +97,28 @@ class TPumpTimer {
   TSearchProgress& Progress_;
   int64_t LastMs_;
   uint32_t Count_ = 0;
+  const TByteCount* Bytes_ = nullptr;
+  TByteCount Told_{-1, -1};
+};
+
+// The time a step has left, from its rate of bytes read, smoothed so that
+// the figure does not jump with every burst of the disk. No estimate until
+// the step has read for kMinElapsedMs and at least a hundredth of its bytes.
+class TTimeLeft {
+ public:
+  static constexpr int64_t kMinElapsedMs = 2000;
+  static constexpr int64_t kSampleMs = 500;
+
+  // Forgets the step measured so far.
+  void Reset() { *this = TTimeLeft(); }
+  // Takes the figures at nowMs (milliseconds of any monotonic clock);
+  // returns the seconds left, or -1 while there is no meaningful estimate.
+  int64_t Update(int64_t nowMs, int64_t done, int64_t toRead);
+
+ private:
+  bool Started_ = false;
+  int64_t StartMs_ = 0, SampleMs_ = 0, SampleDone_ = 0;
+  double Rate_ = 0;  // bytes per millisecond, smoothed
 };
 
 // Test seam: the clock TPumpTimer reads, in milliseconds; nullptr restores

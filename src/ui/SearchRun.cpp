@@ -1,10 +1,13 @@
 #include "ui/SearchRun.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSpinBox>
+#include <cmath>
 #include <cstring>
 
 #include "diverse/Diverse.h"
+#include "diverse/FormatSize.h"
 #include "diverse/widgets/Mnemonics.h"
 #include "diverse/widgets/WindowServices.h"
 #include "search/Search.h"
@@ -36,9 +39,8 @@ TSearchRun::TSearchRun(TWindowServices& services, TParamsPage& params, TResultPa
   TProgressStrip& strip = *Params_.pnlStep;
   Pump_ = std::make_unique<TWindowPump>(strip.Bar, strip.Percent, strip.Pause, strip.Stop,
                                         quitRequested);
-  Pump_->OnBeginStep = [this](int step) {
-    Params_.pnlStep->Step->setText(S_.GetText("Step" + std::to_string(step)));
-  };
+  Pump_->OnBeginStep = [this](int step) { ShowStep(S_.GetText("Step" + std::to_string(step))); };
+  Pump_->OnFlush = [this] { ShowStep(StepText_); };
   connect(strip.Start, &QPushButton::clicked, this, Guarded(S_, [this] { btnFindClick(); }));
   connect(strip.Pause, &QPushButton::clicked, this, Guarded(S_, [this] { btnPauseClick(); }));
   connect(strip.Stop, &QPushButton::clicked, this, Guarded(S_, [this] { btnStopClick(); }));
@@ -65,11 +67,12 @@ void TSearchRun::btnFindClick() {
   TFileList FileList;
   Pump_->UnreadableFolders.clear();
   Pump_->UnreadableErrors.clear();
+  Pump_->ClearFigures();
   try {
     const int64_t MinSize = Params_.MinSizeInBytes();
     const TScanFilter filter = ScanFilter ? ScanFilter() : TScanFilter();
     RunSearch(Params_.lbxPathFind->Paths().Items(), MinSize, FileList, *Pump_, filter);
-    strip.Step->setText(S_.GetText("Step4"));
+    ShowStep(S_.GetText("Step4"));
     TResultSearch search;
     search.Program = std::string("Quillmere ") + QUILLMERE_VERSION;
     search.Folders = Params_.lbxPathFind->Paths().Items();
@@ -102,6 +105,8 @@ void TSearchRun::ResetSearchControls() {
   TProgressStrip& strip = *Params_.pnlStep;
   strip.Stop->Tag = 0;
   strip.Pause->Tag = 0;
+  Pump_->ClearFigures();
+  StepText_.clear();
   strip.Step->setText(S_.GetText("Step0"));
   ResetPause(S_, *strip.Pause);
   strip.Percent->setText("0%");
@@ -109,6 +114,72 @@ void TSearchRun::ResetSearchControls() {
   strip.Pause->setEnabled(false);
   strip.Stop->setEnabled(false);
   strip.Start->setEnabled(true);
+}
+
+namespace {
+
+// A text of the language with its placeholders filled; "" when the
+// language's text does not fit them.
+QString Filled(TWindowServices& s, std::string_view key, const std::vector<QString>& args) {
+  try {
+    return FormatArgs(s.GetText(key), args);
+  } catch (const EFormatError&) {
+    return {};
+  }
+}
+
+QString Size(int64_t value) { return QString::fromStdString(FormatSize(value)); }
+
+// The time left in the language: seconds below a minute, whole minutes
+// below an hour, then hours and minutes.
+QString TimeText(TWindowServices& s, int64_t seconds) {
+  if (seconds < 60) return Filled(s, "TimeSeconds", {QString::number(seconds)});
+  const int64_t minutes = std::llround(double(seconds) / 60);
+  if (minutes < 60) return Filled(s, "TimeMinutes", {QString::number(minutes)});
+  return Filled(s, "TimeHours", {QString::number(minutes / 60), QString::number(minutes % 60)});
+}
+
+// step followed by figures (the files found first) in the width of label.
+// What does not fit is taken from the end of the step's own text, which
+// the user has read before; then the files found give way to the figures
+// that follow them, and at last the step's text; the figures left are cut
+// at their end only when they do not fit alone.
+QString FitStep(const QLabel& label, const QString& step, const QStringList& figures) {
+  const QFontMetrics metrics = label.fontMetrics();
+  // A pixel of slack each side: a string's measure and the sum of its
+  // parts' measures may differ by rounding.
+  const int width = label.contentsRect().width() - 2;
+  const int least = metrics.horizontalAdvance(step.left(6) + QChar(0x2026));
+  const QString separator = QStringLiteral(", ");
+  for (qsizetype from = 0; from < figures.size(); ++from) {
+    const QString tail = QStringLiteral(" \u2014 ") + figures.mid(from).join(separator);
+    if (metrics.horizontalAdvance(step + tail) <= width) return step + tail;
+    const int room = width - metrics.horizontalAdvance(tail);
+    if (room >= least) return metrics.elidedText(step, Qt::ElideRight, room) + tail;
+  }
+  return metrics.elidedText(figures.mid(figures.size() > 1 ? 1 : 0).join(separator), Qt::ElideRight, width);
+}
+
+}  // namespace
+
+void TSearchRun::ShowStep(const QString& step) {
+  if (step != StepText_) {
+    StepText_ = step;
+    TimeLeft_.Reset();
+  }
+  const TWindowPump& pump = *Pump_;
+  QStringList figures;
+  if (pump.Files() >= 0) figures << Filled(S_, "StepFilesFound", {Size(pump.Files())});
+  if (pump.ByteBar()) {
+    const int64_t done = pump.BytesDone(), toRead = pump.BytesToRead();
+    figures << Filled(S_, "StepBytesRead", {Size(done), Size(toRead)});
+    const int64_t seconds = TimeLeft_.Update(TPumpTimer::NowMs(), done, toRead);
+    if (seconds > 0) figures << Filled(S_, "StepTimeLeft", {TimeText(S_, seconds)});
+  }
+  figures.removeAll(QString());
+  QLabel& label = *Params_.pnlStep->Step;
+  const QString shown = figures.isEmpty() ? step : FitStep(label, step, figures);
+  if (label.text() != shown) label.setText(shown);
 }
 
 void TSearchRun::BuildResultTree(const TFileList& list) {

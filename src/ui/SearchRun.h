@@ -3,6 +3,7 @@
 // search folders and the size limit to the result tree.
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,10 @@ class TSearchRun : public QObject {
   // After a search: how many folders could not be read, and which on request.
   void ReportUnreadableFolders(const std::vector<std::string>& folders);
   bool Running() const { return Running_; }
+  // Shows step (the text of "Step1" to "Step4") in the step label, followed
+  // by the figures the pump holds: files found, bytes read of bytes to
+  // read and, once meaningful, the time left.
+  void ShowStep(const QString& step);
 
   TWindowPump& Pump() { return *Pump_; }
 
@@ -52,6 +57,8 @@ class TSearchRun : public QObject {
   TResultPage& Result_;
   std::unique_ptr<TWindowPump> Pump_;
   bool Running_ = false;
+  QString StepText_;   // of the running step, without its figures
+  TTimeLeft TimeLeft_;  // of the running step
 };
 
 // Pause and Stop, shared with the command run: the pause button toggles

@@ -28,13 +28,42 @@ void TWindowPump::SetRange(int maximum) {
   Bar_->setValue(0);
 }
 
+void TWindowPump::BeginStep(int step) {
+  ByteBar_ = false;
+  BytesDone_ = BytesToRead_ = 0;
+  if (OnBeginStep) OnBeginStep(step);
+}
+
+void TWindowPump::Bytes(int64_t done, int64_t toRead) {
+  ByteBar_ = true;
+  BytesDone_ = done;
+  BytesToRead_ = toRead;
+}
+
+void TWindowPump::ClearFigures() {
+  Files_ = -1;
+  ByteBar_ = false;
+  BytesDone_ = BytesToRead_ = 0;
+}
+
 void TWindowPump::Flush() {
-  const int64_t scale = Scale();
-  int64_t value = int64_t(Pos_) * scale;
-  if (UnitTotal_ > 0) value += std::clamp<int64_t>(UnitDone_, 0, UnitTotal_) * scale / UnitTotal_;
-  value = std::clamp<int64_t>(value, 0, int64_t(std::max(1, Max_)) * scale);
+  int64_t maximum = 0, value = 0;
+  if (ByteBar_) {
+    maximum = kByteBarMaximum;
+    value = BytesToRead_ <= 0 ? maximum
+                              : int64_t(double(std::clamp<int64_t>(BytesDone_, 0, BytesToRead_)) /
+                                        double(BytesToRead_) * kByteBarMaximum);
+  } else {
+    // Commands: the one at hand moves the bar part of its way.
+    const int64_t scale = Scale();
+    maximum = int64_t(std::max(1, Max_)) * scale;
+    value = int64_t(Pos_) * scale;
+    if (UnitTotal_ > 0) value += std::clamp<int64_t>(UnitDone_, 0, UnitTotal_) * scale / UnitTotal_;
+    value = std::clamp<int64_t>(value, 0, maximum);
+  }
+  if (Bar_->maximum() != maximum) Bar_->setRange(0, int(maximum));
   if (Bar_->value() != value) Bar_->setValue(int(value));
-  const QString percent = QString::number(Max_ ? value * 100 / (int64_t(Max_) * scale) : 0) + '%';
+  const QString percent = QString::number(ByteBar_ || Max_ ? value * 100 / maximum : 0) + '%';
   if (Percent_->text() != percent) Percent_->setText(percent);
   if (OnFlush) OnFlush();
 }
@@ -43,7 +72,7 @@ void TWindowPump::Pump() {
   for (;;) {
     if (*QuitRequested_ || Stop_->Tag != 0) throw EMyStop();
     const bool paused = Pause_->Tag != 0;
-    const bool stepDone = Pos_ >= Max_;
+    const bool stepDone = Pos_ >= Max_ || (ByteBar_ && BytesDone_ >= BytesToRead_);
     if (!paused && !stepDone && SinceEvents_.elapsed() < EventInterval_) return;
     Flush();
     if (paused) {

@@ -51,7 +51,8 @@ class TWindowPump : public TSearchProgress {
   void Pump() override;
   // Shows the position on the bar and the label now, then calls OnFlush.
   void Flush();
-  // Called each time the bar is shown, for texts that follow the operation.
+  // Called at the end of each Flush(), for texts that follow the
+  // operation (the file at hand, the figures).
   std::function<void()> OnFlush;
   // Milliseconds between two rounds of event handling (tests use 0).
   void SetEventInterval(int ms) { EventInterval_ = ms; }
@@ -65,9 +66,21 @@ class TWindowPump : public TSearchProgress {
   std::vector<int> UnreadableErrors;  // errno of each, in the same order
 
   std::function<void(int step)> OnBeginStep;
-  void BeginStep(int step) override {
-    if (OnBeginStep) OnBeginStep(step);
-  }
+  void BeginStep(int step) override;
+
+  // The figures told by the running operation. Once a step tells bytes the
+  // bar shows them (the share of BytesToRead done, in kByteBarMaximum
+  // steps) instead of the position, and the percentage follows the bar;
+  // the next step goes back to the position.
+  static constexpr int kByteBarMaximum = 1 << 20;
+  void FilesFound(int64_t count) override { Files_ = count; }
+  void Bytes(int64_t done, int64_t toRead) override;
+  int64_t Files() const { return Files_; }
+  bool ByteBar() const { return ByteBar_; }
+  int64_t BytesDone() const { return BytesDone_; }
+  int64_t BytesToRead() const { return BytesToRead_; }
+  // Forgets the figures (a new run, or none).
+  void ClearFigures();
 
  private:
   QProgressBar* Bar_;
@@ -81,6 +94,9 @@ class TWindowPump : public TSearchProgress {
   int Max_ = 0;
   int Pos_ = 0;
   int64_t UnitDone_ = 0, UnitTotal_ = 0;
+  int64_t Files_ = -1;  // -1: none told
+  bool ByteBar_ = false;
+  int64_t BytesDone_ = 0, BytesToRead_ = 0;
   QElapsedTimer SinceEvents_;
   QTimer PauseWake_;
   int EventInterval_ = 20;

@@ -60,6 +60,7 @@ struct TFakeSearch {
   TFileList Result;
   std::vector<std::pair<std::string, int>> Unreadable;
   bool Stop = false;
+  std::function<void(TSearchProgress&)> Work;  // after the folders, if set
 
   TSearchFunction Function() {
     return [this](const std::vector<std::string>& folders, int64_t, TFileList& list, TSearchProgress& progress,
@@ -71,6 +72,7 @@ struct TFakeSearch {
         progress.FolderUnreadable(folder, error);
         progress.Pump();
       }
+      if (Work) Work(progress);
       if (Stop) throw EMyStop();
       list = Result;
     };
@@ -82,11 +84,12 @@ struct TRunResult {
   std::string Out, Err;
 };
 
-TRunResult RunWith(TFakeSearch& search, const TFindOptions& options) {
+TRunResult RunWith(TFakeSearch& search, const TFindOptions& options, bool showProgress = false) {
   TMemoryStream out, err;
   TFindStreams streams;
   streams.Out = out.File();
   streams.Err = err.File();
+  streams.ShowProgress = showProgress;
   const int status = RunFind(options, search.Function(), streams);
   return {status, out.Text(), err.Text()};
 }
@@ -418,6 +421,31 @@ TEST(FindRun, WriteFailureIsAnError) {
     options.Format = format;
     ExpectReportNotWritten(options);
   }
+}
+
+// The progress line tells the files found and, while content is read, the
+// bytes read of those to read, its percentage following the bytes.
+TEST(FindRun, ProgressLineTellsFilesAndBytes) {
+  TFakeSearch search;
+  search.Work = [](TSearchProgress& progress) {
+    progress.FilesFound(1234);
+    progress.Pump();
+    progress.BeginStep(2);
+    progress.SetRange(10);
+    progress.Bytes(1048576, 4194304);
+    progress.Pump();
+    progress.BeginStep(3);
+  };
+  TSteppingPumpClock clock(100);  // a line is drawn at most every 100 ms
+  TTree tree;
+  TFindOptions options;
+  options.Folders = {tree.Root()};
+  const TRunResult run = RunWith(search, options, true);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  for (const char* line : {"1/3 Scanning folders... 0%\r", "1/3 Scanning folders... 0%, 1234 files\r",
+                           "2/3 Computing checksums... 25%, 1234 files, read 1 048 576 of 4 194 304 bytes\r",
+                           "3/3 Comparing files... 0%, 1234 files\r"})
+    EXPECT_NE(run.Err.find(line), std::string::npos) << line << " in " << run.Err;
 }
 
 }  // namespace

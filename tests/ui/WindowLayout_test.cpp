@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "diverse/Diverse.h"
 #include "ui/About.h"
 #include "ui/ProgressStrip.h"
 #include "ui/ResultPage.h"
@@ -112,7 +113,7 @@ class WindowLayoutTest : public ResultWindowTest, public ::testing::WithParamInt
   }
 
   // Every page as it stands idle and with each text a run shows.
-  void ExpectEveryPageFits(TfrmMain& w) {
+  void ExpectEveryPageFits(TfrmMain& w, bool smallest = false) {
     const QStringList stepTexts{Text("Step0"), Text("Step1"), Text("Step2"), Text("Step3"),
                                 Text("Step4")};
     for (int page = 0; page < w.pgcMain->count(); ++page) {
@@ -128,11 +129,44 @@ class WindowLayoutTest : public ResultWindowTest, public ::testing::WithParamInt
       Settle();
       EXPECT_EQ(ClippedIn(&w), QStringList()) << step.toStdString();
     }
+    ExpectFiguresFit(w, smallest);
     w.pgcMain->setCurrentWidget(w.tbsResult);
     w.lblResultStep->setText(Text("ResultStep1"));
     w.btnResultPause->setText(Text("Return"));
     Settle();
     EXPECT_EQ(ClippedIn(&w), QStringList()) << "command run";
+  }
+
+  // A search's figures with hours left fit by eliding the step's own text
+  // and, in the smallest window, by leaving out what does not fit; the
+  // window keeps its width.
+  void ExpectFiguresFit(TfrmMain& w, bool smallest) {
+    const int width = w.width();
+    TWindowPump& pump = w.FindPump();
+    static int64_t clockMs;
+    SetPumpClockForTesting([] { return clockMs; });
+    const int64_t gibibyte = int64_t(1) << 30;
+    clockMs = 0;
+    pump.FilesFound(1234567);
+    pump.BeginStep(2);
+    pump.Bytes(100 * gibibyte, 2048 * gibibyte);
+    pump.Flush();
+    clockMs = 600000;
+    pump.Bytes(200 * gibibyte, 2048 * gibibyte);
+    pump.Flush();
+    SetPumpClockForTesting(nullptr);
+    const QString shown = w.lblStep->text();
+    Settle();
+    const QString timeLeft = FormatArgs(Text("StepTimeLeft"), {FormatArgs(Text("TimeHours"), {"3", "5"})});
+    const QString read = Text("StepBytesRead").left(Text("StepBytesRead").indexOf("%s"));
+    EXPECT_TRUE(shown.contains(read)) << shown.toStdString();
+    if (!smallest) {
+      EXPECT_TRUE(shown.endsWith(timeLeft)) << shown.toStdString();
+    }
+    EXPECT_EQ(ClippedIn(&w), QStringList()) << shown.toStdString();
+    EXPECT_EQ(w.width(), width) << shown.toStdString();
+    pump.ClearFigures();
+    w.lblStep->setText(Text("Step0"));
   }
 
   void ExpectDialogsFit(TfrmMain& w) {
@@ -168,7 +202,7 @@ TEST_P(WindowLayoutTest, TheSmallestWindowStillFitsEveryText) {
   w.resize(1, 1);
   Settle();
   EXPECT_GT(w.width(), 1);
-  ExpectEveryPageFits(w);
+  ExpectEveryPageFits(w, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndFonts, WindowLayoutTest,
