@@ -62,7 +62,11 @@ TFilePreview ReadFilePreview(const std::string& path, size_t headBytes, TFd* ope
     preview.MimeType = InodeType(st.st_mode);
     return preview;
   }
-  TFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  // A look leaves the file's access time as it was, where the system
+  // allows it (the owner, or root).
+  const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  TFd fd(::open(path.c_str(), flags | O_NOATIME));
+  if (!fd.Valid() && errno == EPERM) fd = TFd(::open(path.c_str(), flags));
   if (!fd.Valid()) {
     preview.Error = errno;
     preview.Kind = errno == ENOENT ? TPreviewKind::Gone

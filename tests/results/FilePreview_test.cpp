@@ -52,6 +52,19 @@ TEST_F(FilePreviewTest, ARegularFileGivesItsFactsAndFirstBytes) {
 
 // A FIFO is not opened (opening one for reading waits for a writer), a
 // link is not followed, a missing file says so.
+// A look at a file leaves its access time alone: an access time older than
+// the modification time would otherwise move on the first read.
+TEST_F(FilePreviewTest, ALookLeavesTheAccessTime) {
+  const std::string path = Root + "looked-at.txt";
+  WriteFile(path, "some text\n");
+  const struct timespec times[2] = {{1000, 0}, {2000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_EQ(ReadFilePreview(path, 100).Kind, TPreviewKind::Text);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_atim.tv_sec, 1000);
+}
+
 TEST_F(FilePreviewTest, WhatIsNotARegularFileIsNotRead) {
   const std::string fifo = Root + "fifo", link = Root + "link", target = Root + "target";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
