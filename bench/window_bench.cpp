@@ -2,15 +2,20 @@
 //   window_bench search FOLDER        a whole search through the real window
 //   window_bench build GROUPS FILES   building a result of GROUPS groups with
 //                                     FILES files each, then all-but-first
-//                                     marking and cancelling all
+//                                     marking, the result with its commands
+//                                     exported to a result file and imported
+//                                     again, and cancelling all
 //   window_bench select GROUPS FILES  the same result, then STEPS moves of
 //                                     the selection from file to file (and
 //                                     to two files at once) with the
-//                                     preview shown
+//                                     preview shown, and page-by-page
+//                                     scrolling through the whole tree
 // Prints what it did and how long each part took; run it under hyperfine or
 // /usr/bin/time for wall time and peak memory.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -37,8 +42,9 @@ class TQuietDialogs : public TDialogs {
   }
   bool Question(const QString&, const QString&) override { return true; }
   std::optional<std::string> SelectFolder(const std::string&) override { return std::nullopt; }
-  std::optional<QString> OpenFile(const QString&, const QString&) override { return std::nullopt; }
-  std::optional<QString> SaveFile(const QString&, const QString&) override { return std::nullopt; }
+  std::optional<QString> OpenFile(const QString&, const QString&) override { return ResultFile; }
+  std::optional<QString> SaveFile(const QString&, const QString&) override { return ResultFile; }
+  QString ResultFile;  // what the file dialogs choose
   void OpenUrl(const QString&) override {}
 };
 
@@ -82,6 +88,7 @@ int main(int argc, char** argv) {
         item.Size = 1000 + (g * 7919) % 100000;  // sizes in no particular order
         item.Group = uint32_t(g + 1);
         item.Identity.Inode = ino_t(g * files + f + 1);
+        item.Identity.Size = item.Size;
         list.push_back(std::move(item));
       }
     t.start();
@@ -92,6 +99,10 @@ int main(int argc, char** argv) {
     if (select) {
       // Steps spread over the whole tree; each one a click's worth of work
       // and the events it leaves.
+      // The result page shown, at a usual window size, so every step is drawn.
+      w.resize(1280, 900);
+      w.pgcMain->setCurrentWidget(w.tbsResult);
+      app.processEvents();
       QTreeView* tree = w.trvResult;
       QAbstractItemModel* model = tree->model();
       const int steps = 2000;
@@ -116,6 +127,24 @@ int main(int argc, char** argv) {
       while (w.ResultPage->pnlResultPreview->Busy()) app.processEvents();
       std::printf("select: %d steps, one file %.3f ms, two files %.3f ms on average, slowest %.3f ms\n",
                   steps, single / steps, pair / steps, slowest);
+      // A page down at a time, each drawn, from the top to the bottom.
+      QScrollBar* bar = tree->verticalScrollBar();
+      bar->setValue(0);
+      app.processEvents();
+      int pages = 0;
+      double scrolled = 0, slowestPage = 0;
+      while (bar->value() < bar->maximum() && pages < 100000) {
+        t.start();
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        tree->viewport()->repaint();
+        app.processEvents();
+        const double one = Ms(t);
+        scrolled += one;
+        slowestPage = std::max(slowestPage, one);
+        ++pages;
+      }
+      std::printf("scroll: %d pages of %d rows, %.3f ms on average, slowest %.3f ms\n", pages, bar->pageStep(),
+                  pages ? scrolled / pages : 0.0, slowestPage);
       return 0;
     }
     t.start();
@@ -123,6 +152,15 @@ int main(int argc, char** argv) {
     w.ResultPage->AfterBatchMarking();
     app.processEvents();
     std::printf("all but the first: %d commands, %.0f ms\n", w.Commands().Count(), Ms(t));
+    dialogs.ResultFile = qEnvironmentVariableIsSet("KEEP_RESULT") ? qEnvironmentVariable("KEEP_RESULT") : config.path() + "/result.json";
+    t.start();
+    w.ResultPage->btnResultSaveResultClick();
+    std::printf("export: %lld bytes, %.0f ms\n", (long long)QFileInfo(dialogs.ResultFile).size(), Ms(t));
+    t.start();
+    w.ResultPage->btnResultOpenResultClick();
+    app.processEvents();
+    std::printf("import: %d groups, %d files, %d commands, %.0f ms\n", w.Result().GroupCount(),
+                w.Result().FileCount(), w.Commands().Count(), Ms(t));
     t.start();
     w.ResultPage->btnResultCancelAllClick();
     app.processEvents();

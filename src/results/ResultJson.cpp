@@ -703,7 +703,9 @@ class TResultReader {
   }
 
   TJsonReader Json_;
-  std::unordered_set<std::string> Paths_;
+  // Views of the files' paths, which stay where they are once their group
+  // is read: moving a group moves its files' storage, not the files.
+  std::unordered_set<std::string_view> Paths_;
   std::vector<size_t> CommandsAt_;
 };
 
