@@ -42,7 +42,7 @@ void Shoot(QApplication& app, const std::string& demo, const QString& language,
   w.show();
   Settle(app);
   // A size that shows the pages without much empty room.
-  w.resize(w.minimumSizeHint().expandedTo(QSize(1000, 600)));
+  w.resize(w.minimumSizeHint().expandedTo(QSize(1200, 640)));
   int row = -1;
   w.lbxPathFind->Paths().AddPath(demo, &row);
   w.lbxPathFind->Refresh(row);

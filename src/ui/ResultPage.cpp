@@ -133,8 +133,9 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   splResultPreview->addWidget(pnlResultPreview);
   splResultPreview->setStretchFactor(0, 3);
   splResultPreview->setStretchFactor(1, 1);
-  // Until a width is restored, the preview takes a third.
-  splResultPreview->setSizes({2000, 1000});
+  // Until a width is restored, the preview takes a quarter: the tree's
+  // paths need the room more.
+  splResultPreview->setSizes({3000, 1000});
   lblResultTotalSize = Make<QLabel>(pnlResult, "lblResultTotalSize");
   lblResultTotalSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   btnResultDelete = Button(pnlResult, "btnResultDelete");
