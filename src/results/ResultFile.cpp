@@ -1,5 +1,7 @@
 #include "results/ResultFile.h"
 
+#include <unordered_set>
+
 std::string ResultFileText(const TResultModel& model, const TCommandList& commands,
                            const TResultSearch& search) {
   std::string out;
@@ -33,12 +35,31 @@ TResultSearch OpenSavedResult(TSavedResult saved, TResultModel& model,
     for (const TSavedFile& file : savedGroup.Files)
       model.AddFile(group, file.Path, SavedIdentity(file));
   }
+  // Runs of deletions go in at once, as marking adds them; the others one
+  // by one. The list keeps the file's order either way.
+  std::vector<TResultFile*> deletes;
+  std::unordered_set<const TResultFile*> failedDeletes;
+  const auto addDeletes = [&] {
+    const int first = commands.Count();
+    commands.AddDeletes(deletes);
+    for (int row = first; row < commands.Count() && !failedDeletes.empty(); ++row)
+      if (failedDeletes.count(commands.At(row).File)) commands.SetFailed(row, {TFileOpStatus::Failed, 0});
+    deletes.clear();
+    failedDeletes.clear();
+  };
   for (const TSavedCommand& command : saved.Commands) {
     TResultFile* file = model.FindResultNode(command.Path);
     if (!file) continue;  // the reader refuses such files; nothing to act on
+    if (command.Kind == TCommandKind::Delete) {
+      deletes.push_back(file);
+      if (command.Failed) failedDeletes.insert(file);
+      continue;
+    }
+    addDeletes();
     const int row = commands.Add(file, command.Kind, command.Folder);
     if (row >= 0 && command.Failed) commands.SetFailed(row, {TFileOpStatus::Failed, 0});
   }
+  addDeletes();
   saved.Groups.clear();
   saved.Commands.clear();
   return saved;
