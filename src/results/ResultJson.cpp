@@ -727,8 +727,8 @@ TFileIdentity SavedIdentity(const TSavedFile& file) {
   identity.Device = dev_t(file.Device);
   identity.Inode = ino_t(file.Inode);
   identity.Size = file.Size;
-  identity.MTime = {file.MTime.Sec, file.MTime.Nsec};
-  identity.CTime = {file.CTime.Sec, file.CTime.Nsec};
+  identity.MTime = {file.MTime.Sec, int32_t(file.MTime.Nsec)};  // 0..999999999
+  identity.CTime = {file.CTime.Sec, int32_t(file.CTime.Nsec)};
   return identity;
 }
 
