@@ -340,6 +340,10 @@ void TResultPage::ApplyLanguage() {
   btnResultAutoSelect->setText(S_.GetText("ResultAutoSelect"));
   lblResultFilter->setText(S_.GetText("LabelResultFilter"));
   edtResultFilter->setPlaceholderText(S_.GetText("ResultFilterHint"));
+  // Room for the hint and the clear button even in the narrowest window.
+  edtResultFilter->setMinimumWidth(edtResultFilter->fontMetrics().horizontalAdvance(
+                                       edtResultFilter->placeholderText() + "MMM") +
+                                   edtResultFilter->sizeHint().height());
   lblResultSort->setText(S_.GetText("LabelResultSort"));
   cmbResultSort->setItemText(kBySize, S_.GetText("ResultSortSize"));
   cmbResultSort->setItemText(kByWasted, S_.GetText("ResultSortWasted"));
