@@ -296,6 +296,11 @@ void TCommandList::Clear() {
   if (Count() == 0) return;
   for (auto& command : Items_)
     if (command) Unmark(*command);
+  ClearWithoutUnmarking();
+}
+
+void TCommandList::ClearWithoutUnmarking() {
+  if (Count() == 0) return;
   if (Observer_) Observer_->BeginReset();
   Items_.clear();
   Index_.clear();
@@ -333,7 +338,7 @@ bool TCommandList::FinishCommand(int row) {
 }
 
 void ClearResult(TResultModel& model, TCommandList& commands) {
-  commands.Clear();
+  commands.ClearWithoutUnmarking();
   model.Clear();
 }
 

@@ -129,6 +129,8 @@ class TCommandList {
   void Remove(int row);
   // Cancels every command (one notification), linear in the count.
   void Clear();
+  // Clear for a result about to be emptied: its files keep their marks.
+  void ClearWithoutUnmarking();
 
   // Removes the "can not " of every line.
   void ClearFailMarks();
@@ -163,7 +165,7 @@ class TCommandList {
 // command. The window asks before a run when this is not 0.
 int GroupsLosingEveryCopy(const TResultModel& model, const TCommandList& commands);
 
-// Cancels all commands, then empties the result (in that order, since the
+// Drops all commands, then empties the result (in that order, since the
 // commands point into the result).
 void ClearResult(TResultModel& model, TCommandList& commands);
 

@@ -30,10 +30,29 @@ std::string ResultFileText(const TResultModel& model, const TCommandList& comman
 TResultSearch OpenSavedResult(TSavedResult saved, TResultModel& model,
                               TCommandList& commands) {
   ClearResult(model, commands);
-  for (const TSavedGroup& savedGroup : saved.Groups) {
+  // The result's view hears of the whole result at once, as a reset,
+  // rather than of each group, file and mark.
+  struct TQuietModel {
+    TResultModel& Model;
+    TResultObserver* const Observer = Model.Observer();
+    TQuietModel(TResultModel& model) : Model(model) {
+      if (Observer) Observer->BeginReset();
+      Model.SetObserver(nullptr);
+    }
+    ~TQuietModel() {
+      Model.SetObserver(Observer);
+      if (Observer) Observer->EndReset();
+    }
+  } quiet(model);
+  size_t files = 0;
+  for (const TSavedGroup& savedGroup : saved.Groups) files += savedGroup.Files.size();
+  model.ReserveFiles(files);
+  for (TSavedGroup& savedGroup : saved.Groups) {
     TResultGroup* group = model.AddGroup(savedGroup.Size);
-    for (const TSavedFile& file : savedGroup.Files)
-      model.AddFile(group, file.Path, SavedIdentity(file));
+    for (TSavedFile& file : savedGroup.Files) {
+      const TFileIdentity identity = SavedIdentity(file);
+      model.AddFile(group, std::move(file.Path), identity);
+    }
   }
   // Runs of deletions go in at once, as marking adds them; the others one
   // by one. The list keeps the file's order either way.

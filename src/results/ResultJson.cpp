@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "diverse/Diverse.h"
 
@@ -170,7 +170,8 @@ class TJsonReader {
     if (!NextEntry('}')) return false;
     SkipBlanks();
     if (Pos_ >= Text_.size() || Text_[Pos_] != '"') Syntax("a member name in quotes was expected, not " + Shown(Pos_));
-    key = ReadString();
+    key.clear();
+    ReadString(&key);
     SkipBlanks();
     if (Pos_ >= Text_.size() || Text_[Pos_] != ':') Syntax("\":\" was expected after a member name");
     ++Pos_;
@@ -181,7 +182,9 @@ class TJsonReader {
 
   std::string String() {
     if (Peek() != TKind::String) Invalid("a string was expected", Pos_);
-    return ReadString();
+    std::string out;
+    ReadString(&out);
+    return out;
   }
 
   bool Bool() {
@@ -237,7 +240,7 @@ class TJsonReader {
         BeginArray();
         while (NextItem()) Skip(depth + 1);
         break;
-      case TKind::String: ReadString(); break;
+      case TKind::String: ReadString(nullptr); break;
       case TKind::Number: Number(); break;
       case TKind::Bool: Bool(); break;
       case TKind::Null:
@@ -320,7 +323,9 @@ class TJsonReader {
     return value;
   }
 
-  static void AppendUtf8(std::string& out, char32_t c) {
+  static void AppendUtf8(std::string* to, char32_t c) {
+    if (!to) return;
+    std::string& out = *to;
     if (c < 0x80) {
       out += char(c);
     } else if (c < 0x800) {
@@ -338,41 +343,44 @@ class TJsonReader {
     }
   }
 
-  // At the opening quote.
-  std::string ReadString() {
+  // At the opening quote. Appends the string's bytes to out, or only
+  // checks them when out is null.
+  void ReadString(std::string* out) {
     ++Pos_;
-    std::string out;
     for (;;) {
       // Plain bytes up to the next quote, backslash or control character.
       const size_t start = Pos_;
+      unsigned seen = 0;  // every byte or'ed: below 0x80 means ASCII only
       while (Pos_ < Text_.size()) {
         const auto c = static_cast<unsigned char>(Text_[Pos_]);
         if (c == '"' || c == '\\' || c < 0x20) break;
+        seen |= c;
         ++Pos_;
       }
       const std::string_view plain = Text_.substr(start, Pos_ - start);
-      if (!IsValidUtf8(plain)) {
+      if (seen >= 0x80 && !IsValidUtf8(plain)) {
         Pos_ = start;
         Syntax("a string holds bytes that are not UTF-8");
       }
-      out.append(plain);
+      if (out) out->append(plain);
       if (Pos_ >= Text_.size()) Syntax("the text ends inside a string");
       const char c = Text_[Pos_];
       if (c == '"') {
         ++Pos_;
-        return out;
+        return;
       }
       if (c != '\\') Syntax("a control character inside a string must be written as an escape");
       if (++Pos_ >= Text_.size()) Syntax("the text ends inside a string");
+      char escaped = 0;
       switch (Text_[Pos_++]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"': escaped = '"'; break;
+        case '\\': escaped = '\\'; break;
+        case '/': escaped = '/'; break;
+        case 'b': escaped = '\b'; break;
+        case 'f': escaped = '\f'; break;
+        case 'n': escaped = '\n'; break;
+        case 'r': escaped = '\r'; break;
+        case 't': escaped = '\t'; break;
         case 'u': {
           char32_t code = Hex4();
           if (code >= 0xDC00 && code <= 0xDFFF) Syntax("\"\\u\" escape of a lone low surrogate");
@@ -390,6 +398,7 @@ class TJsonReader {
           --Pos_;
           Syntax("unknown escape \"\\" + std::string(1, Text_[Pos_]) + "\"");
       }
+      if (escaped && out) *out += escaped;
     }
   }
 
@@ -401,7 +410,7 @@ class TJsonReader {
 // The reader of the format itself, on top of the JSON reader.
 class TResultReader {
  public:
-  explicit TResultReader(std::string_view text) : Json_(text) {}
+  explicit TResultReader(std::string_view text) : Json_(text), TextSize_(text.size()) {}
 
   // A first pass: the text is JSON, a result file, of a version known here.
   void CheckKind() {
@@ -439,9 +448,11 @@ class TResultReader {
   }
 
   TSavedResult Read() {
+    // A file's entry takes well over 100 bytes of text.
+    Paths_.reserve(std::min<size_t>(TextSize_ / 128, size_t(1) << 24));
     TSavedResult result;
     bool haveSearch = false, haveGroups = false;
-    Members("the result", {"format", "version", "program", "search", "groups", "commands"}, [&](const std::string& key) {
+    Members("the result", {"format", "version", "program", "search", "groups", "commands"}, [&](std::string_view key) {
       if (key == "program") {
         result.Program = Json_.String();
       } else if (key == "search") {
@@ -476,7 +487,7 @@ class TResultReader {
   // Calls each(key) for every member of an object, refusing a known name
   // given twice. Unknown names are left to each (which skips them).
   template <typename F>
-  void Members(const char* what, std::initializer_list<const char*> known, F each) {
+  void Members(const char* what, std::initializer_list<std::string_view> known, F each) {
     const size_t at = Json_.ValueStart();
     if (Json_.Peek() != TKind::Object) Json_.Invalid(std::string(what) + " must be an object", at);
     Json_.BeginObject();
@@ -490,7 +501,7 @@ class TResultReader {
         if (seen & bit) Json_.Invalid("\"" + key + "\" is given twice in " + what, valueAt);
         seen |= bit;
       }
-      each(key);
+      each(std::string_view(key));
     }
   }
 
@@ -562,7 +573,7 @@ class TResultReader {
     TSavedTime time;
     bool haveSec = false, haveNsec = false;
     const size_t at = Json_.ValueStart();
-    Members(name, {"sec", "nsec"}, [&](const std::string& key) {
+    Members(name, {"sec", "nsec"}, [&](std::string_view key) {
       if (key == "sec") time.Sec = Int64("sec", INT64_MIN, INT64_MAX), haveSec = true;
       else if (key == "nsec") time.Nsec = Int64("nsec", 0, kNsPerSec - 1), haveNsec = true;
       else Json_.Skip();
@@ -575,7 +586,7 @@ class TResultReader {
     bool haveFolders = false, haveMinSize = false;
     const size_t at = Json_.ValueStart();
     Members("\"search\"", {"folders", "min_size", "unreadable", "max_size", "exclude", "one_file_system", "hidden"},
-            [&](const std::string& key) {
+            [&](std::string_view key) {
       if (key == "folders") {
         Items([&] { result.Folders.push_back(Path("folders")); });
         haveFolders = true;
@@ -596,7 +607,7 @@ class TResultReader {
           TSavedUnreadable folder;
           bool havePath = false;
           const size_t itemAt = Json_.ValueStart();
-          Members("an unreadable folder", {"path", "error"}, [&](const std::string& k) {
+          Members("an unreadable folder", {"path", "error"}, [&](std::string_view k) {
             if (k == "path") folder.Path = Path("path"), havePath = true;
             else if (k == "error") folder.Error = Json_.String();
             else Json_.Skip();
@@ -616,7 +627,7 @@ class TResultReader {
     bool haveSize = false, haveFiles = false;
     std::vector<size_t> fileAt;
     const size_t at = Json_.ValueStart();
-    Members("a group", {"size", "files"}, [&](const std::string& key) {
+    Members("a group", {"size", "files"}, [&](std::string_view key) {
       if (key == "size") {
         group.Size = Int64("size", 0, INT64_MAX);
         haveSize = true;
@@ -635,7 +646,7 @@ class TResultReader {
     for (size_t i = 0; i < group.Files.size(); ++i) {
       const TSavedFile& file = group.Files[i];
       if (file.Size != group.Size) Json_.Invalid("a file's \"size\" differs from its group's", fileAt[i]);
-      if (!Paths_.insert(file.Path).second) Json_.Invalid("a file is listed twice", fileAt[i]);
+      if (!Paths_.try_emplace(file.Path, false).second) Json_.Invalid("a file is listed twice", fileAt[i]);
     }
     return group;
   }
@@ -644,7 +655,7 @@ class TResultReader {
     TSavedFile file;
     unsigned have = 0;
     const size_t at = Json_.ValueStart();
-    Members("a file", {"path", "size", "device", "inode", "mtime", "ctime"}, [&](const std::string& key) {
+    Members("a file", {"path", "size", "device", "inode", "mtime", "ctime"}, [&](std::string_view key) {
       if (key == "path") file.Path = Path("path"), have |= 1;
       else if (key == "size") file.Size = Int64("size", 0, INT64_MAX), have |= 2;
       else if (key == "device") file.Device = UInt64("device"), have |= 4;
@@ -661,7 +672,7 @@ class TResultReader {
     TSavedCommand command;
     bool haveKind = false, havePath = false, haveFolder = false;
     const size_t at = Json_.ValueStart();
-    Members("a command", {"kind", "path", "folder", "failed"}, [&](const std::string& key) {
+    Members("a command", {"kind", "path", "folder", "failed"}, [&](std::string_view key) {
       if (key == "kind") {
         const size_t kindAt = Json_.ValueStart();
         const std::string kind = Json_.String();
@@ -694,18 +705,20 @@ class TResultReader {
   }
 
   void CheckCommands(const TSavedResult& result) {
-    std::unordered_set<std::string_view> withCommand;
     for (size_t i = 0; i < result.Commands.size(); ++i) {
-      const std::string& path = result.Commands[i].Path;
-      if (!Paths_.count(path)) Json_.Invalid("a command names a file that is not in the result", CommandsAt_[i]);
-      if (!withCommand.insert(path).second) Json_.Invalid("a file has more than one command", CommandsAt_[i]);
+      const auto file = Paths_.find(result.Commands[i].Path);
+      if (file == Paths_.end()) Json_.Invalid("a command names a file that is not in the result", CommandsAt_[i]);
+      if (file->second) Json_.Invalid("a file has more than one command", CommandsAt_[i]);
+      file->second = true;
     }
   }
 
   TJsonReader Json_;
+  size_t TextSize_;
   // Views of the files' paths, which stay where they are once their group
-  // is read: moving a group moves its files' storage, not the files.
-  std::unordered_set<std::string_view> Paths_;
+  // is read: moving a group moves its files' storage, not the files. With
+  // each, whether a command names it yet.
+  std::unordered_map<std::string_view, bool> Paths_;
   std::vector<size_t> CommandsAt_;
 };
 

@@ -37,9 +37,10 @@ TResultGroup* TResultModel::AddGroup(int64_t size) {
 
 TResultFile* TResultModel::AddFile(TResultGroup* group, std::string path, const TFileIdentity& identity) {
   if (!group || group->Model != this) return nullptr;
-  if (Index_.count(std::string_view(path))) return nullptr;
   auto file = std::make_unique<TResultFile>();
   file->Path = std::move(path);
+  // The key views the path where the file keeps it.
+  if (!Index_.try_emplace(std::string_view(file->Path), file.get()).second) return nullptr;
   file->Identity = identity;
   file->Group = group;
   file->Protected = InFolders(file->Path, Protected_);
@@ -47,7 +48,6 @@ TResultFile* TResultModel::AddFile(TResultGroup* group, std::string path, const 
   const int row = int(group->Files.size());
   if (Observer_) Observer_->BeginInsertFile(*group, row);
   group->Files.push_back(std::move(file));
-  Index_.emplace(std::string_view(raw->Path), raw);
   Totals_.All += group->Size;
   if (Observer_) Observer_->EndInsertFile();
   return raw;
@@ -96,11 +96,12 @@ void TResultModel::SetProtectedFolders(std::vector<std::string> folders) {
     }
 }
 
+// A file leaves its group only by RemoveFile, which destroys it.
 bool TResultModel::Owns(const TResultFile* file) const {
-  if (!file) return false;
-  auto it = Index_.find(std::string_view(file->Path));
-  return it != Index_.end() && it->second == file;
+  return file && file->Group && file->Group->Model == this;
 }
+
+void TResultModel::ReserveFiles(size_t more) { Index_.reserve(Index_.size() + more); }
 
 void TResultModel::SetMark(TResultFile* file, bool marked) {
   if (!Owns(file) || file->Marked == marked) return;

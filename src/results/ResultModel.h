@@ -74,6 +74,7 @@ class TResultModel {
   TResultModel& operator=(const TResultModel&) = delete;
 
   void SetObserver(TResultObserver* observer) { Observer_ = observer; }
+  TResultObserver* Observer() const { return Observer_; }
 
   // A new group goes after every group of larger or equal size, so the
   // top level stays largest first without re-sorting.
@@ -82,6 +83,8 @@ class TResultModel {
   // (nullptr), since a path occurs at most once. So is a group that is not
   // in this model.
   TResultFile* AddFile(TResultGroup* group, std::string path, const TFileIdentity& identity);
+  // Room for that many more files without growing the path index.
+  void ReserveFiles(size_t more);
 
   int GroupCount() const { return int(Groups_.size()); }
   TResultGroup* GroupAt(int row) const { return Groups_[size_t(row)].get(); }

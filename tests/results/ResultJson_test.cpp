@@ -162,6 +162,11 @@ TEST(ResultJson, ReadsWhatOtherWritersMayWrite) {
        "/d/\xff" "a"},
       {"a path of UTF-8 as byte values", Doc(Group(FileA(R"("/d/a")", "[47, 120]") + "," + kFileB)), "/x"},
       {"byte order mark and blanks", "\xEF\xBB\xBF \r\n\t" + Doc(TwoFiles()) + " \n", "/d/a"},
+      {"UTF-8 as it stands, after ASCII and after an escape",
+       Doc(Group(FileA(R"("/d/a")", "\"/d/\xc3\xa9\\t\xf0\x9f\x98\x80\"") + "," + kFileB)),
+       "/d/\xc3\xa9\t\xf0\x9f\x98\x80"},
+      {"member names written with escapes",
+       Doc(Group(FileA(R"("path": "/d/a")", R"("\u0070ath": "/d/e", "n\u00e9": 1)") + "," + kFileB)), "/d/e"},
   };
   for (const Case& c : cases) {
     TSavedResult r;
@@ -252,6 +257,14 @@ TEST(ResultJson, RefusesBrokenForeignAndNewerFiles) {
       {Doc(Group(FileA(R"("/d/a")", R"("/d/\udc00")") + "," + kFileB)), P::Broken, "surrogate"},
       {Doc(Group(FileA(R"("/d/a")", R"("/d/\x41")") + "," + kFileB)), P::Broken, "unknown escape"},
       {Doc(Group(FileA(R"("/d/a")", "\"/d/\xff\"") + "," + kFileB)), P::Broken, "not UTF-8"},
+      {Doc(Group(FileA(R"("/d/a")", "\"/d/\xc3\xa9\\t\xc3\"") + "," + kFileB)), P::Broken, "not UTF-8"},
+      // Members passed over are still checked.
+      {Doc(Group(FileA(R"("size": 3)", "\"size\": 3, \"note\": [\"\xff\"]") + "," + kFileB)), P::Broken,
+       "not UTF-8"},
+      {Doc(Group(FileA(R"("size": 3)", R"("size": 3, "note": {"a": "\q"})") + "," + kFileB)), P::Broken,
+       "unknown escape"},
+      {Doc(TwoFiles()) + R"(, "later": "\ud800")", P::Broken, "not valid JSON"},
+      {"{" + std::string(kHead) + R"(, "later": "\ud800", "groups": []})", P::Broken, "surrogate"},
       {Doc(Group(FileA(R"("/d/a")", "\"/d/a\tb\"") + "," + kFileB)), P::Broken, "control character"},
       {Doc(Group(FileA(R"("inode": 2)", R"("inode": 18446744073709551616)") + "," + kFileB)), P::Broken, "\"inode\""},
       {Doc(Group(FileA(R"("inode": 2)", R"("inode": -1)") + "," + kFileB)), P::Broken, "\"inode\""},
