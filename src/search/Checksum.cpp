@@ -421,8 +421,10 @@ bool IsRotational(dev_t device) {
 
 int ReadThreadsFor(dev_t device) {
   if (IsRotational(device)) return DefaultReadThreads();
+  // The threads mostly wait on the disk: as many as keep its queue full
+  // (about 32 requests), more on many cores.
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return int(std::clamp(4 * cores, 4u, 16u));
+  return int(std::clamp(4 * cores, 32u, 64u));
 }
 
 void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
@@ -498,15 +500,17 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
       return true;
     };
     {
+      // The buffers are taken here, so that no helper allocates (each
+      // thread that does gets a heap of its own, which stays).
+      const std::unique_ptr<char[]> buffers(new char[size_t(threads) * (kPrefixSize + 1)]);
       std::vector<std::jthread> helpers;  // joined when the block ends
       for (int t = 1; t < threads; ++t) {
         // Without a helper (none could be started) the work is just slower.
         try {
-          helpers.emplace_back([&] {
+          helpers.emplace_back([&, buf = buffers.get() + size_t(t) * (kPrefixSize + 1)] {
             try {
               TFolderCache folders;
-              std::unique_ptr<char[]> buf(new char[kPrefixSize + 1]);
-              while (!stop.load(std::memory_order_relaxed) && processBatch(folders, buf.get(), false)) {
+              while (!stop.load(std::memory_order_relaxed) && processBatch(folders, buf, false)) {
               }
             } catch (...) {
               std::lock_guard<std::mutex> lock(errorMutex);
@@ -520,8 +524,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
       }
       try {
         TFolderCache folders;
-        std::unique_ptr<char[]> buf(new char[kPrefixSize + 1]);
-        while (!stop.load(std::memory_order_relaxed) && processBatch(folders, buf.get(), true)) {
+        while (!stop.load(std::memory_order_relaxed) && processBatch(folders, buffers.get(), true)) {
         }
       } catch (...) {
         stop = true;  // the helpers leave their batch; join waits for them

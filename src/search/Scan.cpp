@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -12,13 +13,16 @@
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
 
+#include "search/Checksum.h"
 #include "search/FileAccess.h"
+#include "search/FolderPrefetch.h"
 
 namespace {
 
@@ -140,6 +144,11 @@ constexpr size_t kMinFilesToShare = 16;
 // folder, when the walk comes back to a subfolder of theirs.
 constexpr size_t kOpenLevels = 16;
 
+// The walk is measured over stretches this long to tell whether it reads
+// the disk; then this many helpers read ahead of it (they mostly wait).
+constexpr int64_t kPrefetchWindowNs = 50'000'000;
+constexpr int kPrefetchThreads = 8;
+
 // What the walk found for a file entry of a listing.
 enum : uint8_t { kPassOver, kSubfolder, kTake };
 
@@ -194,6 +203,14 @@ struct TFolderScan::TImpl {
   std::atomic<TListing*> CurrentRaw{nullptr};
   uint64_t Generation = 0;
   bool Quit = false;
+
+  // Reading ahead, once the walk is seen reading the disk.
+  bool UsePrefetch = true;
+  bool ReadAheadAlways = false;
+  std::unique_ptr<TFolderPrefetch> Prefetch;
+  TFd TopFd;                                  // the search folder, for the helpers
+  int64_t WindowStart = 0, WindowBlocks = 0;  // where the present measuring began
+  bool PrefetchRuled = false;                 // started, or not to be on this device
 
   TImpl(int64_t minSize, const TScanFilter& filter, TFileList& list, TSearchProgress& progress)
       : MinSize(minSize),
@@ -470,6 +487,44 @@ struct TFolderScan::TImpl {
     frame.Listing = std::move(listing);
     Frames.push_back(std::move(frame));
     if (Frames.size() > kOpenLevels) Frames[Frames.size() - 1 - kOpenLevels].Fd.reset();
+    MaybePrefetch();
+  }
+
+  // Blocks the walk has had read from a disk so far (512-byte units).
+  static int64_t BlocksRead() {
+    struct rusage usage;
+    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? int64_t(usage.ru_inblock) : 0;
+  }
+
+  // Starts the helpers that read ahead once the walk is seen reading a
+  // disk without moving parts: over a stretch of its time, the folders
+  // and file status it asked for were not all in memory.
+  void MaybePrefetch() {
+    if (PrefetchRuled || !TopFd.Valid()) return;
+    if (ReadAheadAlways) {
+      PrefetchRuled = true;
+      Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), kPrefetchThreads, Filter.Hidden, &Exclusions);
+      return;
+    }
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    const int64_t now = int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    if (WindowStart != 0 && now - WindowStart < kPrefetchWindowNs) return;
+    const int64_t blocks = BlocksRead();
+    const bool reads = WindowStart != 0 && WalkReadsDisk(blocks - WindowBlocks);
+    WindowStart = now;
+    WindowBlocks = blocks;
+    if (!reads) return;
+    PrefetchRuled = true;
+    if (IsRotational(TopDevice)) return;
+    Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), kPrefetchThreads, Filter.Hidden, &Exclusions);
+  }
+
+  void EndPrefetch() {
+    Prefetch.reset();
+    TopFd = TFd();
+    WindowStart = WindowBlocks = 0;
+    PrefetchRuled = false;
   }
 
   // Takes the files and enters the subfolders of the innermost folder, in
@@ -550,13 +605,16 @@ struct TFolderScan::TImpl {
       return;
     }
     Frames.clear();
+    if (UsePrefetch) TopFd = TFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     try {
       Enter(TFd(fd));
       while (!Frames.empty()) Step();
     } catch (...) {
       Frames.clear();
+      EndPrefetch();
       throw;
     }
+    EndPrefetch();
   }
 };
 
@@ -581,6 +639,11 @@ void TFolderScan::Add(const std::string& folder) {
 }
 
 void TFolderScan::Finish() { Impl_->Flush(); }
+
+void TFolderScan::SetReadAhead(TReadAhead readAhead) {
+  Impl_->UsePrefetch = readAhead != TReadAhead::Never;
+  Impl_->ReadAheadAlways = readAhead == TReadAhead::Always;
+}
 
 void TFolderScan::ScanFolder(const std::string& folder) {
   Add(folder);

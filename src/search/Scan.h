@@ -54,6 +54,12 @@ class TFolderScan {
   void Add(const std::string& folder);
   void Finish();
 
+  // Helper threads read folders ahead of the walk (FolderPrefetch.h): by
+  // default once the walk is seen reading a disk without moving parts.
+  // The result is the same either way.
+  enum class TReadAhead { WhenReadingDisk, Never, Always };
+  void SetReadAhead(TReadAhead readAhead);
+
  private:
   struct TImpl;
   TImpl* Impl_;

@@ -1,0 +1,137 @@
+// Reading ahead of the walk: which folders the helpers read, and that the
+// walk finds the same with them as without.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "diverse/FileDescriptor.h"
+#include "search/FolderPrefetch.h"
+#include "search/Scan.h"
+#include "SearchTestSupport.h"
+
+namespace {
+
+// The folders read, relative to the top, each with how often it was read.
+std::map<std::string, int> FoldersRead(const TTree& tree, bool hidden, const std::vector<std::string>& exclude = {},
+                                       int threads = 4) {
+  std::mutex mutex;
+  std::map<std::string, int> read;
+  const TExclusions exclusions(exclude);
+  TFd top(::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_TRUE(top.Valid());
+  TFolderPrefetch prefetch(top.Get(), threads, hidden, &exclusions, [&](const std::string& folder) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++read[folder];
+  });
+  prefetch.Wait();
+  std::lock_guard<std::mutex> lock(mutex);
+  return read;
+}
+
+std::map<std::string, int> Once(std::initializer_list<std::string> folders) {
+  std::map<std::string, int> m;
+  for (const auto& f : folders) m[f] = 1;
+  return m;
+}
+
+// Fills tree with links to folders (one of them a loop), files, a hidden
+// folder and a FIFO.
+void LinkedTree(const TTree& tree) {
+  tree.File("a/one", "1");
+  tree.File("a/b/two", "2");
+  tree.File("a/b/c/three", "3");
+  tree.File(".hidden/four", "4");
+  tree.File("skip/five", "5");
+  tree.File("keep/skip/six", "6");
+  EXPECT_EQ(::symlink("..", tree.Path("a/b/up").c_str()), 0);
+  EXPECT_EQ(::symlink(tree.Path("a").c_str(), tree.Path("linked").c_str()), 0);
+  EXPECT_EQ(::mkfifo(tree.Path("a/fifo").c_str(), 0600), 0);
+}
+
+TEST(FolderPrefetch, ReadsEveryFolderOnceAndFollowsNoLink) {
+  TTree tree;
+  LinkedTree(tree);
+  for (int threads : {1, 4}) {
+    EXPECT_EQ(FoldersRead(tree, true, {}, threads),
+              Once({"", "a/", "a/b/", "a/b/c/", ".hidden/", "skip/", "keep/", "keep/skip/"}))
+        << threads << " threads";
+  }
+}
+
+TEST(FolderPrefetch, LeavesOutWhatTheWalkLeavesOut) {
+  TTree tree;
+  LinkedTree(tree);
+  EXPECT_EQ(FoldersRead(tree, false, {"skip/"}), Once({"", "a/", "a/b/", "a/b/c/", "keep/"}));
+  EXPECT_EQ(FoldersRead(tree, true, {"/skip"}), Once({"", "a/", "a/b/", "a/b/c/", ".hidden/", "keep/", "keep/skip/"}));
+}
+
+// A bind mount of the tree inside itself makes a loop on the same device;
+// a tmpfs below it is another device. As root only.
+TEST(FolderPrefetch, StaysOnTheDeviceAndLeavesALoop) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  TTree tree;
+  tree.File("a/one", "1");
+  tree.Folder("a/loop");
+  tree.Folder("memory");
+  if (::mount(tree.Root().c_str(), tree.Path("a/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+  if (::mount("quillmere-test", tree.Path("memory").c_str(), "tmpfs", 0, nullptr) != 0) {
+    ::umount2(tree.Path("a/loop").c_str(), MNT_DETACH);
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  tree.File("memory/deeper/x", "x");
+  const auto read = FoldersRead(tree, true);
+  EXPECT_EQ(::umount2(tree.Path("memory").c_str(), MNT_DETACH), 0);
+  EXPECT_EQ(::umount2(tree.Path("a/loop").c_str(), MNT_DETACH), 0);
+  // The loop's folder is the top itself, already read; its own a/loop is
+  // the same folder again.
+  EXPECT_EQ(read, Once({"", "a/"}));
+}
+
+TEST(FolderPrefetch, StopsWhileFoldersAreLeft) {
+  TTree tree;
+  for (int i = 0; i < 200; ++i) tree.File("f" + std::to_string(i) + "/g/x", "x");
+  TFd top(::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (int round = 0; round < 20; ++round) {
+    TFolderPrefetch prefetch(top.Get(), 8, true, nullptr);
+  }  // each destroyed at once: joins without waiting for the tree
+  SUCCEED();
+}
+
+// The walk with helpers reading ahead from its first folder takes the same
+// files in the same order, with the same progress, as without; also when
+// stopped.
+TEST(TFolderScan, ReadingAheadChangesNothing) {
+  TTree tree;
+  for (int f = 0; f < 4; ++f)
+    for (int i = 0; i < 60; ++i)
+      tree.File("d" + std::to_string(f) + "/" + (i % 10 == 0 ? "s" + std::to_string(i) + "/" : "") + "f" +
+                    std::to_string(i),
+                std::string(size_t(i % 5), 'a'));
+  auto scan = [&](TFolderScan::TReadAhead readAhead, int stopAt) {
+    TFileList list;
+    TRecordingProgress progress;
+    progress.SetRange(100);
+    progress.StopAt = stopAt;
+    TFolderScan scanner(1, list, progress);
+    scanner.SetReadAhead(readAhead);
+    try {
+      scanner.ScanFolder(tree.Root());
+    } catch (const EMyStop&) {
+    }
+    std::vector<std::string> names;
+    for (const auto& item : list) names.push_back(item.FullName());
+    return std::make_pair(names, progress.Positions);
+  };
+  for (int stopAt : {0, 7, 100}) {
+    const auto alone = scan(TFolderScan::TReadAhead::Never, stopAt);
+    for (int round = 0; round < 3; ++round) EXPECT_EQ(scan(TFolderScan::TReadAhead::Always, stopAt), alone);
+  }
+}
+
+}  // namespace
