@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
       QAbstractItemModel* model = tree->model();
       const int steps = 2000;
       double single = 0, pair = 0, slowest = 0;
+      std::vector<double> stepTimes;
       for (int i = 0; i < steps; ++i) {
         const QModelIndex group = model->index(int((int64_t(i) * 7919) % groups), 0);
         const QModelIndex file = model->index(i % files, 0, group);
@@ -123,10 +124,14 @@ int main(int argc, char** argv) {
         single += one;
         pair += two;
         slowest = std::max({slowest, one, two});
+        stepTimes.push_back(one);
+        stepTimes.push_back(two);
       }
+      std::sort(stepTimes.begin(), stepTimes.end());
       while (w.ResultPage->pnlResultPreview->Busy()) app.processEvents();
-      std::printf("select: %d steps, one file %.3f ms, two files %.3f ms on average, slowest %.3f ms\n",
-                  steps, single / steps, pair / steps, slowest);
+      std::printf("select: %d steps, one file %.3f ms, two files %.3f ms on average, 99th percentile %.3f ms, "
+                  "slowest %.3f ms\n",
+                  steps, single / steps, pair / steps, stepTimes[stepTimes.size() * 99 / 100], slowest);
       // A page down at a time, each drawn, from the top to the bottom.
       QScrollBar* bar = tree->verticalScrollBar();
       bar->setValue(0);
