@@ -33,7 +33,7 @@ def main():
     fastest = min(peers, key=lambda r: r[1])
     ratio = ours[1] / fastest[1]
     print()
-    print(f"quillmere-find median / fastest peer ({fastest[0]}) median = {ratio:.2f} (target <= 0.50)")
+    print(f"quillmere-find median / fastest peer ({fastest[0]}) median = {ratio:.2f} (target <= 0.40)")
     jd = next((r for r in peers if r[0].startswith("jdupes")), None)
     if jd and jd[4] and ours[4]:
         print(f"quillmere-find peak memory / jdupes = {ours[4] / jd[4]:.2f} (target <= 1.00)")
