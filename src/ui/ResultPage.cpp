@@ -49,7 +49,27 @@ class TResultTreeView : public QTreeView {
   // A context menu asked for at a point of the viewport, or by keyboard.
   std::function<void(const QPoint& pos, bool byKeyboard)> ContextMenu;
 
+  // The path column takes the room the figure columns leave, but no less
+  // than kLeastPathChars: then it keeps that and the view scrolls sideways.
+  void KeepPathRoom() {
+    QHeaderView* h = header();
+    if (h->count() == 0) return;
+    const int least = TResultPage::kLeastPathChars * fontMetrics().averageCharWidth();
+    int figures = 0;
+    for (int column = 1; column < h->count(); ++column)
+      if (!h->isSectionHidden(column)) figures += h->sectionSize(column);
+    const bool roomy = viewport()->width() - figures >= least;
+    const auto mode = roomy ? QHeaderView::Stretch : QHeaderView::Interactive;
+    if (h->sectionResizeMode(0) != mode) h->setSectionResizeMode(0, mode);
+    if (!roomy && h->sectionSize(0) < least) h->resizeSection(0, least);
+  }
+
  protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QTreeView::resizeEvent(event);
+    KeepPathRoom();
+  }
+
   void contextMenuEvent(QContextMenuEvent* event) override {
     if (!ContextMenu) return;
     const bool byKeyboard = event->reason() == QContextMenuEvent::Keyboard;
@@ -122,6 +142,9 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   QHeaderView* header = trvResult->header();
   header->setStretchLastSection(false);
   header->setSectionResizeMode(TResultTreeModel::PathColumn, QHeaderView::Stretch);
+  connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+    if (column != TResultTreeModel::PathColumn) static_cast<TResultTreeView*>(trvResult)->KeepPathRoom();
+  });
   header->setSectionsClickable(true);
   header->setSortIndicatorShown(true);
   header->setSortIndicator(TResultTreeModel::PathColumn, Qt::DescendingOrder);
@@ -739,6 +762,7 @@ void TResultPage::RestoreViewState(const QString& state) {
   trvResult->header()->restoreState(QByteArray::fromBase64(state.mid(colon + 1).toLatin1()));
   // The first column always takes the room left.
   trvResult->header()->setSectionResizeMode(TResultTreeModel::PathColumn, QHeaderView::Stretch);
+  static_cast<TResultTreeView*>(trvResult)->KeepPathRoom();
   if (isNumber && order >= 0 && order < cmbResultSort->count()) cmbResultSort->setCurrentIndex(order);
   ApplyGroupOrder();
 }

@@ -35,6 +35,10 @@ class TResultPage : public QWidget {
   TResultPage(TWindowServices& services, QWidget* parent = nullptr);
   ~TResultPage() override;
 
+  // The path column keeps room for this many average characters; in a
+  // narrower tree the figure columns scroll instead.
+  static constexpr int kLeastPathChars = 32;
+
   void ApplyLanguage();
   // Recounts the totals line; false (after reporting it) when the
   // language's text does not fit the three figures, the label unchanged.

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScreen>
@@ -203,6 +205,19 @@ TEST_P(WindowLayoutTest, TheSmallestWindowStillFitsEveryText) {
   Settle();
   EXPECT_GT(w.width(), 1);
   ExpectEveryPageFits(w, true);
+
+  // The result's paths keep room to be read; the figure columns scroll.
+  w.pgcMain->setCurrentWidget(w.tbsResult);
+  Settle();
+  QHeaderView* header = w.trvResult->header();
+  const int least = TResultPage::kLeastPathChars * w.trvResult->fontMetrics().averageCharWidth();
+  EXPECT_GE(header->sectionSize(TResultTreeModel::PathColumn), least);
+  EXPECT_GT(w.trvResult->horizontalScrollBar()->maximum(), 0);
+  // Made large again, the path column takes all the room left.
+  w.resize(2400, 1200);
+  Settle();
+  EXPECT_EQ(header->length(), w.trvResult->viewport()->width());
+  EXPECT_GT(header->sectionSize(TResultTreeModel::PathColumn), least);
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndFonts, WindowLayoutTest,
