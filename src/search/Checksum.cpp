@@ -229,6 +229,7 @@ class TSetComparer {
     const size_t slice = std::clamp(kSetBudget / m, kPrefixSize, kMaxSlice);
     const size_t capacity = std::max(slice, tailLen + 1);
     KeepOpen_ = m <= MaxOpen_;
+    OwnReadAhead_ = Spins(List_[set.front()].Identity.Device);
     Ahead_ = std::clamp(kAheadBudget / m, slice, kMaxAhead);
     TailStart_ = tailStart;
     Members_.clear();
@@ -341,9 +342,12 @@ class TSetComparer {
         Timer_.Tick();
         return false;
       }
-      // The kernel's own read-ahead would run past the point where a file
-      // turns out different; the slices to come are asked for instead.
-      ::posix_fadvise(member.Fd.Get(), 0, 0, POSIX_FADV_RANDOM);
+      // On a spinning disk the slices to come are asked for in large
+      // pieces, so the files read in step cost few seeks, and no further
+      // than the comparison needs. Elsewhere the kernel's own read-ahead
+      // is cheaper per byte; it may run a window past the point where a
+      // file turns out different.
+      if (OwnReadAhead_) ::posix_fadvise(member.Fd.Get(), 0, 0, POSIX_FADV_RANDOM);
       member.Ahead = 0;
     }
     const ssize_t got = tail ? ReadAtLeast(member.Fd.Get(), buf, len + 1, len, off_t(offset))
@@ -360,7 +364,7 @@ class TSetComparer {
       // read and compared.
       const int64_t want = std::min(offset + int64_t(len) + int64_t(Ahead_), TailStart_);
       const int64_t from = std::max(member.Ahead, offset + int64_t(len));
-      if (want > from && member.Fd.Valid()) {
+      if (OwnReadAhead_ && want > from && member.Fd.Valid()) {
         ::posix_fadvise(member.Fd.Get(), off_t(from), off_t(want - from), POSIX_FADV_WILLNEED);
         member.Ahead = want;
       }
@@ -381,7 +385,17 @@ class TSetComparer {
   TPumpTimer& Timer_;
   TPumpTimer::TByteCount& Bytes_;
   const size_t MaxOpen_;
+  // Whether device is on a spinning disk, asked once for each device.
+  bool Spins(dev_t device) {
+    for (const auto& [known, spins] : Rotational_)
+      if (known == device) return spins;
+    Rotational_.emplace_back(device, IsRotational(device));
+    return Rotational_.back().second;
+  }
+
   bool KeepOpen_ = true;
+  bool OwnReadAhead_ = true;
+  std::vector<std::pair<dev_t, bool>> Rotational_;
   size_t Ahead_ = 0;
   int64_t TailStart_ = 0;
   std::vector<TMember> Members_;
