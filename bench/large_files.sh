@@ -4,7 +4,9 @@
 # dropped first and, where the machine allows, inside a memory cgroup that
 # limits it (and so the page cache it can fill) to LIMIT_MB. Reports each
 # tool's wall time, peak memory and bytes read from disk, beside the least
-# number of bytes that decides every group.
+# number of bytes that decides every group; also what starting the tool
+# alone reads (its program and libraries, on an empty folder), and the
+# search's reading without it.
 #
 # The corpus: 32 files of SIZE_MB MiB each, all of one size: 8 pairs of
 # identical files, 8 files that differ from each other only in their last
@@ -103,35 +105,51 @@ if ((root)); then
 fi
 
 names=(quillmere-find "jdupes -r" "rdfind -dryrun true" "fdupes -r")
-mkdir -p "$WORK/rdfind"
-cmds=(
-  "$(printf '%q' "$QF") -q $(printf '%q' "$CORPUS")"
-  "jdupes -r $(printf '%q' "$CORPUS")"
-  "cd $(printf '%q' "$WORK/rdfind") && rdfind -dryrun true $(printf '%q' "$CORPUS")"
-  "fdupes -r $(printf '%q' "$CORPUS")"
-)
-if [[ -n ${QUILLMERE_FIND_BASE:-} ]]; then
-  names+=("quillmere-find (base)")
-  cmds+=("$(printf '%q' "$QUILLMERE_FIND_BASE") -q $(printf '%q' "$CORPUS")")
-fi
+mkdir -p "$WORK/rdfind" "$WORK/empty"
+# Each tool's command on folder $1.
+commands_on() {
+  cmds=(
+    "$(printf '%q' "$QF") -q $(printf '%q' "$1")"
+    "jdupes -r $(printf '%q' "$1")"
+    "cd $(printf '%q' "$WORK/rdfind") && rdfind -dryrun true $(printf '%q' "$1")"
+    "fdupes -r $(printf '%q' "$1")"
+  )
+  if [[ -n ${QUILLMERE_FIND_BASE:-} ]]; then
+    cmds+=("$(printf '%q' "$QUILLMERE_FIND_BASE") -q $(printf '%q' "$1")")
+  fi
+}
+[[ -n ${QUILLMERE_FIND_BASE:-} ]] && names+=("quillmere-find (base)")
 
-: >"$WORK/runs.txt"
-for ((run = 1; run <= RUNS; run++)); do
-  for i in "${!cmds[@]}"; do
-    if ((root)); then sync; echo 3 >/proc/sys/vm/drop_caches; fi
-    # The inner shell joins the cgroup, then runs the tool; its counters
-    # include the tool's once it has waited for it.
-    inner="${cmds[$i]} >$(printf '%q' "$WORK/out$i") 2>/dev/null; grep '^read_bytes' /proc/\$\$/io"
-    [[ -n $CGROUP ]] && inner="echo \$\$ >$(printf '%q' "$CGROUP/cgroup.procs") && $inner"
-    /usr/bin/time -f '%e %M' -o "$WORK/time1" bash -c "$inner" >"$WORK/io1" 2>/dev/null || true
-    read -r secs kb <"$WORK/time1"
-    bytes=$(awk '{print $2}' "$WORK/io1")
-    printf '%s\t%s\t%s\t%s\n' "${names[$i]}" "$secs" "$kb" "${bytes:-0}" >>"$WORK/runs.txt"
+# Runs each tool of cmds RUNS times with a cold cache, into $1.
+run_all() {
+  : >"$1"
+  for ((run = 1; run <= $2; run++)); do
+    for i in "${!cmds[@]}"; do
+      run_one "$i" "$1"
+    done
   done
-done
+}
+run_one() {
+  local i=$1
+  if ((root)); then sync; echo 3 >/proc/sys/vm/drop_caches; fi
+  # The inner shell joins the cgroup, then runs the tool; its counters
+  # include the tool's once it has waited for it.
+  inner="${cmds[$i]} >$(printf '%q' "$WORK/out$i") 2>/dev/null; grep '^read_bytes' /proc/\$\$/io"
+  [[ -n $CGROUP ]] && inner="echo \$\$ >$(printf '%q' "$CGROUP/cgroup.procs") && $inner"
+  /usr/bin/time -f '%e %M' -o "$WORK/time1" bash -c "$inner" >"$WORK/io1" 2>/dev/null || true
+  read -r secs kb <"$WORK/time1"
+  bytes=$(awk '{print $2}' "$WORK/io1")
+  printf '%s\t%s\t%s\t%s\n' "${names[$i]}" "$secs" "$kb" "${bytes:-0}" >>"$2"
+}
+# What starting each tool reads (its program and libraries, on an empty
+# folder), so the search's own reading can be told apart.
+commands_on "$WORK/empty"
+run_all "$WORK/startup.txt" 1
+commands_on "$CORPUS"
+run_all "$WORK/runs.txt" "$RUNS"
 
 echo "Corpus: 32 files, $((32 * SIZE_MB)) MiB; least bytes that decide the groups: $((least / 1048576)) MiB"
-python3 - "$WORK/runs.txt" "$least" <<'PY'
+python3 - "$WORK/runs.txt" "$least" "$WORK/startup.txt" <<'PY'
 import sys, statistics
 rows, order = {}, []
 for line in open(sys.argv[1]):
@@ -141,15 +159,22 @@ for line in open(sys.argv[1]):
         order.append(name)
     rows[name].append((float(secs), int(kb), int(read)))
 least = int(sys.argv[2])
+startup = {}
+for line in open(sys.argv[3]):
+    name, _, _, read = line.rstrip("\n").split("\t")
+    startup[name] = int(read)
 peers = [statistics.median(r[0] for r in rows[n]) for n in order if not n.startswith("quillmere")]
 fastest = min(peers)
-print(f"{'tool':24} {'median s':>9} {'min s':>7} {'peak MB':>8} {'read MiB':>9} {'read/least':>10} {'time/fastest peer':>18}")
+print(f"{'tool':24} {'median s':>9} {'min s':>7} {'peak MB':>8} {'read MiB':>9} {'read/least':>10}"
+      f" {'start MiB':>9} {'search/least':>12} {'time/fastest peer':>18}")
 for name in order:
     t = [r[0] for r in rows[name]]
     med = statistics.median(t)
     read = statistics.median(r[2] for r in rows[name])
+    start = startup.get(name, 0)
     print(f"{name:24} {med:9.2f} {min(t):7.2f} {max(r[1] for r in rows[name]) / 1024:8.1f}"
-          f" {read / 1048576:9.0f} {read / least:10.2f} {med / fastest:18.2f}")
+          f" {read / 1048576:9.0f} {read / least:10.2f} {start / 1048576:9.0f} {(read - start) / least:12.3f}"
+          f" {med / fastest:18.2f}")
 PY
 
 # Every tool must find the 8 pairs and nothing else.
