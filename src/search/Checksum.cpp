@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "search/ContentSplit.h"
 #include "search/FileAccess.h"
 
 namespace {
@@ -238,7 +239,7 @@ class TSetComparer {
       Members_[f].Index = set[f];
       Members_[f].Register = PrefixCrc_[set[f]];
     }
-    std::vector<std::vector<size_t>> classes(1);
+    TContentClasses classes(1);
     for (size_t f = 0; f < m; ++f) classes[0].push_back(f);
 
     // Leaving the set: the work done on the file counts as a unit.
@@ -255,30 +256,14 @@ class TSetComparer {
     // Reads [offset, offset + len) of every file still in a class and
     // splits the classes by what they read.
     auto step = [&](int64_t offset, size_t len, bool tail) {
-      std::vector<std::vector<size_t>> refined;
-      for (const auto& members : classes) {
-        std::vector<std::vector<size_t>> parts;  // parts[k] read what Buffers_[k] holds
-        for (size_t f : members) {
-          if (Buffers_.size() <= parts.size()) Buffers_.emplace_back(new char[capacity]);
-          char* buf = Buffers_[parts.size()].get();
-          if (!Read(f, buf, offset, len, tail)) {
+      SplitByContent(
+          classes, Buffers_, capacity, len,
+          [&](size_t f, char* buf) {
+            if (Read(f, buf, offset, len, tail)) return true;
             leave(f, false);
-            continue;
-          }
-          size_t k = 0;
-          while (k < parts.size() && std::memcmp(Buffers_[k].get(), buf, len) != 0) ++k;
-          if (k == parts.size()) parts.emplace_back();
-          parts[k].push_back(f);
-        }
-        for (auto& part : parts) {
-          if (part.size() >= 2) {
-            refined.push_back(std::move(part));
-          } else {
-            for (size_t f : part) leave(f, true);
-          }
-        }
-      }
-      classes = std::move(refined);
+            return false;
+          },
+          [&](size_t f) { leave(f, true); });
     };
 
     Buffers_.clear();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "search/Checksum.h"
+#include "search/ContentSplit.h"
 #include "search/FileAccess.h"
 
 namespace {
@@ -65,7 +66,7 @@ std::vector<std::vector<size_t>> PartitionByContent(const std::vector<TFileItem*
                                                     TAfterRead&& afterRead, TAfterFile&& afterFile,
                                                     size_t maxOpen, const std::atomic<bool>& stop) {
   const size_t m = files.size();
-  std::vector<std::vector<size_t>> classes(1);
+  TContentClasses classes(1);
   for (size_t i = 0; i < m; ++i) classes[0].push_back(i);
   if (size == 0) return classes;
 
@@ -77,47 +78,34 @@ std::vector<std::vector<size_t>> PartitionByContent(const std::vector<TFileItem*
   for (int64_t offset = 0; offset < size && !classes.empty();) {
     const size_t len = size_t(std::min<int64_t>(int64_t(kCompareChunk), size - offset));
     const bool last = offset + int64_t(len) >= size;
-    std::vector<std::vector<size_t>> refined;
-    for (const auto& members : classes) {
-      std::vector<std::vector<size_t>> parts;  // parts[k] compared to buffers[k]
-      for (size_t f : members) {
-        if (stop.load(std::memory_order_relaxed)) return {};
-        if (buffers.size() <= parts.size()) buffers.emplace_back(new char[kCompareChunk]);
-        char* buf = buffers[parts.size()].get();
-        TFd& fd = fds[f];
-        afterFile();
-        if (!fd.Valid()) {
-          name = *files[f]->Path;
-          name += files[f]->Name;
-          struct stat st;
-          fd = OpenRegularFile(AT_FDCWD, name.c_str(), &files[f]->Identity, st);
-          if (!fd.Valid() && (errno == EMFILE || errno == ENFILE) && keepOpen) {
-            // Out of descriptors: this set's files are opened for each chunk.
-            keepOpen = false;
-            for (auto& open : fds) open.Reset();
+    SplitByContent(
+        classes, buffers, kCompareChunk, len,
+        [&](size_t f, char* buf) {
+          if (stop.load(std::memory_order_relaxed)) return false;
+          TFd& fd = fds[f];
+          afterFile();
+          if (!fd.Valid()) {
+            name = *files[f]->Path;
+            name += files[f]->Name;
+            struct stat st;
             fd = OpenRegularFile(AT_FDCWD, name.c_str(), &files[f]->Identity, st);
+            if (!fd.Valid() && (errno == EMFILE || errno == ENFILE) && keepOpen) {
+              // Out of descriptors: this set's files are opened for each chunk.
+              keepOpen = false;
+              for (auto& open : fds) open.Reset();
+              fd = OpenRegularFile(AT_FDCWD, name.c_str(), &files[f]->Identity, st);
+            }
+            if (fd.Valid() && int64_t(st.st_size) != size) fd.Reset();
+            if (!fd.Valid()) return false;
           }
-          if (fd.Valid() && int64_t(st.st_size) != size) fd.Reset();
-          if (!fd.Valid()) continue;
-        }
-        ssize_t got = ReadAt(fd.Get(), buf, len, offset);
-        if (!keepOpen || last || got != ssize_t(len)) fd.Reset();
-        if (got != ssize_t(len)) continue;
-        afterRead();
-        size_t k = 0;
-        while (k < parts.size() && std::memcmp(buffers[k].get(), buf, len) != 0) ++k;
-        if (k == parts.size()) parts.emplace_back();
-        parts[k].push_back(f);
-      }
-      for (auto& part : parts) {
-        if (part.size() >= 2) {
-          refined.push_back(std::move(part));
-        } else {
-          for (size_t f : part) fds[f].Reset();
-        }
-      }
-    }
-    classes = std::move(refined);
+          ssize_t got = ReadAt(fd.Get(), buf, len, offset);
+          if (!keepOpen || last || got != ssize_t(len)) fd.Reset();
+          if (got != ssize_t(len)) return false;
+          afterRead();
+          return true;
+        },
+        [&](size_t f) { fds[f].Reset(); });
+    if (stop.load(std::memory_order_relaxed)) return {};
     offset += int64_t(len);
   }
   return classes;
