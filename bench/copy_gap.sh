@@ -8,10 +8,7 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD:-$ROOT/build}
-cmake --build "$BUILD" --target quillmere_core >/dev/null
-"${CXX:-c++}" -std=c++20 -O2 -fPIC -I"$ROOT/src" $(pkg-config --cflags Qt6Core) \
-  "$ROOT/bench/copy_gap_bench.cpp" "$BUILD/libquillmere_core.a" \
-  $(pkg-config --libs Qt6Core libisal) -o "$BUILD/copy_gap_bench"
+cmake --build "$BUILD" --target copy_gap_bench >/dev/null
 SOURCE=${1:-$BUILD/copy-gap-source}
 MIB=${3:-2048}
 mkdir -p "$SOURCE"

@@ -6,8 +6,5 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD:-$ROOT/build}
-cmake --build "$BUILD" --target quillmere_core >/dev/null
-"${CXX:-c++}" -std=c++20 -O2 -fPIC -I"$ROOT/src" $(pkg-config --cflags Qt6Core) \
-  "$ROOT/bench/params_bench.cpp" "$BUILD/libquillmere_core.a" \
-  $(pkg-config --libs Qt6Core libisal) -o "$BUILD/params_bench"
+cmake --build "$BUILD" --target params_bench >/dev/null
 "$BUILD/params_bench" "$@"
