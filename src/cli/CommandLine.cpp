@@ -4,7 +4,7 @@
 #include <iterator>
 #include <optional>
 
-#include "diverse/Diverse.h"
+#include "diverse/PathText.h"
 
 namespace {
 

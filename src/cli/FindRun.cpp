@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "cli/Interrupt.h"
-#include "diverse/Diverse.h"
+#include "diverse/PathText.h"
 #include "diverse/FormatSize.h"
 #include "results/ResultJson.h"
 #include "search/Grouping.h"

@@ -2,6 +2,7 @@
 // Small routines several parts of the program share.
 
 #include <QString>
+#include "diverse/PathText.h"
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,19 +34,6 @@ QString FormatMessage1(const QString& format, const QString& arg);
 // (upper-case hex). A backslash is doubled when the next shown character
 // is "x" or "\", so two different byte strings never look the same.
 QString DisplayPath(std::string_view bytes);
-
-// Whether a backslash of the bytes themselves is always written "\\", or
-// only where it could be taken for the start of an escape.
-enum class TBackslashes { WhereAmbiguous, Always };
-
-// The bytes as UTF-8 text escaped as DisplayPath escapes them. With
-// TBackslashes::Always every escape is "\\" or "\xNN", so the text holds no
-// control character and decodes back to the bytes with bash's printf '%b'.
-std::string EscapePath(std::string_view bytes, TBackslashes backslashes);
-
-// Whether bytes is valid UTF-8 (no overlong forms, no surrogates, nothing
-// above U+10FFFF).
-bool IsValidUtf8(std::string_view bytes);
 
 // name with extension appended when its last part has no "." (a save
 // dialog's name typed without an extension).

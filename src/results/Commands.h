@@ -14,14 +14,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "results/CommandKind.h"
 #include "results/FileOperations.h"
 #include "results/ResultModel.h"
 
 class TSearchProgress;
 
-// Link and Clone replace a file by a hard link to, or a clone of, the file
-// its group keeps (Target).
-enum class TCommandKind { Delete, Move, Copy, Link, Clone };
 
 struct TCommand {
   TCommandKind Kind = TCommandKind::Delete;

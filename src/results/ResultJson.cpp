@@ -6,7 +6,7 @@
 #include <charconv>
 #include <unordered_map>
 
-#include "diverse/Diverse.h"
+#include "diverse/PathText.h"
 
 namespace {
 

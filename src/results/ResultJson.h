@@ -34,7 +34,7 @@
 #include <string_view>
 #include <vector>
 
-#include "results/Commands.h"
+#include "results/CommandKind.h"
 #include "search/FileItem.h"
 
 inline constexpr const char* kResultFormat = "quillmere-result";
