@@ -152,6 +152,15 @@ uint32_t PhysicalBlock(int fd, uint64_t offset) {
   return uint32_t(std::min<uint64_t>((extent.fe_physical + (offset - extent.fe_logical)) >> 12, UINT32_MAX));
 }
 
+// A file of at most kPrefixSize bytes, open as fd, read whole.
+bool ReadWhole(TFileItem& item, int fd, char* buf) {
+  // One byte more than expected tells a file that has grown.
+  ssize_t got = ReadAtLeast(fd, buf, size_t(item.Size) + 1, size_t(item.Size), 0);
+  if (got != item.Size) return false;
+  item.Checksum = int64_t(UpdateCRC32Fast(kCrcStart, buf, size_t(got)));
+  return true;
+}
+
 uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32_t& prefixCrc,
                        uint32_t& physical, int& blocks) {
   blocks = 0;
@@ -159,14 +168,16 @@ uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32
     item.Checksum = kCrcStart;
     return kFinal;
   }
+  if (IsReadEarly(item)) {
+    if (item.Checksum < 0) return kDropped;
+    blocks = 1;
+    return kFinal;
+  }
   struct stat st;
   TFd fd = OpenScanned(item, folders, st);
   if (!fd.Valid()) return kDropped;
   if (item.Size <= int64_t(kPrefixSize)) {
-    // One byte more than expected tells a file that has grown.
-    ssize_t got = ReadAtLeast(fd.Get(), buf, size_t(item.Size) + 1, size_t(item.Size), 0);
-    if (got != item.Size) return kDropped;
-    item.Checksum = int64_t(UpdateCRC32Fast(kCrcStart, buf, size_t(got)));
+    if (!ReadWhole(item, fd.Get(), buf)) return kDropped;
     blocks = 1;
     return kFinal;
   }
@@ -178,6 +189,17 @@ uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32
   blocks = 1;
   return kPartial;
 }
+
+}  // namespace
+
+void ReadSmallFile(TFileItem& item, TFolderCache& folders, char* buf) {
+  if (item.Size <= 0 || item.Size > int64_t(kPrefixSize)) return;
+  struct stat st;
+  TFd fd = OpenScanned(item, folders, st);
+  if (!fd.Valid() || !ReadWhole(item, fd.Get(), buf)) item.Checksum = kChecksumUnreadable;
+}
+
+namespace {
 
 // Sets of files compared in step keep at most this many open between
 // slices, and at most this share of the descriptors the process may open.

@@ -60,7 +60,23 @@ int64_t FileCRC(const std::string& fullName, TSearchProgress& progress);
 // (0: ReadThreadsFor the first file's device), so that many reads are in
 // flight on a cold disk; every call of progress, and all reading past the
 // first block, stays on the calling thread.
+//
+// A file of at most kPrefixSize bytes whose key is already there (read
+// ahead by ReadSmallFile while the walk went on) counts as read: it is not
+// opened again, and it still costs one pump call.
 void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads = 0);
+
+class TFolderCache;
+// The first read of ComputeChecksums for a file of 1 to kPrefixSize bytes,
+// done ahead: item.Checksum becomes its key, or kChecksumUnreadable when
+// it is no longer the file the scan saw or the read fails. As in
+// ComputeChecksums, a file opened gets its Identity from the status it had
+// then. Other sizes are left alone. buf holds kPrefixSize + 1 bytes.
+void ReadSmallFile(TFileItem& item, TFolderCache& folders, char* buf);
+// Whether ReadSmallFile has read item.
+inline bool IsReadEarly(const TFileItem& item) {
+  return item.Size > 0 && item.Size <= int64_t(kPrefixSize) && item.Checksum != kChecksumNotComputed;
+}
 int DefaultReadThreads();
 // Whether device is on a spinning disk (false when unknown), and how many
 // threads read first blocks on it: few on a spinning disk, where more

@@ -1,5 +1,6 @@
 #include "search/Scan.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "search/Checksum.h"
 #include "search/FileAccess.h"
 #include "search/FolderPrefetch.h"
+#include "search/SmallFileReads.h"
 
 namespace {
 
@@ -165,6 +167,9 @@ struct TFrame {
   std::shared_ptr<const std::string> PathShared;
 };
 
+// Whether walks read small files ahead (a test seam).
+std::atomic<bool> gSmallFileReads{true};
+
 }  // namespace
 
 struct TFolderScan::TImpl {
@@ -189,6 +194,8 @@ struct TFolderScan::TImpl {
   // doubling (and briefly holding two copies) while the walk runs.
   std::vector<std::unique_ptr<TItemChunk>> Pending;
   size_t PendingCount = 0;
+  // Files that step 2 reads whole are read while the walk goes on.
+  std::unique_ptr<TSmallFileReads> SmallReads;
 
   // The walk's path and the folders it is in, outermost first.
   std::string Path;
@@ -220,7 +227,13 @@ struct TFolderScan::TImpl {
         Filtering(!Exclusions.Empty() || filter.OneFileSystem || !filter.Hidden),
         List(list),
         Progress(progress),
-        Timer(progress) {}
+        Timer(progress) {
+    // Beside the walk and its stat helper, enough readers to keep up with
+    // the walk without taking much of its time: two on two cores.
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores >= 2 && gSmallFileReads.load(std::memory_order_relaxed))
+      SmallReads = std::make_unique<TSmallFileReads>(int(std::clamp(cores / 2, 2u, 16u)));
+  }
 
   // Whether the filter leaves out the entry name of the folder being
   // walked, of the kinds of TExclusions (a folder, or any entry when its
@@ -245,6 +258,7 @@ struct TFolderScan::TImpl {
   }
 
   ~TImpl() {
+    StopSmallReads();
     if (!Helper.joinable()) return;
     {
       std::lock_guard<std::mutex> lock(Mutex);
@@ -328,7 +342,14 @@ struct TFolderScan::TImpl {
     if (p <= long(Progress.Maximum()) - 5) Progress.SetPosition(int(p));
   }
 
+  // The early reads write into the items they were handed: they end
+  // before the items move.
+  void StopSmallReads() {
+    if (SmallReads) SmallReads->Stop();
+  }
+
   void Flush() {
+    StopSmallReads();
     if (PendingCount == 0) return;
     List.reserve(List.size() + PendingCount);
     for (auto& chunk : Pending) {
@@ -558,6 +579,7 @@ struct TFolderScan::TImpl {
         item.Checksum = kChecksumNotComputed;
         item.Identity = identity;
         Take(std::move(item));
+        if (SmallReads) SmallReads->Taken((*Pending.back())[Pending.back()->Count() - 1]);
         Progress.FilesFound(int64_t(ItemCount()));
         Timer.Pump();
         return;
@@ -649,6 +671,8 @@ void TFolderScan::ScanFolder(const std::string& folder) {
   Add(folder);
   Finish();
 }
+
+void SetSmallFileReadsForTesting(bool on) { gSmallFileReads = on; }
 
 void ScanFolder(const std::string& folder, int64_t minSize, TFileList& list,
                 TSearchProgress& progress, const TScanFilter& filter) {

@@ -18,6 +18,10 @@
 // over, every few milliseconds (TPumpTimer).
 //
 // A filter (TScanFilter) leaves out more: its folders are not opened.
+//
+// Files that step 2 will read whole (small ones whose size was taken
+// twice) may be read while the walk goes on (SmallFileReads.h): their
+// items then arrive with their key, which ComputeChecksums takes as read.
 
 #include <cstdint>
 #include <string>
@@ -64,6 +68,10 @@ class TFolderScan {
   struct TImpl;
   TImpl* Impl_;
 };
+
+// Test seam: whether walks read small files ahead of step 2
+// (SmallFileReads.h); on by default where there are two cores or more.
+void SetSmallFileReadsForTesting(bool on);
 
 // One folder on its own.
 void ScanFolder(const std::string& folder, int64_t minSize, TFileList& list,

@@ -10,6 +10,10 @@
 
 namespace {
 
+// These tests change files between the walk and step 2 and count what step
+// 2 reads: their walks read nothing ahead.
+[[maybe_unused]] const bool kNoSmallFileReads = (SetSmallFileReadsForTesting(false), true);
+
 TEST(CrcTable, StandardReflectedTable) {
   MakeCRCTable();
   const uint32_t* t = CRCTable();

@@ -253,7 +253,11 @@ TEST(SearchIdentity, SameAsReadingWholeWithOneReaderOrMany) {
     HostileTree(tree, seed);
     TFileList scanned;
     TRecordingProgress scanning;
-    ScanPaths({tree.Root()}, 0, scanned, scanning);
+    {
+      // Step 2 below reads every file, with one reader or many.
+      TNoSmallFileReads noReadsAhead;
+      ScanPaths({tree.Root()}, 0, scanned, scanning);
+    }
     TFileList thinned = scanned;
     DropSameFiles(thinned, scanning);
     DropUniqueSizes(thinned, scanning);

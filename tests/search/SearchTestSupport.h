@@ -16,6 +16,7 @@
 
 #include "search/Checksum.h"
 #include "search/FileItem.h"
+#include "search/Scan.h"
 #include "search/SearchProgress.h"
 
 // The clock of the timed pump calls (TPumpTimer) stands still in these
@@ -44,6 +45,16 @@ class TSteppingPumpClock {
   static int64_t Reads() { return gPumpClockReads; }
   // Moves the clock without a read, as a slow system call would.
   static void Advance(int64_t ms) { gPumpClockMs += ms; }
+};
+
+// While alive, walks read no file ahead of step 2, so that a test may
+// change files between the walk and step 2, or see step 2 read them all.
+class TNoSmallFileReads {
+ public:
+  TNoSmallFileReads() { SetSmallFileReadsForTesting(false); }
+  ~TNoSmallFileReads() { SetSmallFileReadsForTesting(true); }
+  TNoSmallFileReads(const TNoSmallFileReads&) = delete;
+  TNoSmallFileReads& operator=(const TNoSmallFileReads&) = delete;
 };
 
 // Records ranges, positions, steps, pump calls and folders reported
