@@ -48,7 +48,10 @@ struct TSmallFileReads::TImpl {
   std::vector<std::thread> Helpers;
   std::unique_ptr<char[]> Buffers;
 
+  // A batch holds files of one folder where it can, so that a helper
+  // opens each folder once.
   void Hand(TFileItem* item) {
+    if (!Batch.empty() && Batch.back()->Path != item->Path) Publish();
     Batch.push_back(item);
     if (Batch.size() >= kBatch) Publish();
   }
