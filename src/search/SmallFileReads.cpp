@@ -17,7 +17,7 @@ namespace {
 // with the same bit, and one file more is read early than needed). Beside
 // it, the first file of each size, kept by address in a table of the same
 // kind; one whose slot another size takes is read in step 2.
-// Both tables take 256 KiB.
+// Each table takes 256 KiB.
 constexpr size_t kSeenBits = size_t(1) << 21;
 constexpr size_t kFirstSlots = size_t(1) << 14;
 // The walk hands files over in batches of this many; when this many
