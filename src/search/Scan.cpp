@@ -194,8 +194,10 @@ struct TFolderScan::TImpl {
   // doubling (and briefly holding two copies) while the walk runs.
   std::vector<std::unique_ptr<TItemChunk>> Pending;
   size_t PendingCount = 0;
-  // Files that step 2 reads whole are read while the walk goes on.
+  // Files that step 2 reads whole are read while the walk goes on, except
+  // on a spinning disk, where reads beside the walk's would cost seeks.
   std::unique_ptr<TSmallFileReads> SmallReads;
+  bool ReadEarly = false;  // for files on TopDevice
 
   // The walk's path and the folders it is in, outermost first.
   std::string Path;
@@ -579,7 +581,8 @@ struct TFolderScan::TImpl {
         item.Checksum = kChecksumNotComputed;
         item.Identity = identity;
         Take(std::move(item));
-        if (SmallReads) SmallReads->Taken((*Pending.back())[Pending.back()->Count() - 1]);
+        if (ReadEarly && identity.Device == TopDevice)
+          SmallReads->Taken((*Pending.back())[Pending.back()->Count() - 1]);
         Progress.FilesFound(int64_t(ItemCount()));
         Timer.Pump();
         return;
@@ -630,6 +633,7 @@ struct TFolderScan::TImpl {
     if (UsePrefetch) TopFd = TFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     try {
       Enter(TFd(fd));
+      ReadEarly = SmallReads && !Frames.empty() && !IsRotational(TopDevice);
       while (!Frames.empty()) Step();
     } catch (...) {
       Frames.clear();
