@@ -133,9 +133,6 @@ TFd OpenScanned(TFileItem& item, TFolderCache& folders, struct stat& st) {
   return fd;
 }
 
-// The first read of a file: a file that fits in it gets its key (kFinal),
-// a larger one the register of its prefix (kPartial). blocks is the number
-// of blocks read (0 or 1).
 // The 4 KiB block of its device where the byte at offset of the file open
 // as fd lies, as its file system reports it (FIEMAP); UINT32_MAX when it
 // does not tell or lies beyond 16 TiB.
@@ -152,15 +149,22 @@ uint32_t PhysicalBlock(int fd, uint64_t offset) {
   return uint32_t(std::min<uint64_t>((extent.fe_physical + (offset - extent.fe_logical)) >> 12, UINT32_MAX));
 }
 
-// A file of at most kPrefixSize bytes, open as fd, read whole.
-bool ReadWhole(TFileItem& item, int fd, char* buf) {
+}  // namespace
+
+void ReadSmallFile(TFileItem& item, TFolderCache& folders, char* buf) {
+  if (item.Size <= 0 || item.Size > int64_t(kPrefixSize)) return;
+  struct stat st;
+  TFd fd = OpenScanned(item, folders, st);
   // One byte more than expected tells a file that has grown.
-  ssize_t got = ReadAtLeast(fd, buf, size_t(item.Size) + 1, size_t(item.Size), 0);
-  if (got != item.Size) return false;
-  item.Checksum = int64_t(UpdateCRC32Fast(kCrcStart, buf, size_t(got)));
-  return true;
+  const ssize_t got = fd.Valid() ? ReadAtLeast(fd.Get(), buf, size_t(item.Size) + 1, size_t(item.Size), 0) : -1;
+  item.Checksum = got == item.Size ? int64_t(UpdateCRC32Fast(kCrcStart, buf, size_t(got))) : kChecksumUnreadable;
 }
 
+namespace {
+
+// The first read of a file: a file that fits in it gets its key (kFinal),
+// a larger one the register of its prefix (kPartial). blocks is the number
+// of blocks read (0 or 1).
 uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32_t& prefixCrc,
                        uint32_t& physical, int& blocks) {
   blocks = 0;
@@ -168,7 +172,8 @@ uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32
     item.Checksum = kCrcStart;
     return kFinal;
   }
-  if (IsReadEarly(item)) {
+  if (item.Size <= int64_t(kPrefixSize)) {
+    if (!IsReadEarly(item)) ReadSmallFile(item, folders, buf);
     if (item.Checksum < 0) return kDropped;
     blocks = 1;
     return kFinal;
@@ -176,11 +181,6 @@ uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32
   struct stat st;
   TFd fd = OpenScanned(item, folders, st);
   if (!fd.Valid()) return kDropped;
-  if (item.Size <= int64_t(kPrefixSize)) {
-    if (!ReadWhole(item, fd.Get(), buf)) return kDropped;
-    blocks = 1;
-    return kFinal;
-  }
   // Most large files are read no further: no read-ahead past the block.
   ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_RANDOM);
   if (ReadAt(fd.Get(), buf, kPrefixSize, 0) != ssize_t(kPrefixSize)) return kDropped;
@@ -189,17 +189,6 @@ uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32
   blocks = 1;
   return kPartial;
 }
-
-}  // namespace
-
-void ReadSmallFile(TFileItem& item, TFolderCache& folders, char* buf) {
-  if (item.Size <= 0 || item.Size > int64_t(kPrefixSize)) return;
-  struct stat st;
-  TFd fd = OpenScanned(item, folders, st);
-  if (!fd.Valid() || !ReadWhole(item, fd.Get(), buf)) item.Checksum = kChecksumUnreadable;
-}
-
-namespace {
 
 // Sets of files compared in step keep at most this many open between
 // slices, and at most this share of the descriptors the process may open.
