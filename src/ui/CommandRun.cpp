@@ -52,12 +52,16 @@ void TCommandRun::ShowStep() {
     args.push_back(QString::fromStdString(FormatSize(AtHand_.Done)));
     args.push_back(QString::fromStdString(FormatSize(AtHand_.Total)));
   }
+  // A pixel of slack each side, as for the search's step: the label asks
+  // for a pixel more than a text's measure, and a text that filled it
+  // would widen the window a pixel at a time.
+  const int width = step.contentsRect().width() - 2;
   QString text;
   try {
-    text = FitPathText(step.fontMetrics(), step.contentsRect().width(), format, args);
+    text = FitPathText(step.fontMetrics(), width, format, args);
   } catch (const EFormatError&) {
     // A language file's text that does not fit: the path alone.
-    text = FitPathText(step.fontMetrics(), step.contentsRect().width(), "%s", {AtHand_.Path});
+    text = FitPathText(step.fontMetrics(), width, "%s", {AtHand_.Path});
   }
   if (step.text() != text) step.setText(text);
 }
