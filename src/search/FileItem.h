@@ -40,6 +40,19 @@ struct TFileIdentity {
   bool operator==(const TFileIdentity&) const = default;
 };
 
+// The ways two sightings of a file are alike; every check names the one it
+// makes. Status change and access times decide nothing: a link, a chmod or
+// an undo moves the status change time of a file whose content stays.
+// (The third, same content, is a comparison of bytes.)
+// Same file: the same device and inode.
+inline bool SameFile(const TFileIdentity& a, const TFileIdentity& b) {
+  return a.Device == b.Device && a.Inode == b.Inode;
+}
+// Unchanged since seen: the same file, of the same size and modification time.
+inline bool UnchangedSince(const TFileIdentity& seen, const TFileIdentity& now) {
+  return SameFile(seen, now) && seen.Size == now.Size && seen.MTime == now.MTime;
+}
+
 // The identity of the file a stat result describes.
 inline TFileIdentity IdentityOf(const struct stat& st) {
   return {st.st_dev, st.st_ino, int64_t(st.st_size), FileTimeOf(st.st_mtim), FileTimeOf(st.st_ctim)};
