@@ -25,6 +25,11 @@ class TSearchProgress {
   // The walk could not list folder (ending with '/'; errno in error), or
   // had to stop listing it midway: the search did not see all it holds.
   virtual void FolderUnreadable(const std::string& folder, int error) {}
+  // A candidate file (full path) could not be opened or read (errno in
+  // error): it may have duplicates the search cannot tell. A file that is
+  // merely gone or changed since the walk saw it is not reported.
+  // Caller's thread, like every call here.
+  virtual void FileUnreadable(const std::string& path, int error) {}
 
   // Figures beside the bar, told just before a pump call (caller's thread).
   // The walk: files taken so far.
