@@ -305,8 +305,8 @@ file of each group would free. It counts every file, also those that
 --json writes one object: "format": "quillmere-result", "version": 1,
 "program", "search" ("folders", "min_size", "max_size" (null for no
 limit), "exclude" (the GLOBs, each written as a path is),
-"one_file_system", "hidden", "unreadable": the folders that could not be
-read, each with "path" and "error"), "groups" (each with "size" and
+"one_file_system", "hidden", "unreadable": the folders (ending with /) and
+files that could not be read, each with "path" and "error"), "groups" (each with "size" and
 "files") and "commands" (empty). Each file has "path", "size",
 "device", "inode", "mtime" and "ctime" (each time as "sec" and "nsec").
 A path is a JSON string when it is valid UTF-8, otherwise an array of its

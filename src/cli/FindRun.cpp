@@ -55,11 +55,14 @@ class TCliProgress : public TSearchProgress {
     Report(folder, error);
     Unreadable_.push_back({folder, std::strerror(error)});
   }
+  // A file the search could not read: it may have copies the report cannot
+  // name, so it counts as a folder not read does.
+  void FileUnreadable(const std::string& path, int error) override { FolderUnreadable(path, error); }
 
-  // Names a folder that cannot be read on stderr.
-  void Report(const std::string& folder, int error) {
+  // Names a folder or file that cannot be read on stderr.
+  void Report(const std::string& path, int error) {
     Clear();
-    std::fprintf(Err_, "%s: cannot read %s: %s\n", kFindProgram, EscapePath(folder, TBackslashes::Always).c_str(),
+    std::fprintf(Err_, "%s: cannot read %s: %s\n", kFindProgram, EscapePath(path, TBackslashes::Always).c_str(),
                  std::strerror(error));
     Failed_ = true;
   }

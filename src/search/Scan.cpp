@@ -592,8 +592,15 @@ struct TFolderScan::TImpl {
     --frame.FoldersLeft;
     PseudoProgress();
     Timer.Tick();
-    // No file below a folder this deep can be opened by its path.
-    if (Path.size() + nameLength + 1 >= PATH_MAX) return;
+    // No file below a folder this deep can be opened, moved or deleted by
+    // its path: the folder is reported as one the search could not read.
+    if (Path.size() + nameLength + 1 >= PATH_MAX) {
+      const size_t length = Path.size();
+      Path.append(rawName, nameLength).push_back('/');
+      Unreadable(ENAMETOOLONG);
+      Path.resize(length);
+      return;
+    }
     if (!frame.Fd) {
       const int error = Reopen(Frames.size() - 1);
       if (error != 0) {

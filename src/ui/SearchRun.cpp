@@ -65,8 +65,7 @@ void TSearchRun::btnFindClick() {
   strip.Stop->setEnabled(true);
   Result_.ClearResult();
   TFileList FileList;
-  Pump_->UnreadableFolders.clear();
-  Pump_->UnreadableErrors.clear();
+  Pump_->ClearUnreadable();
   Pump_->ClearFigures();
   try {
     const int64_t MinSize = Params_.MinSizeInBytes();
@@ -81,14 +80,13 @@ void TSearchRun::btnFindClick() {
     search.Exclude = filter.Exclude;
     search.OneFileSystem = filter.OneFileSystem;
     search.Hidden = filter.Hidden;
-    for (size_t i = 0; i < Pump_->UnreadableFolders.size(); ++i)
-      search.Unreadable.push_back(
-          {Pump_->UnreadableFolders[i], std::strerror(Pump_->UnreadableErrors[i])});
+    for (size_t i = 0; i < Pump_->Unreadable.size(); ++i)
+      search.Unreadable.push_back({Pump_->Unreadable[i], std::strerror(Pump_->UnreadableErrors[i])});
     Result_.SetSearch(std::move(search));
     BuildResultTree(FileList);
     if (ResultReady) ResultReady();
     if (FileList.empty()) S_.ShowInformation(S_.GetText("mesCopyFileNotFind"));
-    ReportUnreadableFolders(Pump_->UnreadableFolders);
+    ReportUnreadable(Pump_->Unreadable, Pump_->UnreadableFiles);
   } catch (const EMyStop&) {
   } catch (const std::exception& e) {
     S_.ReportFailure(e);
@@ -200,14 +198,15 @@ void TSearchRun::BuildResultTree(const TFileList& list) {
   pump.Pump();
 }
 
-void TSearchRun::ReportUnreadableFolders(const std::vector<std::string>& folders) {
-  if (folders.empty()) return;
-  if (!S_.AskYesNo(FormatMessage1(S_.GetText("mesFoldersNotRead"), QString::number(folders.size()))))
-    return;
+void TSearchRun::ReportUnreadable(const std::vector<std::string>& paths, size_t files) {
+  if (paths.empty()) return;
+  // Files not read may have copies the result cannot show: said apart.
+  const char* key = files == 0 ? "mesFoldersNotRead" : "mesFilesNotRead";
+  if (!S_.AskYesNo(FormatMessage1(S_.GetText(key), QString::number(paths.size())))) return;
   // A message box grows with its text: beyond a screenful the rest is counted.
   constexpr size_t kShown = 40;
   QStringList lines;
-  for (size_t i = 0; i < folders.size() && i < kShown; ++i) lines << DisplayPath(folders[i]);
-  if (folders.size() > kShown) lines << QStringLiteral("... (+%1)").arg(folders.size() - kShown);
+  for (size_t i = 0; i < paths.size() && i < kShown; ++i) lines << DisplayPath(paths[i]);
+  if (paths.size() > kShown) lines << QStringLiteral("... (+%1)").arg(paths.size() - kShown);
   S_.ShowInformation(lines.join('\n'));
 }

@@ -32,7 +32,9 @@ class TSearchRun : public QObject {
   void ResetSearchControls();
   void BuildResultTree(const TFileList& list);
   // After a search: how many folders could not be read, and which on request.
-  void ReportUnreadableFolders(const std::vector<std::string>& folders);
+  // Asks whether to name the folders and files the search could not read
+  // (files of them), and names them on Yes.
+  void ReportUnreadable(const std::vector<std::string>& paths, size_t files);
   bool Running() const { return Running_; }
   // Shows step (the text of "Step1" to "Step4") in the step label, followed
   // by the figures the pump holds: files found, bytes read of bytes to

@@ -57,13 +57,24 @@ class TWindowPump : public TSearchProgress {
   // Milliseconds between two rounds of event handling (tests use 0).
   void SetEventInterval(int ms) { EventInterval_ = ms; }
 
-  // Folders the last run could not read, in the order met.
+  // Folders (ending with '/') and files the last run could not read, in
+  // the order met.
   void FolderUnreadable(const std::string& folder, int error) override {
-    UnreadableFolders.push_back(folder);
+    Unreadable.push_back(folder);
     UnreadableErrors.push_back(error);
   }
-  std::vector<std::string> UnreadableFolders;
+  void FileUnreadable(const std::string& path, int error) override {
+    FolderUnreadable(path, error);
+    ++UnreadableFiles;
+  }
+  void ClearUnreadable() {
+    Unreadable.clear();
+    UnreadableErrors.clear();
+    UnreadableFiles = 0;
+  }
+  std::vector<std::string> Unreadable;
   std::vector<int> UnreadableErrors;  // errno of each, in the same order
+  size_t UnreadableFiles = 0;         // how many of them are files
 
   std::function<void(int step)> OnBeginStep;
   void BeginStep(int step) override;

@@ -59,6 +59,7 @@ struct TFakeSearch {
   TScanFilter Filter;
   TFileList Result;
   std::vector<std::pair<std::string, int>> Unreadable;
+  std::vector<std::pair<std::string, int>> UnreadableFiles;  // told after the folders
   bool Stop = false;
   std::function<void(TSearchProgress&)> Work;  // after the folders, if set
 
@@ -72,6 +73,7 @@ struct TFakeSearch {
         progress.FolderUnreadable(folder, error);
         progress.Pump();
       }
+      for (const auto& [file, error] : UnreadableFiles) progress.FileUnreadable(file, error);
       if (Work) Work(progress);
       if (Stop) throw EMyStop();
       list = Result;
@@ -251,6 +253,26 @@ TEST(FindRun, UnreadableFoldersNamedYetGroupsReported) {
           {tree.Path("d/gone\xff/"), "Input/output error"}};
       EXPECT_EQ(result.Unreadable, unreadable);
       EXPECT_EQ(result.Folders, (std::vector<std::string>{missing + "/", good + "/", file + "/"}));
+    }
+  }
+}
+
+// A candidate file the search could not read may have copies the report
+// cannot name: it is named on stderr, listed in the JSON, and the exit
+// status says the search was incomplete.
+TEST(FindRun, UnreadableFilesNamedAndMakeTheSearchIncomplete) {
+  TTree tree;
+  tree.Folder("d");
+  const std::string good = tree.Path("d");
+  for (TOutputFormat format : {TOutputFormat::Text, TOutputFormat::Null, TOutputFormat::Json}) {
+    TFakeSearch search = OddNames();
+    search.UnreadableFiles = {{tree.Path("d/sealed"), EACCES}};
+    const TRunResult run = RunWith(search, {good}, format);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "quillmere-find: cannot read " + tree.Path("d/sealed") + ": Permission denied\n");
+    if (format == TOutputFormat::Json) {
+      const std::vector<TSavedUnreadable> unreadable = {{tree.Path("d/sealed"), "Permission denied"}};
+      EXPECT_EQ(ParseResultJson(run.Out).Unreadable, unreadable);
     }
   }
 }

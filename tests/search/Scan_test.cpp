@@ -1,6 +1,7 @@
 // The folder walk: which files are taken, their paths, the pseudo-progress
 // and the pump calls.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
@@ -263,7 +264,7 @@ TEST(ScanPaths, PseudoProgressStopsBelowTheMaximum) {
 // A chain of one-letter folders far deeper than any path can be long. The
 // walk runs on a thread with a 4 MiB stack, which a folder level per call
 // frame would overflow long before the bottom.
-TEST(ScanFolder, ATreeDeeperThanAnyPathDoesNotExhaustTheStack) {
+TEST(ScanFolder, ATreeDeeperThanAnyPathDoesNotExhaustTheStackAndIsReported) {
   constexpr int kDepth = 12000;
   struct rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -316,9 +317,14 @@ TEST(ScanFolder, ATreeDeeperThanAnyPathDoesNotExhaustTheStack) {
   ::pthread_attr_destroy(&attr);
   ::setrlimit(RLIMIT_NOFILE, &saved);
 
-  // Found: what a path can still name. Not entering the rest is no failure.
+  // Found: what a path can still name. The first folder too deep to name
+  // is reported as one the search could not read, never passed over
+  // silently.
   EXPECT_EQ(Names(list), (std::set<std::string>{tree.Path("top"), shallow + "f"}));
-  EXPECT_TRUE(unreadable.empty());
+  ASSERT_EQ(unreadable.size(), 1u);
+  EXPECT_EQ(unreadable[0].second, ENAMETOOLONG);
+  EXPECT_GE(unreadable[0].first.size(), size_t(PATH_MAX));
+  EXPECT_EQ(unreadable[0].first.compare(0, shallow.size(), shallow), 0);
 
   // Taken apart from the top, since no path reaches the bottom.
   for (;;) {
