@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 166> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 167> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.
@@ -28,7 +28,7 @@ inline constexpr std::array<std::string_view, 166> kCatalogueKeys = {
     "mesNoCommandsCancledAll", "mesFileExistSave", "mesWantClearParams", "mesFileNotExist",
     "mesNoCommands", "mesFileReadOnly", "mesCancelRunCommands",
     // Messages of this program beyond the original set.
-    "mesRunLosesEveryCopy", "mesFoldersNotRead", "mesSettingsNotKept", "mesFileTooLarge",
+    "mesRunLosesEveryCopy", "mesFoldersNotRead", "mesFilesNotRead", "mesSettingsNotKept", "mesFileTooLarge",
     "mesLastParamTooLarge", "mesPathNotStorable", "mesFoldersNotKept", "mesFolderNotExist",
     "mesHelpMissing",
     // Hints, the About box, the message boxes' buttons, the typed folder.
@@ -70,7 +70,7 @@ inline constexpr std::array<std::string_view, 166> kCatalogueKeys = {
 // How many "%s" the text of key is filled with: the total, marked and
 // one-per-group sizes for "LabelTotalSize"; the file's path for
 // "mesFileReadOnly" and "mesFileTooLarge"; a number of groups or folders for
-// "mesRunLosesEveryCopy" and "mesFoldersNotRead"; the settings file for
+// "mesRunLosesEveryCopy", "mesFoldersNotRead" and "mesFilesNotRead"; the settings file for
 // "mesSettingsNotKept"; the folders left out, one per line, for
 // "mesFoldersNotKept"; a folder for "mesFolderNotExist" and
 // "mesHelpMissing"; the result file for "mesResultNotSaved", "mesResultNotRead",
@@ -106,7 +106,7 @@ constexpr int CataloguePlaceholders(std::string_view key) {
       key == "mesJournalNotWritten")
     return 1;
   if (key == "mesFileReadOnly" || key == "mesFileTooLarge" || key == "mesRunLosesEveryCopy" ||
-      key == "mesFoldersNotRead" || key == "mesSettingsNotKept" || key == "mesFoldersNotKept" ||
+      key == "mesFoldersNotRead" || key == "mesFilesNotRead" || key == "mesSettingsNotKept" || key == "mesFoldersNotKept" ||
       key == "mesFolderNotExist" || key == "mesHelpMissing" || key == "AboutVersion" ||
       key == "TranslatorThanks" || key == "mesResultNotSaved" || key == "mesResultNotRead" ||
       key == "mesResultBroken" || key == "mesResultNewer" || key == "mesSomeFilesRefused")
