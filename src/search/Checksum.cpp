@@ -323,6 +323,17 @@ class TSetComparer {
             leave(f, false);
             return false;
           },
+          [&](const std::vector<size_t>& files, const char* bytes) {
+            // Files of one class hold the same register: it is carried
+            // over their common bytes once.
+            if (stretch == TStretch::kTail) {
+              const uint32_t crc = UpdateCRC32Fast(0, bytes, len);
+              for (size_t f : files) Members_[f].TailCrc = crc;
+            } else {
+              const uint32_t r = UpdateCRC32Fast(Members_[files.front()].Register, bytes, len);
+              for (size_t f : files) Members_[f].Register = r;
+            }
+          },
           [&](size_t f) { leave(f, true); });
     };
 
@@ -409,11 +420,6 @@ class TSetComparer {
     if (got != ssize_t(len) || !unchanged || !first) {
       Timer_.Tick();
       return got == ssize_t(len) && unchanged;
-    }
-    if (stretch == TStretch::kTail) {
-      member.TailCrc = UpdateCRC32Fast(0, buf, len);
-    } else {
-      member.Register = UpdateCRC32Fast(member.Register, buf, len);
     }
     if (stretch == TStretch::kHead) {
       // Read and counted before; now most likely from the page cache.

@@ -7,6 +7,10 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#if defined(__x86_64__)
+uint64_t ContentHashAvx2(const void* data, size_t len, const void* secret, size_t secretSize);
+#endif
+
 namespace {
 
 struct TSecret {
@@ -36,5 +40,11 @@ const TSecret& Secret() {
 }  // namespace
 
 uint64_t ContentHash(const void* data, size_t len) {
-  return XXH3_64bits_withSecret(data, len, Secret().Bytes, sizeof Secret().Bytes);
+  const TSecret& secret = Secret();
+#if defined(__x86_64__)
+  // Twice as fast as the SSE2 build the compiler gives by default.
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return ContentHashAvx2(data, len, secret.Bytes, sizeof secret.Bytes);
+#endif
+  return XXH3_64bits_withSecret(data, len, secret.Bytes, sizeof secret.Bytes);
 }

@@ -41,11 +41,14 @@ class TContentSplitter {
   // step, whose content the splitter did not keep: its bytes are read
   // again to be compared, and must hash as they did (else the file changed
   // in between and is left alone). Files whose bytes are equal stay in one
-  // class, in their order; a file left alone in its class goes to alone(f).
-  template <class TRead, class TReread, class TAlone>
-  void Split(TContentClasses& classes, size_t len, TRead&& read, TReread&& reread, TAlone&& alone) {
+  // class, in their order, and same(files, bytes) is called once for each
+  // class of two or more with the len bytes they all hold (valid during the
+  // call only); a file left alone in its class goes to alone(f).
+  template <class TRead, class TReread, class TSame, class TAlone>
+  void Split(TContentClasses& classes, size_t len, TRead&& read, TReread&& reread, TSame&& same,
+             TAlone&& alone) {
     TContentClasses refined;
-    for (const auto& members : classes) SplitClass(members, len, read, reread, alone, refined);
+    for (const auto& members : classes) SplitClass(members, len, read, reread, same, alone, refined);
     classes = std::move(refined);
   }
 
@@ -63,9 +66,9 @@ class TContentSplitter {
     return Buffers_[k].get();
   }
 
-  template <class TRead, class TReread, class TAlone>
-  void SplitClass(const std::vector<size_t>& members, size_t len, TRead& read, TReread& reread, TAlone& alone,
-                  TContentClasses& refined) {
+  template <class TRead, class TReread, class TSame, class TAlone>
+  void SplitClass(const std::vector<size_t>& members, size_t len, TRead& read, TReread& reread, TSame& same,
+                  TAlone& alone, TContentClasses& refined) {
     const bool hashed = members.size() > kDirect;
     std::vector<TPart> parts;
     First_.clear();
@@ -120,6 +123,9 @@ class TContentSplitter {
         }
       }
     }
+    for (const TPart& part : parts) {
+      if (part.Rep >= 0 && part.Files.size() >= 2) same(part.Files, Buffer(size_t(part.Rep)));
+    }
     // Parts whose content was not kept: their files are read again and
     // compared with one of them, as often as the bytes still differ.
     const size_t count = parts.size();
@@ -129,7 +135,7 @@ class TContentSplitter {
       open.insert(open.begin(), parts[p].Files.front());
       parts[p].Files.clear();
       while (open.size() >= 2) {
-        std::vector<size_t> same, rest;
+        std::vector<size_t> equal, rest;
         char* mine = Buffer(0);
         char* other = Buffer(1);
         size_t at = 0;
@@ -140,7 +146,7 @@ class TContentSplitter {
             alone(f);
             continue;
           }
-          same.push_back(f);
+          equal.push_back(f);
           break;
         }
         for (++at; at < open.size(); ++at) {
@@ -149,14 +155,15 @@ class TContentSplitter {
           if (ContentHash(other, len) != Hashes_[f]) {
             alone(f);
           } else if (std::memcmp(mine, other, len) == 0) {
-            same.push_back(f);
+            equal.push_back(f);
           } else {
             rest.push_back(f);
           }
         }
-        if (!same.empty()) {
+        if (!equal.empty()) {
+          if (equal.size() >= 2) same(equal, mine);
           TPart part;
-          part.Files = std::move(same);
+          part.Files = std::move(equal);
           parts.push_back(std::move(part));
         }
         open = std::move(rest);

@@ -128,11 +128,15 @@ TContentClasses PartitionByContent(const std::vector<TFileItem*>& files, int64_t
         classes, len,
         [&](size_t f, char* buf) {
           if (!readChunk(f, buf, offset, len, last)) return false;
-          registers[f] = UpdateCRC32Fast(registers[f], buf, len);
           afterRead();
           return true;
         },
         [&](size_t f, char* buf) { return readChunk(f, buf, offset, len, last); },
+        [&](const std::vector<size_t>& same, const char* bytes) {
+          // One register for the files of a class, carried over their bytes.
+          const uint32_t r = UpdateCRC32Fast(registers[same.front()], bytes, len);
+          for (size_t f : same) registers[f] = r;
+        },
         [&](size_t f) { fds[f].Reset(); });
     if (stop.load(std::memory_order_relaxed)) return {};
     offset += int64_t(len);
