@@ -3,7 +3,7 @@
 # missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libisal-dev
-          libgtest-dev googletest clang libclang-rt-14-dev qt6-translations-l10n
+          libxxhash-dev libgtest-dev googletest clang libclang-rt-14-dev qt6-translations-l10n
           appstream desktop-file-utils groff-base dpkg-dev btrfs-progs dbus-daemon)
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <fcntl.h>
 #include <isa-l/crc.h>
 #include <linux/fiemap.h>
@@ -122,14 +123,22 @@ namespace {
 
 enum : uint8_t { kUnread, kFinal, kPartial, kDropped };
 
-// Opens item for reading when it is still the file the scan saw, and takes
-// its current modification time.
-TFd OpenScanned(TFileItem& item, TFolderCache& folders, struct stat& st) {
-  int dirFd = folders.FolderFd(item.Path);
-  if (dirFd < 0) return TFd();
-  TFd fd = OpenRegularFile(dirFd, item.Name.c_str(), &item.Identity, st);
-  if (fd.Valid() && int64_t(st.st_size) != item.Size) fd.Reset();
-  if (fd.Valid()) item.Identity = IdentityOf(st);
+// Opens item for reading when it is still the file the walk saw: the same
+// regular file, of the same size. The first read of a file (refresh) takes
+// its identity as it is then; any later read, for a comparison under way,
+// needs it unchanged since (a file rewritten meanwhile is "changed").
+// error: 0 when the file is gone or changed, else why it cannot be opened.
+TFd OpenScanned(TFileItem& item, TFolderCache& folders, struct stat& st, int& error, bool refresh) {
+  error = 0;
+  errno = 0;
+  const int dirFd = folders.FolderFd(item.Path);
+  TFd fd = dirFd < 0 ? TFd() : OpenRegularFile(dirFd, item.Name.c_str(), &item.Identity, st);
+  if (!fd.Valid()) {
+    error = UnreadableError(item, errno);
+    return fd;
+  }
+  if (int64_t(st.st_size) != item.Size || (!refresh && !UnchangedSince(item.Identity, IdentityOf(st)))) return TFd();
+  if (refresh) item.Identity = IdentityOf(st);
   return fd;
 }
 
@@ -149,41 +158,66 @@ uint32_t PhysicalBlock(int fd, uint64_t offset) {
   return uint32_t(std::min<uint64_t>((extent.fe_physical + (offset - extent.fe_logical)) >> 12, UINT32_MAX));
 }
 
+std::function<void()> gAfterFirstBlocks;
+
 }  // namespace
 
-void ReadSmallFile(TFileItem& item, TFolderCache& folders, char* buf) {
-  if (item.Size <= 0 || item.Size > int64_t(kPrefixSize)) return;
+int UnreadableError(const TFileItem& item, int openError) {
   struct stat st;
-  TFd fd = OpenScanned(item, folders, st);
+  if (::lstat(item.FullName().c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+  if (!S_ISREG(st.st_mode) || !SameFile(item.Identity, IdentityOf(st)) || int64_t(st.st_size) != item.Size) return 0;
+  // Still the file seen: the open itself failed, unless it raced a change.
+  return openError == EINTR ? 0 : openError;
+}
+
+void SetAfterFirstBlocksForTesting(std::function<void()> hook) { gAfterFirstBlocks = std::move(hook); }
+
+int ReadSmallFile(TFileItem& item, TFolderCache& folders, char* buf) {
+  if (item.Size <= 0 || item.Size > int64_t(kPrefixSize)) return 0;
+  struct stat st;
+  int error = 0;
+  TFd fd = OpenScanned(item, folders, st, error, true);
   // One byte more than expected tells a file that has grown.
   const ssize_t got = fd.Valid() ? ReadAtLeast(fd.Get(), buf, size_t(item.Size) + 1, size_t(item.Size), 0) : -1;
+  if (fd.Valid() && got < 0) error = errno ? errno : EIO;
+  // A file that cannot be read stays unread: step 2 tries it once more,
+  // and reports it.
+  if (error) {
+    item.Checksum = kChecksumNotComputed;
+    return error;
+  }
   item.Checksum = got == item.Size ? int64_t(UpdateCRC32Fast(kCrcStart, buf, size_t(got))) : kChecksumUnreadable;
+  return 0;
 }
 
 namespace {
 
 // The first read of a file: a file that fits in it gets its key (kFinal),
 // a larger one the register of its prefix (kPartial). blocks is the number
-// of blocks read (0 or 1).
+// of blocks read (0 or 1); error, for a file dropped, why it could not be
+// read (0: gone or changed).
 uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32_t& prefixCrc,
-                       uint32_t& physical, int& blocks) {
+                       uint32_t& physical, int& blocks, int& error) {
   blocks = 0;
+  error = 0;
   if (item.Size == 0) {
     item.Checksum = kCrcStart;
     return kFinal;
   }
   if (item.Size <= int64_t(kPrefixSize)) {
-    if (!IsReadEarly(item)) ReadSmallFile(item, folders, buf);
+    if (!IsReadEarly(item)) error = ReadSmallFile(item, folders, buf);
     if (item.Checksum < 0) return kDropped;
     blocks = 1;
     return kFinal;
   }
   struct stat st;
-  TFd fd = OpenScanned(item, folders, st);
+  TFd fd = OpenScanned(item, folders, st, error, true);
   if (!fd.Valid()) return kDropped;
   // Most large files are read no further: no read-ahead past the block.
   ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_RANDOM);
-  if (ReadAt(fd.Get(), buf, kPrefixSize, 0) != ssize_t(kPrefixSize)) return kDropped;
+  const ssize_t got = ReadAt(fd.Get(), buf, kPrefixSize, 0);
+  if (got < 0) error = errno ? errno : EIO;
+  if (got != ssize_t(kPrefixSize)) return kDropped;
   prefixCrc = UpdateCRC32Fast(kCrcStart, buf, kPrefixSize);
   physical = PhysicalBlock(fd.Get(), kPrefixSize);
   blocks = 1;
@@ -201,7 +235,8 @@ size_t MaxOpenFiles() {
 }
 
 // Memory for the slices of one set compared in step, and the bounds of
-// one slice.
+// one slice. A set holds at most about kSetBudget + 2 * kMaxSlice bytes of
+// buffers (TContentSplitter), and some sixty bytes a file.
 constexpr size_t kSetBudget = 2 * 1048576;
 constexpr size_t kMaxSlice = 1048576;
 static_assert(kSetBudget >= kMaxSlice);
@@ -214,20 +249,31 @@ constexpr size_t kMaxAhead = 16 * 1048576;
 // whose own register is known.
 const char kZeros[kPrefixSize] = {};
 
+// The stretches of a file compared in step, in the order compared.
+enum class TStretch : uint8_t {
+  kTail,    // the last block, first: where files of one prefix most often differ
+  kHead,    // the first block, read once before to rule files out, now compared
+  kMiddle,  // the slices between
+};
+
 // Compares the large files of one set (same size, same prefix key) in
-// step: first the last block of each, then the bytes between prefix and
-// last block, slice by slice. A file stops being read as soon as it
-// differs from every other file of the set; it then leaves the list
-// without a key. Files that stay identical to the end get their key from
-// the bytes read for the comparison, and a content class shared by the
-// identical ones. Every byte of a file is read at most once.
+// step, every byte: the last block of each, the first block (read once
+// before, normally still in the page cache), then the bytes between, slice
+// by slice. A file stops being read as soon as it differs from every other
+// file of the set; it then leaves the list without a key. So does a file
+// whose identity moves while it is compared (each read is followed by a
+// look at its status), and one that cannot be read, which is reported.
+// Files that stay identical to the end get their key from the bytes read
+// for the comparison, and a content class shared by the identical ones.
+// Every byte past the first block is read once from disk (a second time
+// only when many files of a set share a hash of a slice, from the page
+// cache).
 class TSetComparer {
  public:
   // bytes counts what is read, and what a file leaving early leaves unread.
-  TSetComparer(TFileList& list, const std::vector<uint32_t>& prefixCrc, TFolderCache& folders,
-               TPumpTimer& timer, TPumpTimer::TByteCount& bytes, size_t maxOpen)
-      : List_(list), PrefixCrc_(prefixCrc), Folders_(folders), Timer_(timer), Bytes_(bytes),
-        MaxOpen_(maxOpen) {}
+  TSetComparer(TFileList& list, TFolderCache& folders, TPumpTimer& timer, TPumpTimer::TByteCount& bytes,
+               size_t maxOpen)
+      : List_(list), Folders_(folders), Timer_(timer), Bytes_(bytes), MaxOpen_(maxOpen) {}
 
   // drop(i) for every file that leaves; identical(i, key, contentClass)
   // for every file of a class of two or more, once all are complete.
@@ -239,17 +285,15 @@ class TSetComparer {
     const int64_t tailStart = std::max<int64_t>(int64_t(kPrefixSize), size - int64_t(kPrefixSize));
     const size_t tailLen = size_t(size - tailStart);
     const size_t slice = std::clamp(kSetBudget / m, kPrefixSize, kMaxSlice);
-    const size_t capacity = std::max(slice, tailLen + 1);
+    // The last block is read with one byte more.
+    TContentSplitter splitter(std::max(slice, tailLen + 1), kSetBudget);
     KeepOpen_ = m <= MaxOpen_;
     OwnReadAhead_ = Spins(List_[set.front()].Identity.Device);
     Ahead_ = std::clamp(kAheadBudget / m, slice, kMaxAhead);
     TailStart_ = tailStart;
     Members_.clear();
     Members_.resize(m);
-    for (size_t f = 0; f < m; ++f) {
-      Members_[f].Index = set[f];
-      Members_[f].Register = PrefixCrc_[set[f]];
-    }
+    for (size_t f = 0; f < m; ++f) Members_[f].Index = set[f];
     TContentClasses classes(1);
     for (size_t f = 0; f < m; ++f) classes[0].push_back(f);
 
@@ -266,28 +310,43 @@ class TSetComparer {
     };
     // Reads [offset, offset + len) of every file still in a class and
     // splits the classes by what they read.
-    auto step = [&](int64_t offset, size_t len, bool tail) {
-      SplitByContent(
-          classes, Buffers_, capacity, len,
+    auto step = [&](int64_t offset, size_t len, TStretch stretch) {
+      splitter.Split(
+          classes, len,
           [&](size_t f, char* buf) {
-            if (Read(f, buf, offset, len, tail)) return true;
+            if (Read(f, buf, offset, len, stretch, true)) return true;
             leave(f, false);
             return false;
+          },
+          [&](size_t f, char* buf) {
+            if (Read(f, buf, offset, len, stretch, false)) return true;
+            leave(f, false);
+            return false;
+          },
+          [&](const std::vector<size_t>& files, const char* bytes) {
+            // Files of one class hold the same register: it is carried
+            // over their common bytes once.
+            if (stretch == TStretch::kTail) {
+              const uint32_t crc = UpdateCRC32Fast(0, bytes, len);
+              for (size_t f : files) Members_[f].TailCrc = crc;
+            } else {
+              const uint32_t r = UpdateCRC32Fast(Members_[files.front()].Register, bytes, len);
+              for (size_t f : files) Members_[f].Register = r;
+            }
           },
           [&](size_t f) { leave(f, true); });
     };
 
-    Buffers_.clear();
     try {
-      step(tailStart, tailLen, true);
+      step(tailStart, tailLen, TStretch::kTail);
+      if (!classes.empty()) step(0, kPrefixSize, TStretch::kHead);
       for (int64_t offset = int64_t(kPrefixSize); offset < tailStart && !classes.empty();) {
         const size_t len = size_t(std::min<int64_t>(int64_t(slice), tailStart - offset));
-        step(offset, len, false);
+        step(offset, len, TStretch::kMiddle);
         offset += int64_t(len);
       }
     } catch (...) {
       Members_.clear();
-      Buffers_.clear();
       throw;
     }
     for (const auto& members : classes) {
@@ -305,36 +364,39 @@ class TSetComparer {
       ++nextClass;
     }
     Members_.clear();
-    Buffers_.clear();
   }
 
  private:
   struct TMember {
     size_t Index = 0;
-    uint32_t Register = 0;  // over the prefix and the slices read so far
-    uint32_t TailCrc = 0;   // over the last block alone, from 0
-    size_t Unpumped = 0;    // bytes read since this file's last pump
-    int64_t Read = 0;       // bytes read past the prefix
-    int64_t Ahead = 0;      // read-ahead asked for up to here
+    uint32_t Register = kCrcStart;  // over the first block and the slices read so far
+    uint32_t TailCrc = 0;           // over the last block alone, from 0
+    size_t Unpumped = 0;            // bytes read since this file's last pump
+    int64_t Read = 0;               // bytes read past the first block
+    int64_t Ahead = 0;              // read-ahead asked for up to here
     TFd Fd;
   };
 
-  // One slice of file f into buf; the last block is asked for with one
-  // byte more, which tells a file that has grown. False when the file is
-  // no longer what the scan saw or the read fails.
-  bool Read(size_t f, char* buf, int64_t offset, size_t len, bool tail) {
+  // One stretch of file f into buf (first: the read that counts; else the
+  // same bytes read again to be compared); the last block is asked for
+  // with one byte more, which tells a file that has grown. False when the
+  // file is no longer what the walk saw, has changed since its first read,
+  // or cannot be read (then reported).
+  bool Read(size_t f, char* buf, int64_t offset, size_t len, TStretch stretch, bool first) {
     TMember& member = Members_[f];
     TFileItem& item = List_[member.Index];
     if (!member.Fd.Valid()) {
       struct stat st;
-      member.Fd = OpenScanned(item, Folders_, st);
-      if (!member.Fd.Valid() && KeepOpen_ && (errno == EMFILE || errno == ENFILE)) {
+      int error = 0;
+      member.Fd = OpenScanned(item, Folders_, st, error, false);
+      if (!member.Fd.Valid() && KeepOpen_ && (error == EMFILE || error == ENFILE)) {
         // Out of descriptors: this set's files are opened for each slice.
         KeepOpen_ = false;
         for (auto& other : Members_) other.Fd.Reset();
-        member.Fd = OpenScanned(item, Folders_, st);
+        member.Fd = OpenScanned(item, Folders_, st, error, false);
       }
       if (!member.Fd.Valid()) {
+        if (error) Timer_.Progress().FileUnreadable(item.FullName(), error);
         Timer_.Tick();
         return false;
       }
@@ -346,16 +408,25 @@ class TSetComparer {
       if (OwnReadAhead_) ::posix_fadvise(member.Fd.Get(), 0, 0, POSIX_FADV_RANDOM);
       member.Ahead = 0;
     }
-    const ssize_t got = tail ? ReadAtLeast(member.Fd.Get(), buf, len + 1, len, off_t(offset))
-                             : ReadAt(member.Fd.Get(), buf, len, off_t(offset));
+    const ssize_t got = stretch == TStretch::kTail ? ReadAtLeast(member.Fd.Get(), buf, len + 1, len, off_t(offset))
+                                                   : ReadAt(member.Fd.Get(), buf, len, off_t(offset));
+    const int error = got < 0 ? (errno ? errno : EIO) : 0;
+    // The bytes count only if the file did not move while they were read.
+    struct stat now;
+    const bool unchanged = got >= 0 && ::fstat(member.Fd.Get(), &now) == 0 &&
+                           UnchangedSince(item.Identity, IdentityOf(now));
     if (!KeepOpen_) member.Fd.Reset();
-    if (got != ssize_t(len)) {
+    if (error) Timer_.Progress().FileUnreadable(item.FullName(), error);
+    if (got != ssize_t(len) || !unchanged || !first) {
       Timer_.Tick();
-      return false;
+      return got == ssize_t(len) && unchanged;
     }
-    if (tail) {
-      member.TailCrc = UpdateCRC32Fast(0, buf, len);
-    } else {
+    if (stretch == TStretch::kHead) {
+      // Read and counted before; now most likely from the page cache.
+      Timer_.Tick();
+      return true;
+    }
+    if (stretch == TStretch::kMiddle) {
       // Keeps the next slices of this file in flight while the others are
       // read and compared.
       const int64_t want = std::min(offset + int64_t(len) + int64_t(Ahead_), TailStart_);
@@ -364,7 +435,6 @@ class TSetComparer {
         ::posix_fadvise(member.Fd.Get(), off_t(from), off_t(want - from), POSIX_FADV_WILLNEED);
         member.Ahead = want;
       }
-      member.Register = UpdateCRC32Fast(member.Register, buf, len);
     }
     // One pump per kReadBlockSize bytes of the file, as when read alone.
     member.Read += int64_t(len);
@@ -376,7 +446,6 @@ class TSetComparer {
   }
 
   TFileList& List_;
-  const std::vector<uint32_t>& PrefixCrc_;
   TFolderCache& Folders_;
   TPumpTimer& Timer_;
   TPumpTimer::TByteCount& Bytes_;
@@ -395,7 +464,6 @@ class TSetComparer {
   size_t Ahead_ = 0;
   int64_t TailStart_ = 0;
   std::vector<TMember> Members_;
-  std::vector<std::unique_ptr<char[]>> Buffers_;
 };
 
 // Lists shorter than this are read by the calling thread alone.
@@ -444,6 +512,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
   std::vector<uint8_t> state(n, kUnread);
   std::vector<uint32_t> prefixCrc(n, 0);
   std::vector<uint32_t> physical(n, UINT32_MAX);  // of the byte after the prefix
+  std::vector<int> errors(n, 0);                  // why a file could not be read, by any thread
   auto drop = [&](size_t i) { state[i] = kDropped; };
   // Removes the dropped items in one pass; also run when a stop unwinds.
   auto compact = [&] {
@@ -485,7 +554,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
         uint32_t crc = 0;
         uint32_t where = UINT32_MAX;
         int blocks = 0;
-        uint8_t result = ReadFirstBlock(list[i], folders, buf, crc, where, blocks);
+        uint8_t result = ReadFirstBlock(list[i], folders, buf, crc, where, blocks, errors[i]);
         prefixCrc[i] = crc;
         physical[i] = where;
         state[i] = result;
@@ -550,6 +619,13 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
     }
     done = finals.load();
     progress.SetPosition(ClampToInt(done));
+    // The files the first pass could not read, told here on the caller's
+    // thread, in list order.
+    for (size_t i = 0; i < n; ++i) {
+      if (errors[i]) progress.FileUnreadable(list[i].FullName(), errors[i]);
+    }
+    errors = {};
+    if (gAfterFirstBlocks) gAfterFirstBlocks();
 
     // Large files whose (size, prefix) no other file shares are unique.
     struct TPrefixKey {
@@ -596,7 +672,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
     });
     physical = {};
     TFolderCache folders;
-    TSetComparer comparer(list, prefixCrc, folders, timer, bytes, MaxOpenFiles());
+    TSetComparer comparer(list, folders, timer, bytes, MaxOpenFiles());
     uint32_t nextClass = 1;
     for (const auto& set : sets) {
       comparer.Compare(

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -41,15 +42,20 @@ int64_t FileCRC(const std::string& fullName, TSearchProgress& progress);
 // Gives every item its key. The bar's maximum is the number of items on
 // entry; its position counts the items whose key is final. Items that are
 // no longer what the scan saw (gone, replaced, not a regular file, size
-// changed) or whose read fails leave the list. Files larger than
-// kPrefixSize are first checksummed over their prefix only; those whose
-// (size, prefix) no other file shares leave the list unread past it. The
-// others are compared in step with the files that share their size and
-// prefix: last block first, then the bytes between, in slices; a file
-// that differs from all of them leaves the list unread past the
-// difference, without a key. Files that stay identical to the end get
-// their key from the bytes read for the comparison, and a ContentClass
-// shared by exactly the identical ones. No byte is read twice.
+// changed) or whose read fails leave the list; those that fail for another
+// reason than a change are told to progress.FileUnreadable, once each, on
+// the calling thread. Files larger than kPrefixSize are first checksummed
+// over their prefix only, which only rules files out: those whose (size,
+// prefix) no other file shares leave the list unread past it. The others
+// are compared in step, every byte, with the files that share their size
+// and prefix: last block first, then the prefix again (from the page
+// cache, as a rule), then the bytes between, in slices; a file that
+// differs from all of them leaves the list unread past the difference,
+// without a key, and so does a file whose identity (UnchangedSince the
+// first read) moves while it is compared. Files that stay identical to
+// the end get their key from the bytes compared, and a ContentClass shared
+// by exactly the identical ones. Past the prefix no byte is read twice
+// from disk.
 // One pump call per kReadBlockSize bytes read of a file and after its
 // last bytes (the prefix counts as one); empty files need no read and no
 // pump. While files or slices pass without one, timed pump calls
@@ -69,10 +75,16 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads = 
 class TFolderCache;
 // The first read of ComputeChecksums for a file of 1 to kPrefixSize bytes,
 // done ahead: item.Checksum becomes its key, or kChecksumUnreadable when
-// it is no longer the file the scan saw or the read fails. As in
-// ComputeChecksums, a file opened gets its Identity from the status it had
-// then. Other sizes are left alone. buf holds kPrefixSize + 1 bytes.
-void ReadSmallFile(TFileItem& item, TFolderCache& folders, char* buf);
+// it is no longer the file the scan saw. As in ComputeChecksums, a file
+// opened gets its Identity from the status it had then. A file that cannot
+// be opened or read stays unread (kChecksumNotComputed) and the errno is
+// returned; 0 otherwise. Other sizes are left alone. buf holds
+// kPrefixSize + 1 bytes. Any thread.
+int ReadSmallFile(TFileItem& item, TFolderCache& folders, char* buf);
+// For a file that could not be opened as the one the walk saw (openError:
+// the errno of the attempt): 0 when it is gone or no longer that file (a
+// change, nothing to tell), else the error that makes it unreadable.
+int UnreadableError(const TFileItem& item, int openError);
 // Whether ReadSmallFile has read item.
 inline bool IsReadEarly(const TFileItem& item) {
   return item.Size > 0 && item.Size <= int64_t(kPrefixSize) && item.Checksum != kChecksumNotComputed;
@@ -89,3 +101,7 @@ int ReadThreadsFor(dev_t device);
 // (pread semantics). nullptr restores pread.
 using TPreadFunction = ssize_t (*)(int fd, void* buf, size_t count, off_t offset);
 void SetPreadForTesting(TPreadFunction fn);
+// Test seam: called on the calling thread of ComputeChecksums once every
+// first block has been read, before any file is compared in step. An
+// empty function: none.
+void SetAfterFirstBlocksForTesting(std::function<void()> hook);

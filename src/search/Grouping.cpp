@@ -56,15 +56,22 @@ size_t MaxOpenMembers() {
   return std::min<size_t>(kMaxOpenMembers, size_t(rl.rlim_cur / 8));
 }
 
-// Splits files of one size into classes of identical content, compared
-// chunk by chunk, calling afterRead after each chunk read and afterFile
-// after each file handled. Returns the classes of two or more files
-// (indices into files, in their order); unreadable files are left out.
-// Gives up early when stop is set.
+// Memory for the buffers of one set of files compared (TContentSplitter:
+// about this much and two chunks more, whatever the number of files).
+constexpr size_t kSetBudget = 2 * 1048576;
+
+// Splits files of one size and one key into classes of identical content,
+// compared chunk by chunk, calling afterRead after each chunk read and
+// afterFile after each file handled. Returns the classes of two or more
+// files (indices into files, in their order). A file leaves when it is no
+// longer the file the checksum step read: another file, another size, an
+// identity moved since (UnchangedSince, looked at after each read), or
+// bytes whose key is not its key. A file that cannot be read leaves with
+// its errno in errors[f]. Gives up early when stop is set.
 template <class TAfterRead, class TAfterFile>
-std::vector<std::vector<size_t>> PartitionByContent(const std::vector<TFileItem*>& files, int64_t size,
-                                                    TAfterRead&& afterRead, TAfterFile&& afterFile,
-                                                    size_t maxOpen, const std::atomic<bool>& stop) {
+TContentClasses PartitionByContent(const std::vector<TFileItem*>& files, int64_t size, std::vector<int>& errors,
+                                   TAfterRead&& afterRead, TAfterFile&& afterFile, size_t maxOpen,
+                                   const std::atomic<bool>& stop) {
   const size_t m = files.size();
   TContentClasses classes(1);
   for (size_t i = 0; i < m; ++i) classes[0].push_back(i);
@@ -72,43 +79,75 @@ std::vector<std::vector<size_t>> PartitionByContent(const std::vector<TFileItem*
 
   bool keepOpen = m <= maxOpen;
   std::vector<TFd> fds(m);
-  std::vector<std::unique_ptr<char[]>> buffers;
+  std::vector<uint32_t> registers(m, kCrcStart);
+  errors.assign(m, 0);
+  TContentSplitter splitter(kCompareChunk, kSetBudget);
   std::string name;
+
+  // Chunk [offset, offset + len) of file f into buf; false when the file
+  // cannot be read or is no longer as seen.
+  auto readChunk = [&](size_t f, char* buf, int64_t offset, size_t len, bool last) {
+    if (stop.load(std::memory_order_relaxed)) return false;
+    TFd& fd = fds[f];
+    const TFileItem& item = *files[f];
+    afterFile();
+    if (!fd.Valid()) {
+      name = *item.Path;
+      name += item.Name;
+      struct stat st;
+      errno = 0;
+      fd = OpenRegularFile(AT_FDCWD, name.c_str(), &item.Identity, st);
+      if (!fd.Valid() && (errno == EMFILE || errno == ENFILE) && keepOpen) {
+        // Out of descriptors: this set's files are opened for each chunk.
+        keepOpen = false;
+        for (auto& open : fds) open.Reset();
+        errno = 0;
+        fd = OpenRegularFile(AT_FDCWD, name.c_str(), &item.Identity, st);
+      }
+      if (!fd.Valid()) {
+        errors[f] = UnreadableError(item, errno);
+        return false;
+      }
+      if (int64_t(st.st_size) != size || !UnchangedSince(item.Identity, IdentityOf(st))) {
+        fd.Reset();
+        return false;
+      }
+    }
+    const ssize_t got = ReadAt(fd.Get(), buf, len, offset);
+    if (got < 0) errors[f] = errno ? errno : EIO;
+    struct stat now;
+    const bool unchanged = got >= 0 && ::fstat(fd.Get(), &now) == 0 && UnchangedSince(item.Identity, IdentityOf(now));
+    if (!keepOpen || last || got != ssize_t(len) || !unchanged) fd.Reset();
+    return got == ssize_t(len) && unchanged;
+  };
 
   for (int64_t offset = 0; offset < size && !classes.empty();) {
     const size_t len = size_t(std::min<int64_t>(int64_t(kCompareChunk), size - offset));
     const bool last = offset + int64_t(len) >= size;
-    SplitByContent(
-        classes, buffers, kCompareChunk, len,
+    splitter.Split(
+        classes, len,
         [&](size_t f, char* buf) {
-          if (stop.load(std::memory_order_relaxed)) return false;
-          TFd& fd = fds[f];
-          afterFile();
-          if (!fd.Valid()) {
-            name = *files[f]->Path;
-            name += files[f]->Name;
-            struct stat st;
-            fd = OpenRegularFile(AT_FDCWD, name.c_str(), &files[f]->Identity, st);
-            if (!fd.Valid() && (errno == EMFILE || errno == ENFILE) && keepOpen) {
-              // Out of descriptors: this set's files are opened for each chunk.
-              keepOpen = false;
-              for (auto& open : fds) open.Reset();
-              fd = OpenRegularFile(AT_FDCWD, name.c_str(), &files[f]->Identity, st);
-            }
-            if (fd.Valid() && int64_t(st.st_size) != size) fd.Reset();
-            if (!fd.Valid()) return false;
-          }
-          ssize_t got = ReadAt(fd.Get(), buf, len, offset);
-          if (!keepOpen || last || got != ssize_t(len)) fd.Reset();
-          if (got != ssize_t(len)) return false;
+          if (!readChunk(f, buf, offset, len, last)) return false;
           afterRead();
           return true;
+        },
+        [&](size_t f, char* buf) { return readChunk(f, buf, offset, len, last); },
+        [&](const std::vector<size_t>& same, const char* bytes) {
+          // One register for the files of a class, carried over their bytes.
+          const uint32_t r = UpdateCRC32Fast(registers[same.front()], bytes, len);
+          for (size_t f : same) registers[f] = r;
         },
         [&](size_t f) { fds[f].Reset(); });
     if (stop.load(std::memory_order_relaxed)) return {};
     offset += int64_t(len);
   }
-  return classes;
+  // The key must be that of the bytes compared.
+  TContentClasses kept;
+  for (auto& members : classes) {
+    std::erase_if(members, [&](size_t f) { return int64_t(registers[f]) != files[f]->Checksum; });
+    if (members.size() >= 2) kept.push_back(std::move(members));
+  }
+  return kept;
 }
 
 }  // namespace
@@ -278,6 +317,9 @@ void VerifyGroups(TFileList& list, TSearchProgress& progress) {
 
   // The tasks, on a helper thread too when there are many; the pump stays
   // with the calling thread, one call for every chunk read by anyone.
+  // Why a file could not be read, by list place (written by the thread
+  // that compares its set, told by the caller's).
+  std::vector<int> errors(n, 0);
   std::atomic<size_t> next{0}, reads{0};
   std::atomic<bool> stop{false}, helperDone{false};
   size_t pumped = 0;
@@ -302,11 +344,14 @@ void VerifyGroups(TFileList& list, TSearchProgress& progress) {
     }
     std::vector<TFileItem*> files;
     for (size_t p : task.Places) files.push_back(&list[p]);
-    for (auto& cls : PartitionByContent(files, list[task.Places.front()].Size, afterRead, afterFile, maxOpen, stop)) {
+    std::vector<int> failed;
+    for (auto& cls : PartitionByContent(files, list[task.Places.front()].Size, failed, afterRead, afterFile,
+                                        maxOpen, stop)) {
       std::vector<size_t> places;
       for (size_t f : cls) places.push_back(task.Places[f]);
       task.Groups.push_back(std::move(places));
     }
+    for (size_t f = 0; f < failed.size(); ++f) errors[task.Places[f]] = failed[f];
   };
   {
     // Declared first so that it outlives the helper when a stop unwinds.
@@ -351,6 +396,9 @@ void VerifyGroups(TFileList& list, TSearchProgress& progress) {
     if (helperError) std::rethrow_exception(helperError);
   }
   for (const size_t owed = reads.load(); pumped < owed; ++pumped) timer.Pump();
+  for (size_t p = 0; p < n; ++p) {
+    if (errors[p]) progress.FileUnreadable(list[p].FullName(), errors[p]);
+  }
 
   // Groups in the order of their first file within each key run; the files
   // of a group keep their order. One pass over the list, no pump.

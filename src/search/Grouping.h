@@ -34,8 +34,12 @@ void DropUniqueFiles(TFileList& list, TSearchProgress& progress);
 // the groups 1, 2, ... in
 // Group, and keeps only groups of at least two files. Within a key run the
 // groups follow the order of their first file, and files keep their order.
-// A file that can no longer be read as scanned leaves the list. Sets whose
-// files all carry a ContentClass are split by it, without a read.
+// A file that can no longer be read as scanned leaves the list: another
+// file, size or modification time than its Identity, or bytes whose
+// CRC-32 key is not its Checksum. One that cannot be read for another
+// reason is told to progress.FileUnreadable (calling thread). Sets whose
+// files all carry a ContentClass (set only by a comparison of every byte)
+// are split by it, without a read.
 void VerifyGroups(TFileList& list, TSearchProgress& progress);
 
 // Reorders whole groups (runs of one Group) by file size, largest first,

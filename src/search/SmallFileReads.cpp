@@ -82,6 +82,8 @@ struct TSmallFileReads::TImpl {
       Waiting.pop_front();
       ++Busy;
       lock.unlock();
+      // A file that cannot be read stays unread: step 2 reads it again and
+      // tells of it on the caller's thread.
       for (TFileItem* item : batch) ReadSmallFile(*item, folders, buf);
       lock.lock();
       --Busy;

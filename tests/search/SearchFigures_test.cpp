@@ -139,7 +139,9 @@ TEST(SearchFigures, StepTwoEndsWithEveryByteItMeantToRead) {
   EXPECT_EQ(progress.Read.front().ToRead, all);
   const auto last = progress.Read.back();
   EXPECT_EQ(last.Done, last.ToRead);
-  EXPECT_EQ(last.Done, readInStepTwo);
+  // The figures count each byte once: the first blocks of the two copies,
+  // read again to be compared in step, are not counted twice.
+  EXPECT_EQ(last.Done + 2 * int64_t(kPrefixSize), readInStepTwo);
   // "early" is read no further than its first block.
   EXPECT_LT(last.ToRead, all - int64_t(large) + int64_t(kPrefixSize) + 1);
 }
