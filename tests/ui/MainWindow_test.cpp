@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "diverse/FormatSize.h"
+#include "search/Checksum.h"
 #include "settings/SettingsStore.h"
 #include "support/MainWindowFixture.h"
 #include "ui/About.h"
@@ -247,6 +248,36 @@ TEST_F(MainWindowRunTest, FoldersThatCouldNotBeReadAreCountedAndNamedOnRequest) 
     EXPECT_EQ(Dialogs.Texts(), expected);
     CloseWindow();
   }
+}
+
+// A candidate file whose reads fail may have copies the result cannot
+// show: the window says so when the search ends, with the folders not read.
+namespace {
+ino_t gUnreadableInode = 0;
+ssize_t FailingPread(int fd, void* buf, size_t count, off_t offset) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_ino == gUnreadableInode) {
+    errno = EIO;
+    return -1;
+  }
+  return ::pread(fd, buf, count, offset);
+}
+}  // namespace
+
+TEST_F(MainWindowRunTest, FilesThatCouldNotBeReadAreCountedAndNamedOnRequest) {
+  RegWriteBool("LoadLastUseParams", false);
+  const std::string sealed = Root + "f3";
+  struct stat st {};
+  ASSERT_EQ(::stat(sealed.c_str(), &st), 0);
+  gUnreadableInode = st.st_ino;
+  SetPreadForTesting(&FailingPread);
+  TfrmMain& w = OpenWithFolder();
+  Dialogs.Answers = {true};
+  QTest::mouseClick(w.btnFind, Qt::LeftButton);
+  SetPreadForTesting(nullptr);
+  ASSERT_EQ(w.Result().GroupCount(), 1);
+  EXPECT_EQ(w.Result().GroupAt(0)->Files.size(), 5u);
+  EXPECT_EQ(Dialogs.Texts(), (QStringList{FormatMessage1(Text("mesFilesNotRead"), "1"), DisplayPath(sealed)}));
 }
 
 TEST_F(MainWindowRunTest, StopWhilePausedEndsWithoutResuming) {
