@@ -37,7 +37,7 @@ bool ContentSurvives(const TCommand& command) {
     if (twin.get() == command.File) continue;
     othersLeft = true;
     TFileIdentity now;
-    if (ReadFileIdentity(twin->Path, now) && now == twin->Identity) return true;
+    if (ReadFileIdentity(twin->Path, now) && UnchangedSince(twin->Identity, now)) return true;
   }
   return !othersLeft;
 }
@@ -348,7 +348,7 @@ namespace {
 
 bool OnDiskAsSeen(const TResultFile& file) {
   TFileIdentity now;
-  return ReadFileIdentity(file.Path, now) && now == file.Identity;
+  return ReadFileIdentity(file.Path, now) && UnchangedSince(file.Identity, now);
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // Deleting, moving and copying one file of a result, safely.
 //
 // Every operation first checks that the path still names the file the
-// search saw (same device and inode, same size, modification and status
-// change times, a regular file and not a symlink); a file that changed is
-// left alone. A copy checks the source again once it has read it and once
+// search saw, unchanged since (UnchangedSince: same device and inode, same
+// size and modification time; a regular file and not a symlink); a file
+// that changed is left alone. Status change times decide nothing: a link,
+// a chmod or an undo moves them while the content stays. A copy checks the source again once it has read it and once
 // the copy has its name: a source written meanwhile could have given a
 // copy of mixed old and new bytes, so the copy goes again and the command
 // fails. Nothing ever replaces a file at the destination, a failed copy or

@@ -120,7 +120,7 @@ TEST(JournalLines, EveryByteAndEveryFieldComesBack) {
   EXPECT_EQ(back.Source, e.Source);
   EXPECT_EQ(back.Target, e.Target);
   EXPECT_EQ(back.Info, "");
-  EXPECT_TRUE(SameFileContent(back.Identity, e.Identity));
+  EXPECT_TRUE(UnchangedSince(back.Identity, e.Identity));
   EXPECT_EQ(back.Look.Mode, 0640u);
   EXPECT_EQ(back.Look.ATime, (TFileTime{3, 4}));
   // A line cut short (a crash while it was written) is not an entry.
