@@ -424,7 +424,14 @@ TRunSummary RunCommands(TCommandList& commands, TSearchProgress& progress, const
       if (result.Status == TFileOpStatus::Stopped) throw EMyStop();
       if (result.Ok()) {
         ++summary.Done;
-        if (options.Journal) options.Journal->Add(entry);
+        // Done but not written down: undo could not take it back, nor
+        // anything after it, so the run ends here.
+        if (options.Journal) {
+          if (const int e = options.Journal->Add(entry)) {
+            summary.JournalError = e;
+            summary.NotJournalled = CommandLine(commands.At(row));
+          }
+        }
       } else {
         ++summary.Failed;
         commands.SetFailed(row, result);
@@ -432,6 +439,7 @@ TRunSummary RunCommands(TCommandList& commands, TSearchProgress& progress, const
       bool removed = commands.FinishCommand(row);
       ++processed;
       progress.SetPosition(processed);
+      if (summary.JournalError != 0) break;
       progress.Pump();
       if (!removed) ++row;
     }

@@ -538,10 +538,6 @@ TFileOpResult CopyResultFile(const std::string& path, const TFileIdentity& ident
   return r;
 }
 
-bool SameFileContent(const TFileIdentity& a, const TFileIdentity& b) {
-  return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size && a.MTime == b.MTime;
-}
-
 namespace {
 
 // A name for the file in the trash: its own name, then "name.2", "name.3",
@@ -799,11 +795,27 @@ TFileOpResult GiveOwnCopy(const std::string& path, const TFileIdentity& expected
   return {};
 }
 
-TFileOpResult RemoveOwnFile(const std::string& path, const TFileIdentity& expected) {
-  TSource src;
-  if (TFileOpResult r = FindExpected(path, expected, src); !r.Ok()) return r;
-  if (TFileOpResult r = Recheck(src); !r.Ok()) return r;
-  if (int e = Fault(TFileOpStep::Unlink)) return Failure(e);
-  if (::unlinkat(src.Dir.Get(), src.Name.c_str(), 0) != 0) return Failure(errno);
-  return {};
+TFileOpResult TrashOwnCopy(const std::string& copy, const TFileIdentity& expected, const std::string& original) {
+  TSource own;
+  if (TFileOpResult r = FindExpected(copy, expected, own); !r.Ok()) return r;
+  // The original at its path, a regular file holding the copy's bytes;
+  // anything else makes the copy what is left of the content.
+  TSource first;
+  first.Name = std::string(NamePart(original));
+  if (first.Name.empty()) return Result(TFileOpStatus::NoTwinLeft, EISDIR);
+  first.Dir.Reset(OpenFolder(FolderPart(original)));
+  if (!first.Dir.Valid() || ::fstatat(first.Dir.Get(), first.Name.c_str(), &first.St, AT_SYMLINK_NOFOLLOW) != 0)
+    return Result(TFileOpStatus::NoTwinLeft, errno);
+  if (!S_ISREG(first.St.st_mode) || first.St.st_size != own.St.st_size) return Result(TFileOpStatus::NoTwinLeft);
+  // One file under both names keeps its content under the original's.
+  if (!SameFile(IdentityOf(first.St), IdentityOf(own.St))) {
+    TFd a, b;
+    if (TFileOpResult r = OpenVerified(own, expected, a); !r.Ok()) return r;
+    if (TFileOpResult r = OpenVerified(first, IdentityOf(first.St), b); !r.Ok())
+      return r.Status == TFileOpStatus::Failed ? r : Result(TFileOpStatus::NoTwinLeft, r.Errno);
+    const int e = CompareBytes(a.Get(), b.Get(), int64_t(own.St.st_size));
+    if (e > 0) return Failure(e);
+    if (e < 0) return Result(TFileOpStatus::NoTwinLeft);
+  }
+  return TrashResultFile(copy, expected);
 }

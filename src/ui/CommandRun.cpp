@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <algorithm>
+#include <cstring>
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/WindowServices.h"
@@ -93,11 +94,14 @@ void TCommandRun::btnResultRunClick() {
     if (!S_.AskYesNo(FormatArgs(S_.GetText("mesRunSummary"), figures))) return;
   }
   // The journal that lets the run be undone, written as the run goes.
+  // Starting it removes the last run's: should that stay all the same,
+  // undo would take back that older run.
   TRunJournal journal;
   const std::string journalName = JournalFileName();
-  if (journal.Start(journalName) != 0 &&
-      !S_.AskYesNo(FormatMessage1(S_.GetText("mesJournalNotWritten"), DisplayPath(journalName))))
-    return;
+  if (journal.Start(journalName) != 0) {
+    const char* key = ReadJournal(journalName).empty() ? "mesJournalNotWritten" : "mesJournalOldLeft";
+    if (!S_.AskYesNo(FormatMessage1(S_.GetText(key), DisplayPath(journalName)))) return;
+  }
   TProgressStrip& strip = *Page_.Panel1;
   Running_ = true;
   Page_.EnableResultControls(false);
@@ -127,7 +131,11 @@ void TCommandRun::btnResultRunClick() {
     };
     AtHand_ = {};
     Pump_->OnFlush = [this] { ShowStep(); };
-    RunCommands(commands, *Pump_, options);
+    const TRunSummary summary = RunCommands(commands, *Pump_, options);
+    if (summary.JournalError != 0)
+      S_.ShowError(FormatArgs(S_.GetText("mesJournalWriteFailed"),
+                              {DisplayPath(journalName), QString::fromLocal8Bit(std::strerror(summary.JournalError)),
+                               "\n" + DisplayPath(summary.NotJournalled)}));
   } catch (const std::exception& e) {
     S_.ReportFailure(e);
   }
@@ -142,4 +150,16 @@ void TCommandRun::btnResultRunClick() {
   Running_ = false;
   if (RunningChanged) RunningChanged(false);
   if (Finished) Finished();
+}
+
+QString UndoLeftLines(TWindowServices& services, const TUndoOutcome& outcome) {
+  QString lines;
+  for (const auto& [entry, result] : outcome.Left) {
+    const char* key = UndoLeftKey(entry, result);
+    QString why = services.GetText(key);
+    if (std::strcmp(key, "UndoLeftRefused") == 0)
+      why = FormatMessage1(why, QString::fromLocal8Bit(std::strerror(result.Errno)));
+    lines += "\n" + DisplayPath(JournalEntryText(entry)) + " (" + why + ")";
+  }
+  return lines;
 }
