@@ -562,18 +562,9 @@ int WriteInfo(int infoDir, const std::string& infoName, const std::string& text)
   return e;
 }
 
-}  // namespace
-
-TFileOpResult TrashResultFile(const std::string& path, const TFileIdentity& identity,
-                              const std::function<bool()>& confirmReadOnly, TTrashedFile* trashed) {
-  TSource src;
-  if (TFileOpResult r = CheckSource(path, identity, src); !r.Ok()) return r;
-  if ((src.St.st_mode & S_IWUSR) == 0 && confirmReadOnly) {
-    if (!confirmReadOnly()) return Result(TFileOpStatus::ReadOnlyDeclined);
-  }
-  TTrashPlace place;
-  if (int e = OpenTrashFor(std::string(FolderPart(path)), src.St.st_dev, place))
-    return Result(TFileOpStatus::NoTrash, e);
+// Moves the checked source into the open trash place, its info file
+// written first; NoTrash with EXDEV when the rename cannot reach it.
+TFileOpResult TrashInto(const TSource& src, const TTrashPlace& place, TTrashedFile* trashed) {
   const std::string info =
       TrashInfoText(PercentEncodePath(place.FolderInInfo + src.Name), std::time(nullptr));
   for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -599,6 +590,28 @@ TFileOpResult TrashResultFile(const std::string& path, const TFileIdentity& iden
     return Failure(e);
   }
   return Failure(EEXIST);
+}
+
+}  // namespace
+
+TFileOpResult TrashResultFile(const std::string& path, const TFileIdentity& identity,
+                              const std::function<bool()>& confirmReadOnly, TTrashedFile* trashed) {
+  TSource src;
+  if (TFileOpResult r = CheckSource(path, identity, src); !r.Ok()) return r;
+  if ((src.St.st_mode & S_IWUSR) == 0 && confirmReadOnly) {
+    if (!confirmReadOnly()) return Result(TFileOpStatus::ReadOnlyDeclined);
+  }
+  const std::string folder(FolderPart(path));
+  TTrashPlace place;
+  if (int e = OpenTrashFor(folder, src.St.st_dev, place)) return Result(TFileOpStatus::NoTrash, e);
+  TFileOpResult r = TrashInto(src, place, trashed);
+  // The home trash on the file's own file system, yet on another mount of
+  // it (a bind mount): the trash at the top of the file's mount.
+  if (r.Status == TFileOpStatus::NoTrash && r.Errno == EXDEV && place.Home) {
+    if (int e = OpenTrashFor(folder, src.St.st_dev, place, false)) return Result(TFileOpStatus::NoTrash, e);
+    r = TrashInto(src, place, trashed);
+  }
+  return r;
 }
 
 TFileOpResult RestoreFromTrash(const TTrashedFile& trashed, const TFileIdentity& identity,
