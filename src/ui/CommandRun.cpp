@@ -103,6 +103,7 @@ void TCommandRun::btnResultRunClick() {
     if (!S_.AskYesNo(FormatMessage1(S_.GetText(key), DisplayPath(journalName)))) return;
   }
   TProgressStrip& strip = *Page_.Panel1;
+  TRunSummary summary;
   Running_ = true;
   Page_.EnableResultControls(false);
   if (RunningChanged) RunningChanged(true);  // a search never starts inside a command run
@@ -131,11 +132,7 @@ void TCommandRun::btnResultRunClick() {
     };
     AtHand_ = {};
     Pump_->OnFlush = [this] { ShowStep(); };
-    const TRunSummary summary = RunCommands(commands, *Pump_, options);
-    if (summary.JournalError != 0)
-      S_.ShowError(FormatArgs(S_.GetText("mesJournalWriteFailed"),
-                              {DisplayPath(journalName), QString::fromLocal8Bit(std::strerror(summary.JournalError)),
-                               "\n" + DisplayPath(summary.NotJournalled)}));
+    summary = RunCommands(commands, *Pump_, options);
   } catch (const std::exception& e) {
     S_.ReportFailure(e);
   }
@@ -149,6 +146,12 @@ void TCommandRun::btnResultRunClick() {
   ResetPause(S_, *strip.Pause);
   Running_ = false;
   if (RunningChanged) RunningChanged(false);
+  // The journal failed: the run ended after a command undo cannot take back.
+  if (summary.JournalError != 0) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(summary.JournalError));
+    S_.ShowError(FormatArgs(S_.GetText("mesJournalWriteFailed"),
+                            {DisplayPath(journalName), reason, "\n" + DisplayPath(summary.NotJournalled)}));
+  }
   if (Finished) Finished();
 }
 
