@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 167> kCatalogueKeys = {
+inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     // The language's own name.
     "Language",
     // Main window captions.
@@ -55,6 +55,9 @@ inline constexpr std::array<std::string_view, 167> kCatalogueKeys = {
     "AutomaticMarkerKeepAdd", "AutomaticMarkerKeepRemove", "AutomaticMarkerKeepUp",
     "mesFileProtected", "mesNoKeptFile", "mesRunSummary", "mesJournalNotWritten",
     "mesNothingToUndo", "mesWantUndo", "mesUndoDone", "mesUndoLeft",
+    // A run's journal that fails, and why undo left an action.
+    "mesJournalWriteFailed", "mesJournalOldLeft", "UndoLeftForGood", "UndoLeftLastCopy",
+    "UndoLeftChanged", "UndoLeftPlaceTaken", "UndoLeftRefused",
     // The command run's step text: the file at hand, and a copy's bytes.
     "RunStepFile", "RunStepBytes",
     // The result tree's context menu and the preview beside it.
@@ -65,7 +68,7 @@ inline constexpr std::array<std::string_view, 167> kCatalogueKeys = {
     "PreviewKindImage", "PreviewKindText", "PreviewKindOther",
     // The figures after a search's step text.
     "StepFilesFound", "StepBytesRead", "StepTimeLeft", "TimeSeconds", "TimeMinutes", "TimeHours",
-};
+});
 
 // How many "%s" the text of key is filled with: the total, marked and
 // one-per-group sizes for "LabelTotalSize"; the file's path for
@@ -82,7 +85,9 @@ inline constexpr std::array<std::string_view, 167> kCatalogueKeys = {
 // deleted for good, moved, copied, hard linked, cloned, and the bytes
 // freed); a number for "mesWantUndo" and "mesUndoDone"; the actions left,
 // one per line, for "mesUndoLeft"; the journal's file for
-// "mesJournalNotWritten".
+// "mesJournalNotWritten" and "mesJournalOldLeft"; the journal's file, the
+// system's reason and the action done for "mesJournalWriteFailed"; the
+// system's reason for "UndoLeftRefused".
 //
 // Of the context menu and the preview: the file or folder for
 // "mesCannotOpen"; the reason for "PreviewUnreadable".
@@ -103,8 +108,9 @@ constexpr int CataloguePlaceholders(std::string_view key) {
   if (key == "mesCannotOpen" || key == "PreviewUnreadable") return 1;
   if (key == "mesRunSummary") return 7;
   if (key == "mesWantUndo" || key == "mesUndoDone" || key == "mesUndoLeft" ||
-      key == "mesJournalNotWritten")
+      key == "mesJournalNotWritten" || key == "mesJournalOldLeft" || key == "UndoLeftRefused")
     return 1;
+  if (key == "mesJournalWriteFailed") return 3;
   if (key == "mesFileReadOnly" || key == "mesFileTooLarge" || key == "mesRunLosesEveryCopy" ||
       key == "mesFoldersNotRead" || key == "mesFilesNotRead" || key == "mesSettingsNotKept" || key == "mesFoldersNotKept" ||
       key == "mesFolderNotExist" || key == "mesHelpMissing" || key == "AboutVersion" ||

@@ -37,7 +37,7 @@ bool ContentSurvives(const TCommand& command) {
     if (twin.get() == command.File) continue;
     othersLeft = true;
     TFileIdentity now;
-    if (ReadFileIdentity(twin->Path, now) && now == twin->Identity) return true;
+    if (ReadFileIdentity(twin->Path, now) && UnchangedSince(twin->Identity, now)) return true;
   }
   return !othersLeft;
 }
@@ -348,7 +348,7 @@ namespace {
 
 bool OnDiskAsSeen(const TResultFile& file) {
   TFileIdentity now;
-  return ReadFileIdentity(file.Path, now) && now == file.Identity;
+  return ReadFileIdentity(file.Path, now) && UnchangedSince(file.Identity, now);
 }
 
 }  // namespace
@@ -424,7 +424,14 @@ TRunSummary RunCommands(TCommandList& commands, TSearchProgress& progress, const
       if (result.Status == TFileOpStatus::Stopped) throw EMyStop();
       if (result.Ok()) {
         ++summary.Done;
-        if (options.Journal) options.Journal->Add(entry);
+        // Done but not written down: undo could not take it back, nor
+        // anything after it, so the run ends here.
+        if (options.Journal) {
+          if (const int e = options.Journal->Add(entry)) {
+            summary.JournalError = e;
+            summary.NotJournalled = CommandLine(commands.At(row));
+          }
+        }
       } else {
         ++summary.Failed;
         commands.SetFailed(row, result);
@@ -432,6 +439,7 @@ TRunSummary RunCommands(TCommandList& commands, TSearchProgress& progress, const
       bool removed = commands.FinishCommand(row);
       ++processed;
       progress.SetPosition(processed);
+      if (summary.JournalError != 0) break;
       progress.Pump();
       if (!removed) ++row;
     }

@@ -201,6 +201,10 @@ struct TRunSummary {
   int Done = 0;
   int Failed = 0;
   bool Stopped = false;  // EMyStop from the pump ended the run
+  // The journal could not be written (its errno): the run ended after the
+  // command it could not write down, whose line NotJournalled holds.
+  int JournalError = 0;
+  std::string NotJournalled;
 };
 
 // Carries out the list from the top: a command that succeeds leaves the
@@ -212,4 +216,6 @@ struct TRunSummary {
 // copy or move, which is then taken back: its line stays as it was (not
 // failed), so the next run carries it out. Emptied groups are pruned
 // however the run ends; any other exception is passed on after that.
+// With a journal, a command whose entry cannot be written to it ends the
+// run right after it (JournalError): what follows stays in the list.
 TRunSummary RunCommands(TCommandList& commands, TSearchProgress& progress, const TRunOptions& options);

@@ -38,26 +38,36 @@ int Fault(TFileOpStep step) {
 TFileOpResult Result(TFileOpStatus status, int error = 0) { return {status, error}; }
 TFileOpResult Failure(int error) { return {TFileOpStatus::Failed, error}; }
 
-bool Matches(const struct stat& st, const TFileIdentity& identity) {
-  return S_ISREG(st.st_mode) && IdentityOf(st) == identity;
+// A regular file (not a link, folder or device) unchanged since seen. Its
+// status change time is not looked at: a link made to it, a chmod or
+// someone else deleting it while it is open move only that.
+bool RegularUnchangedSince(const TFileIdentity& seen, const struct stat& now) {
+  return S_ISREG(now.st_mode) && UnchangedSince(seen, IdentityOf(now));
 }
 
-// Same file, not written since: inode, size, modification and status
-// change times all as they were.
-bool Unchanged(const struct stat& now, const struct stat& seen) {
-  return S_ISREG(now.st_mode) && IdentityOf(now) == IdentityOf(seen);
-}
-
-// Whether the open file fd still holds what it held when seen. Someone
-// else deleting it meanwhile moves its status change time as well; its
-// content is still the same when size and modification time are.
-bool UnchangedOpen(int fd, const struct stat& seen) {
+// Whether the open file fd is still the file seen, with its content.
+bool OpenUnchangedSince(int fd, const struct stat& seen) {
   struct stat now {};
-  if (::fstat(fd, &now) != 0) return false;
-  if (Unchanged(now, seen)) return true;
-  return now.st_nlink == 0 && S_ISREG(now.st_mode) && now.st_dev == seen.st_dev &&
-         now.st_ino == seen.st_ino && now.st_size == seen.st_size &&
-         now.st_mtim.tv_sec == seen.st_mtim.tv_sec && now.st_mtim.tv_nsec == seen.st_mtim.tv_nsec;
+  return ::fstat(fd, &now) == 0 && RegularUnchangedSince(IdentityOf(seen), now);
+}
+
+// Same content, the third way two files are alike: 0 when the open files
+// a and b hold the same first size bytes, -1 when they differ (or one is
+// shorter), else the errno of a failed read.
+int CompareBytes(int a, int b, int64_t size) {
+  constexpr size_t kPart = 1 << 20;
+  std::vector<char> left(kPart), right(kPart);
+  for (int64_t offset = 0; offset < size;) {
+    const size_t want = size_t(std::min<int64_t>(int64_t(kPart), size - offset));
+    const ssize_t l = ::pread(a, left.data(), want, offset);
+    if (l < 0) return errno;
+    if (l == 0) return -1;
+    const ssize_t r = ::pread(b, right.data(), size_t(l), offset);
+    if (r < 0) return errno;
+    if (r != l || std::memcmp(left.data(), right.data(), size_t(l)) != 0) return -1;
+    offset += l;
+  }
+  return 0;
 }
 
 int OpenFolder(std::string_view folder) {
@@ -84,7 +94,7 @@ TFileOpResult CheckSource(const std::string& path, const TFileIdentity& identity
     int e = errno;
     return e == ENOENT ? Result(TFileOpStatus::SourceMissing, e) : Failure(e);
   }
-  if (!Matches(src.St, identity)) return Result(TFileOpStatus::SourceChanged);
+  if (!RegularUnchangedSince(identity, src.St)) return Result(TFileOpStatus::SourceChanged);
   return {};
 }
 
@@ -95,7 +105,7 @@ TFileOpResult Recheck(const TSource& src) {
     int e = errno;
     return e == ENOENT ? Result(TFileOpStatus::SourceMissing, e) : Failure(e);
   }
-  if (!Unchanged(st, src.St)) return Result(TFileOpStatus::SourceChanged);
+  if (!RegularUnchangedSince(IdentityOf(src.St), st)) return Result(TFileOpStatus::SourceChanged);
   return {};
 }
 
@@ -339,7 +349,7 @@ TFileOpResult CopyToTemp(int in, const struct stat& st, const TFileLook& look, i
 
   if (TFileOpResult r = CopyContent(in, out.Get(), int64_t(st.st_size), mayShare, progress); !r.Ok()) return r;
   // Written, grown or shrunk while it was read: not the file that was checked.
-  if (!UnchangedOpen(in, st)) return Result(TFileOpStatus::SourceChanged);
+  if (!OpenUnchangedSince(in, st)) return Result(TFileOpStatus::SourceChanged);
 
   if (::fchown(out.Get(), look.Uid, look.Gid) != 0) {
     // Only root may give a file away; the copy then belongs to the user.
@@ -382,7 +392,7 @@ TFileOpResult CopyIntoFolder(int in, const struct stat& st, int dir, const std::
   }
   // Written between the last check and the placing: the copy is no longer
   // the file, so it goes again.
-  if (!UnchangedOpen(in, st)) {
+  if (!OpenUnchangedSince(in, st)) {
     RemovePlaced(dir, name, placed);
     return Result(TFileOpStatus::SourceChanged);
   }
@@ -399,7 +409,7 @@ TFileOpResult OpenVerified(const TSource& src, const TFileIdentity& identity, TF
   }
   struct stat st {};
   if (::fstat(in.Get(), &st) != 0) return Failure(errno);
-  if (!Matches(st, identity)) return Result(TFileOpStatus::SourceChanged);
+  if (!RegularUnchangedSince(identity, st)) return Result(TFileOpStatus::SourceChanged);
   return {};
 }
 
@@ -528,10 +538,6 @@ TFileOpResult CopyResultFile(const std::string& path, const TFileIdentity& ident
   return r;
 }
 
-bool SameFileContent(const TFileIdentity& a, const TFileIdentity& b) {
-  return a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size && a.MTime == b.MTime;
-}
-
 namespace {
 
 // A name for the file in the trash: its own name, then "name.2", "name.3",
@@ -556,18 +562,9 @@ int WriteInfo(int infoDir, const std::string& infoName, const std::string& text)
   return e;
 }
 
-}  // namespace
-
-TFileOpResult TrashResultFile(const std::string& path, const TFileIdentity& identity,
-                              const std::function<bool()>& confirmReadOnly, TTrashedFile* trashed) {
-  TSource src;
-  if (TFileOpResult r = CheckSource(path, identity, src); !r.Ok()) return r;
-  if ((src.St.st_mode & S_IWUSR) == 0 && confirmReadOnly) {
-    if (!confirmReadOnly()) return Result(TFileOpStatus::ReadOnlyDeclined);
-  }
-  TTrashPlace place;
-  if (int e = OpenTrashFor(std::string(FolderPart(path)), src.St.st_dev, place))
-    return Result(TFileOpStatus::NoTrash, e);
+// Moves the checked source into the open trash place, its info file
+// written first; NoTrash with EXDEV when the rename cannot reach it.
+TFileOpResult TrashInto(const TSource& src, const TTrashPlace& place, TTrashedFile* trashed) {
   const std::string info =
       TrashInfoText(PercentEncodePath(place.FolderInInfo + src.Name), std::time(nullptr));
   for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -595,6 +592,28 @@ TFileOpResult TrashResultFile(const std::string& path, const TFileIdentity& iden
   return Failure(EEXIST);
 }
 
+}  // namespace
+
+TFileOpResult TrashResultFile(const std::string& path, const TFileIdentity& identity,
+                              const std::function<bool()>& confirmReadOnly, TTrashedFile* trashed) {
+  TSource src;
+  if (TFileOpResult r = CheckSource(path, identity, src); !r.Ok()) return r;
+  if ((src.St.st_mode & S_IWUSR) == 0 && confirmReadOnly) {
+    if (!confirmReadOnly()) return Result(TFileOpStatus::ReadOnlyDeclined);
+  }
+  const std::string folder(FolderPart(path));
+  TTrashPlace place;
+  if (int e = OpenTrashFor(folder, src.St.st_dev, place)) return Result(TFileOpStatus::NoTrash, e);
+  TFileOpResult r = TrashInto(src, place, trashed);
+  // The home trash on the file's own file system, yet on another mount of
+  // it (a bind mount): the trash at the top of the file's mount.
+  if (r.Status == TFileOpStatus::NoTrash && r.Errno == EXDEV && place.Home) {
+    if (int e = OpenTrashFor(folder, src.St.st_dev, place, false)) return Result(TFileOpStatus::NoTrash, e);
+    r = TrashInto(src, place, trashed);
+  }
+  return r;
+}
+
 TFileOpResult RestoreFromTrash(const TTrashedFile& trashed, const TFileIdentity& identity,
                                const std::string& original) {
   TSource inTrash;
@@ -603,7 +622,7 @@ TFileOpResult RestoreFromTrash(const TTrashedFile& trashed, const TFileIdentity&
   if (!inTrash.Dir.Valid() ||
       ::fstatat(inTrash.Dir.Get(), inTrash.Name.c_str(), &inTrash.St, AT_SYMLINK_NOFOLLOW) != 0)
     return Result(TFileOpStatus::SourceMissing, errno);
-  if (!S_ISREG(inTrash.St.st_mode) || !SameFileContent(IdentityOf(inTrash.St), identity))
+  if (!RegularUnchangedSince(identity, inTrash.St))
     return Result(TFileOpStatus::SourceChanged);
   TFd dir;
   if (TFileOpResult r = OpenTargetFolder(std::string(FolderPart(original)), dir); !r.Ok()) return r;
@@ -639,7 +658,7 @@ TFileOpResult CheckKept(const std::string& kept, const TFileIdentity& keptIdenti
   k.Dir.Reset(OpenFolder(FolderPart(kept)));
   if (!k.Dir.Valid() || ::fstatat(k.Dir.Get(), k.Name.c_str(), &k.St, AT_SYMLINK_NOFOLLOW) != 0)
     return Result(TFileOpStatus::KeptChanged, errno);
-  if (!S_ISREG(k.St.st_mode) || !SameFileContent(IdentityOf(k.St), keptIdentity))
+  if (!RegularUnchangedSince(keptIdentity, k.St))
     return Result(TFileOpStatus::KeptChanged);
   return {};
 }
@@ -655,23 +674,6 @@ TFileOpResult CheckPair(const std::string& path, const TFileIdentity& identity, 
 }
 
 }  // namespace
-
-// 0 when the two files hold the same size bytes, -1 when they differ
-// (or one is shorter), else the errno of a failed read.
-static int CompareBytes(int a, int b, int64_t size) {
-  constexpr size_t kSlice = 1 << 20;
-  std::vector<char> left(kSlice), right(kSlice);
-  for (int64_t offset = 0; offset < size;) {
-    const size_t want = size_t(std::min<int64_t>(int64_t(kSlice), size - offset));
-    const ssize_t l = ::pread(a, left.data(), want, offset);
-    if (l < 0) return errno;
-    const ssize_t r = ::pread(b, right.data(), size_t(l), offset);
-    if (r < 0) return errno;
-    if (l == 0 || r != l || std::memcmp(left.data(), right.data(), size_t(l)) != 0) return -1;
-    offset += l;
-  }
-  return 0;
-}
 
 TFileOpResult LinkResultFile(const std::string& path, const TFileIdentity& identity,
                              const std::string& kept, const TFileIdentity& keptIdentity,
@@ -695,7 +697,7 @@ TFileOpResult LinkResultFile(const std::string& path, const TFileIdentity& ident
   // must still be the one the search saw.
   struct stat linked {};
   if (::fstatat(src.Dir.Get(), temp.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0) return fail(Failure(errno));
-  if (!S_ISREG(linked.st_mode) || !SameFileContent(IdentityOf(linked), keptIdentity))
+  if (!RegularUnchangedSince(keptIdentity, linked))
     return fail(Result(TFileOpStatus::KeptChanged));
   // The file's own content goes with it: the two are compared byte for
   // byte first, since a kept file rewritten in place with its time put back
@@ -738,7 +740,7 @@ TFileOpResult CloneResultFile(const std::string& path, const TFileIdentity& iden
                : r;
   struct stat before {};
   if (::fstat(out.Get(), &before) != 0) return Failure(errno);
-  if (!Matches(before, identity)) return Result(TFileOpStatus::SourceChanged);
+  if (!RegularUnchangedSince(identity, before)) return Result(TFileOpStatus::SourceChanged);
 
   // The kernel compares each range and shares it only when equal; it may
   // take less than asked at a time.
@@ -782,7 +784,7 @@ static TFileOpResult FindExpected(const std::string& path, const TFileIdentity& 
   src.Dir.Reset(OpenFolder(FolderPart(path)));
   if (!src.Dir.Valid() || ::fstatat(src.Dir.Get(), src.Name.c_str(), &src.St, AT_SYMLINK_NOFOLLOW) != 0)
     return Result(TFileOpStatus::SourceMissing, errno);
-  if (!S_ISREG(src.St.st_mode) || !SameFileContent(IdentityOf(src.St), expected))
+  if (!RegularUnchangedSince(expected, src.St))
     return Result(TFileOpStatus::SourceChanged);
   return {};
 }
@@ -806,11 +808,27 @@ TFileOpResult GiveOwnCopy(const std::string& path, const TFileIdentity& expected
   return {};
 }
 
-TFileOpResult RemoveOwnFile(const std::string& path, const TFileIdentity& expected) {
-  TSource src;
-  if (TFileOpResult r = FindExpected(path, expected, src); !r.Ok()) return r;
-  if (TFileOpResult r = Recheck(src); !r.Ok()) return r;
-  if (int e = Fault(TFileOpStep::Unlink)) return Failure(e);
-  if (::unlinkat(src.Dir.Get(), src.Name.c_str(), 0) != 0) return Failure(errno);
-  return {};
+TFileOpResult TrashOwnCopy(const std::string& copy, const TFileIdentity& expected, const std::string& original) {
+  TSource own;
+  if (TFileOpResult r = FindExpected(copy, expected, own); !r.Ok()) return r;
+  // The original at its path, a regular file holding the copy's bytes;
+  // anything else makes the copy what is left of the content.
+  TSource first;
+  first.Name = std::string(NamePart(original));
+  if (first.Name.empty()) return Result(TFileOpStatus::NoTwinLeft, EISDIR);
+  first.Dir.Reset(OpenFolder(FolderPart(original)));
+  if (!first.Dir.Valid() || ::fstatat(first.Dir.Get(), first.Name.c_str(), &first.St, AT_SYMLINK_NOFOLLOW) != 0)
+    return Result(TFileOpStatus::NoTwinLeft, errno);
+  if (!S_ISREG(first.St.st_mode) || first.St.st_size != own.St.st_size) return Result(TFileOpStatus::NoTwinLeft);
+  // One file under both names keeps its content under the original's.
+  if (!SameFile(IdentityOf(first.St), IdentityOf(own.St))) {
+    TFd a, b;
+    if (TFileOpResult r = OpenVerified(own, expected, a); !r.Ok()) return r;
+    if (TFileOpResult r = OpenVerified(first, IdentityOf(first.St), b); !r.Ok())
+      return r.Status == TFileOpStatus::Failed ? r : Result(TFileOpStatus::NoTwinLeft, r.Errno);
+    const int e = CompareBytes(a.Get(), b.Get(), int64_t(own.St.st_size));
+    if (e > 0) return Failure(e);
+    if (e < 0) return Result(TFileOpStatus::NoTwinLeft);
+  }
+  return TrashResultFile(copy, expected);
 }

@@ -2,9 +2,10 @@
 // Deleting, moving and copying one file of a result, safely.
 //
 // Every operation first checks that the path still names the file the
-// search saw (same device and inode, same size, modification and status
-// change times, a regular file and not a symlink); a file that changed is
-// left alone. A copy checks the source again once it has read it and once
+// search saw, unchanged since (UnchangedSince: same device and inode, same
+// size and modification time; a regular file and not a symlink); a file
+// that changed is left alone. Status change times decide nothing: a link,
+// a chmod or an undo moves them while the content stays. A copy checks the source again once it has read it and once
 // the copy has its name: a source written meanwhile could have given a
 // copy of mixed old and new bytes, so the copy goes again and the command
 // fails. Nothing ever replaces a file at the destination, a failed copy or
@@ -138,14 +139,12 @@ TFileOpResult CloneResultFile(const std::string& path, const TFileIdentity& iden
 // Undoes a hard link or a clone, so the copy is read and written, never
 // cloned: its blocks are its own.
 TFileOpResult GiveOwnCopy(const std::string& path, const TFileIdentity& expected, const TFileLook& look);
-// Removes the file at path when it is still the one described by
-// expected (a copy a run made).
-TFileOpResult RemoveOwnFile(const std::string& path, const TFileIdentity& expected);
-
-// Whether two identities name the same file with the same content: device,
-// inode, size and modification time (a rename moves the status change
-// time, so it is not compared).
-bool SameFileContent(const TFileIdentity& a, const TFileIdentity& b);
+// Undoes a copy: moves the copy at path (still the one described by
+// expected: inode, size, modification time) to the trash, but only while
+// original is a regular file with the same content, compared byte for
+// byte. Otherwise the copy may be all that is left of it and stays
+// (NoTwinLeft). Never deletes for good.
+TFileOpResult TrashOwnCopy(const std::string& copy, const TFileIdentity& expected, const std::string& original);
 
 // The identity of what lies at path now (lstat), for tests and callers
 // that build results themselves. False when there is nothing.

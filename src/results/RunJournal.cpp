@@ -86,6 +86,10 @@ std::string JournalFileName() {
 int TRunJournal::Start(const std::string& fileName) {
   Fd_.Reset();
   if (fileName.empty()) return ENOENT;
+  // The last run's journal goes first, so that a journal that cannot be
+  // started leaves none that undo would take for this run's. Should the
+  // name not go, the truncation below still empties it.
+  ::unlink(fileName.c_str());
   if (int e = MakeFolders(std::string(FolderPart(fileName)))) return e;
   TFd fd(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.Valid()) return errno;
@@ -175,14 +179,27 @@ TFileOpResult UndoEntry(const TJournalEntry& e) {
     case TJournalKind::Move: {
       TFileIdentity now;
       if (!ReadFileIdentity(e.Target, now)) return {TFileOpStatus::SourceMissing, ENOENT};
-      if (!SameFileContent(now, e.Identity)) return {TFileOpStatus::SourceChanged, 0};
+      if (!UnchangedSince(e.Identity, now)) return {TFileOpStatus::SourceChanged, 0};
       return MoveResultFile(e.Target, now, std::string(FolderPart(e.Source)));
     }
-    case TJournalKind::Copy: return RemoveOwnFile(e.Target, e.Identity);
+    case TJournalKind::Copy: return TrashOwnCopy(e.Target, e.Identity, e.Source);
     case TJournalKind::Link:
     case TJournalKind::Clone: return GiveOwnCopy(e.Source, e.Identity, e.Look);
   }
   return {TFileOpStatus::Failed, EINVAL};
+}
+
+const char* UndoLeftKey(const TJournalEntry& entry, const TFileOpResult& result) {
+  if (entry.Kind == TJournalKind::Delete) return "UndoLeftForGood";
+  switch (result.Status) {
+    case TFileOpStatus::NoTwinLeft: return "UndoLeftLastCopy";
+    case TFileOpStatus::SourceMissing:
+    case TFileOpStatus::SourceChanged:
+    case TFileOpStatus::KeptChanged: return "UndoLeftChanged";
+    case TFileOpStatus::TargetExists:
+    case TFileOpStatus::TargetFolderMissing: return "UndoLeftPlaceTaken";
+    default: return "UndoLeftRefused";
+  }
 }
 
 TUndoOutcome UndoLastRun(const std::string& fileName) {

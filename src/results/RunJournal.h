@@ -5,23 +5,29 @@
 // disk before the next command (a run that crashes leaves a journal of
 // what it did). Paths are kept as their exact bytes (percent-encoded). The
 // journal lives in $XDG_STATE_HOME/quillmere/last-run.journal ($HOME/
-// .local/state when XDG_STATE_HOME is unset); each run starts it afresh.
+// .local/state when XDG_STATE_HOME is unset); each run starts it afresh,
+// and removes the last one first, whether or not its own can be started.
+// A run whose journal cannot be written stops (see RunCommands).
 //
 // Undo goes through the journal from its last line back:
 //  - a file moved to the trash comes back from the trash, its info file
 //    goes;
 //  - a moved file goes back to its folder;
-//  - a copy the run made is removed while it is unchanged;
+//  - a copy the run made goes to the trash while it is unchanged and its
+//    original is still there with the same content (compared byte for
+//    byte); otherwise it may be the last copy left and stays;
 //  - a file replaced by a hard link, or made to share its blocks by a
 //    clone, gets its own copy of its content again, with the permissions,
 //    owner and times it had (so a later change of one name no longer shows
 //    in the other);
 //  - a file deleted for good cannot come back.
 // Each step first checks that what it acts on is still what the run left
-// (same inode, size and modification time) and that the place it restores
-// to is free; otherwise the action is listed as not undone and left alone.
-// Undo never writes over a file: a restored file takes a free name only,
-// and a link or clone is replaced only by a copy of its own content.
+// (UnchangedSince: same inode, size and modification time) and that the
+// place it restores to is free; otherwise the action is listed as not
+// undone, with why, and left alone.
+// Undo never writes over a file nor deletes one for good: a restored file
+// takes a free name only, a link or clone is replaced only by a copy of
+// its own content, and a copy goes to the trash.
 // What could not be undone stays in the journal (a deletion for good
 // leaves it), so a later undo can try again once the place is free.
 
@@ -56,7 +62,9 @@ class TRunJournal {
   TRunJournal(const TRunJournal&) = delete;
   TRunJournal& operator=(const TRunJournal&) = delete;
   // Starts a new journal at fileName (its folder made when missing),
-  // replacing the last one. Returns 0 or an errno.
+  // replacing the last one. Returns 0 or an errno; the last one is gone
+  // either way unless it could be neither removed nor emptied (ReadJournal
+  // tells).
   int Start(const std::string& fileName);
   bool Started() const { return Fd_.Valid(); }
   // Appends an entry and flushes it. Returns 0 or an errno.
@@ -85,6 +93,13 @@ struct TUndoOutcome {
   // What was not undone, with why, in the order undo met them.
   std::vector<std::pair<TJournalEntry, TFileOpResult>> Left;
 };
+
+// The language key of why undo left entry: "UndoLeftForGood" (deleted for
+// good), "UndoLeftLastCopy" (a copy whose original is gone or differs),
+// "UndoLeftChanged" (changed or gone since the run), "UndoLeftPlaceTaken"
+// (its old place is taken or gone), else "UndoLeftRefused", whose text
+// takes the system's reason.
+const char* UndoLeftKey(const TJournalEntry& entry, const TFileOpResult& result);
 
 // Undoes the journal at fileName as described above and keeps in it what
 // could not be undone but may be later.

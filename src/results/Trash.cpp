@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,16 +81,32 @@ int OpenHomeTrash(const std::string& folder, dev_t dev, TTrashPlace& place) {
   if (!trash.Valid()) return errno;
   if (int e = OpenParts(trash.Get(), home, dev, place)) return e;
   place.FolderInInfo = WithSlash(folder);
+  place.Home = true;
   return 0;
 }
 
+// The id of the mount path lies on; false where the kernel gives none.
+bool MountIdOf(const std::string& path, uint64_t& id) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_MNT_ID, &sx) != 0) return false;
+  if ((sx.stx_mask & STATX_MNT_ID) == 0) return false;
+  id = sx.stx_mnt_id;
+  return true;
+}
+
 // The top of the mount that holds folder (a physical path): the highest
-// folder above it still on device dev.
+// folder above it still on device dev and on the same mount. A bind mount
+// shows its file system's device, so only the mount id tells where it
+// starts (a kernel without mount ids in statx has the device alone).
 std::string MountTop(std::string folder, dev_t dev) {
+  uint64_t mount = 0;
+  const bool byMount = MountIdOf(folder, mount);
   while (folder != "/") {
     const std::string parent = ParentOf(folder);
     bool ok = false;
     if (DeviceOf(parent, &ok) != dev || !ok) break;
+    uint64_t parentMount = 0;
+    if (byMount && (!MountIdOf(parent, parentMount) || parentMount != mount)) break;
     folder = parent;
   }
   return folder;
@@ -148,12 +165,12 @@ std::string HomeTrashFolder() {
   return WithSlash(home) + ".local/share/Trash";
 }
 
-int OpenTrashFor(const std::string& folder, dev_t dev, TTrashPlace& place) {
+int OpenTrashFor(const std::string& folder, dev_t dev, TTrashPlace& place, bool home) {
+  place = TTrashPlace{};
   if (folder.empty() || folder.front() != '/') return EINVAL;
   std::string plain = folder;
   while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
-  const int home = OpenHomeTrash(plain, dev, place);
-  if (home == 0) return 0;
+  if (home && OpenHomeTrash(plain, dev, place) == 0) return 0;
   place = TTrashPlace{};
   const int top = OpenTopTrash(plain, dev, place);
   if (top == 0) return 0;

@@ -10,6 +10,10 @@
 // trash at the top of the file's mount: $topdir/.Trash/$uid when
 // $topdir/.Trash is a folder (not a link) with the sticky bit, otherwise
 // $topdir/.Trash-$uid. Missing trash folders are created (mode 0700).
+// The home trash can share the file's file system and still refuse the
+// rename (EXDEV: the file is reached through a bind mount, or the home
+// trash is); the trash at the top of the file's own mount is taken then.
+// That top is found by the mount id, so a bind mount's own top counts.
 
 #include <ctime>
 #include <string>
@@ -33,6 +37,7 @@ struct TTrashPlace {
   std::string FilesPath;     // ends with '/'
   std::string InfoPath;      // ends with '/'
   std::string FolderInInfo;  // "" or ending with '/'
+  bool Home = false;         // the home trash, not a mount's
 };
 
 // $XDG_DATA_HOME/Trash (an absolute XDG_DATA_HOME only), else
@@ -40,9 +45,11 @@ struct TTrashPlace {
 std::string HomeTrashFolder();
 
 // Opens the trash for the files of folder, which lie on device dev,
-// creating what is missing. Returns 0, or an errno: EXDEV when no trash
-// can be had on that file system.
-int OpenTrashFor(const std::string& folder, dev_t dev, TTrashPlace& place);
+// creating what is missing: the home trash when home allows it and it
+// lies on that file system, else the trash at the top of folder's mount.
+// Returns 0, or an errno: EXDEV when no trash can be had on that file
+// system.
+int OpenTrashFor(const std::string& folder, dev_t dev, TTrashPlace& place, bool home = true);
 
 // Percent-encoding of a path for the info file: every byte but letters,
 // digits, "/" and "-_.!~*'()" as %XX.

@@ -35,9 +35,9 @@ struct TFileIdentity {
   ino_t Inode = 0;
   int64_t Size = 0;
   TFileTime MTime;  // modification time
-  TFileTime CTime;  // status change time: also moves when a rewrite keeps the mtime
-
-  bool operator==(const TFileIdentity&) const = default;
+  // Status change time: kept for the result file and the journal; no check
+  // compares it (a link, a chmod or an undo moves it).
+  TFileTime CTime;
 };
 
 // The ways two sightings of a file are alike; every check names the one it

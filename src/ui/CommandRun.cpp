@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <algorithm>
+#include <cstring>
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/WindowServices.h"
@@ -93,12 +94,16 @@ void TCommandRun::btnResultRunClick() {
     if (!S_.AskYesNo(FormatArgs(S_.GetText("mesRunSummary"), figures))) return;
   }
   // The journal that lets the run be undone, written as the run goes.
+  // Starting it removes the last run's: should that stay all the same,
+  // undo would take back that older run.
   TRunJournal journal;
   const std::string journalName = JournalFileName();
-  if (journal.Start(journalName) != 0 &&
-      !S_.AskYesNo(FormatMessage1(S_.GetText("mesJournalNotWritten"), DisplayPath(journalName))))
-    return;
+  if (journal.Start(journalName) != 0) {
+    const char* key = ReadJournal(journalName).empty() ? "mesJournalNotWritten" : "mesJournalOldLeft";
+    if (!S_.AskYesNo(FormatMessage1(S_.GetText(key), DisplayPath(journalName)))) return;
+  }
   TProgressStrip& strip = *Page_.Panel1;
+  TRunSummary summary;
   Running_ = true;
   Page_.EnableResultControls(false);
   if (RunningChanged) RunningChanged(true);  // a search never starts inside a command run
@@ -127,7 +132,7 @@ void TCommandRun::btnResultRunClick() {
     };
     AtHand_ = {};
     Pump_->OnFlush = [this] { ShowStep(); };
-    RunCommands(commands, *Pump_, options);
+    summary = RunCommands(commands, *Pump_, options);
   } catch (const std::exception& e) {
     S_.ReportFailure(e);
   }
@@ -141,5 +146,23 @@ void TCommandRun::btnResultRunClick() {
   ResetPause(S_, *strip.Pause);
   Running_ = false;
   if (RunningChanged) RunningChanged(false);
+  // The journal failed: the run ended after a command undo cannot take back.
+  if (summary.JournalError != 0) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(summary.JournalError));
+    S_.ShowError(FormatArgs(S_.GetText("mesJournalWriteFailed"),
+                            {DisplayPath(journalName), reason, "\n" + DisplayPath(summary.NotJournalled)}));
+  }
   if (Finished) Finished();
+}
+
+QString UndoLeftLines(TWindowServices& services, const TUndoOutcome& outcome) {
+  QString lines;
+  for (const auto& [entry, result] : outcome.Left) {
+    const char* key = UndoLeftKey(entry, result);
+    QString why = services.GetText(key);
+    if (std::strcmp(key, "UndoLeftRefused") == 0)
+      why = FormatMessage1(why, QString::fromLocal8Bit(std::strerror(result.Errno)));
+    lines += "\n" + DisplayPath(JournalEntryText(entry)) + " (" + why + ")";
+  }
+  return lines;
 }

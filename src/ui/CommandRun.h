@@ -61,3 +61,8 @@ class QFontMetrics;
 // its end.
 QString FitPathText(const QFontMetrics& metrics, int width, const QString& format,
                     std::vector<QString> args);
+
+struct TUndoOutcome;
+// The actions undo left, one per line, each with why (as "mesUndoLeft"
+// lists them).
+QString UndoLeftLines(TWindowServices& services, const TUndoOutcome& outcome);

@@ -29,6 +29,7 @@
 #include "results/Report.h"
 #include "results/ResultJson.h"
 #include "results/RunJournal.h"
+#include "ui/CommandRun.h"
 #include "settings/ProtectedFolders.h"
 #include "results/widgets/CommandListModel.h"
 #include "results/widgets/FilterResult.h"
@@ -581,8 +582,7 @@ void TResultPage::btnResultUndoClick() {
     S_.ShowInformation(FormatMessage1(S_.GetText("mesUndoDone"), QString::number(outcome.Undone)));
     return;
   }
-  QString left;
-  for (const auto& [entry, result] : outcome.Left) left += "\n" + DisplayPath(JournalEntryText(entry));
+  const QString left = UndoLeftLines(S_, outcome);
   S_.ShowInformation(FormatMessage1(S_.GetText("mesUndoDone"), QString::number(outcome.Undone)) + "\n\n" +
                      FormatMessage1(S_.GetText("mesUndoLeft"), left));
 }

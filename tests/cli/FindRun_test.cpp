@@ -15,6 +15,7 @@
 #include "results/ResultJson.h"
 #include "search/Grouping.h"
 #include "../search/SearchTestSupport.h"
+#include "support/IdentityFields.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ TEST(FindRun, JsonReportReadsBackExactly) {
     for (const TSavedFile& file : group.Files) {
       ASSERT_LT(k, items.size());
       EXPECT_EQ(file.Path, items[k].FullName());
-      EXPECT_EQ(SavedIdentity(file), items[k].Identity) << file.Path;
+      EXPECT_EQ(Fields(SavedIdentity(file)), Fields(items[k].Identity)) << file.Path;
       ++k;
     }
   EXPECT_EQ(k, items.size());

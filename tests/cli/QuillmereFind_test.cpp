@@ -25,6 +25,7 @@
 #include "diverse/Diverse.h"
 #include "results/ResultJson.h"
 #include "support/TestFiles.h"
+#include "support/IdentityFields.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ TEST(QuillmereFind, JsonKeepsEveryPathAndWhatTheSearchSaw) {
     paths.insert(file.Path);
     struct stat st;
     ASSERT_EQ(::lstat(file.Path.c_str(), &st), 0) << file.Path;
-    EXPECT_EQ(SavedIdentity(file), IdentityOf(st)) << file.Path;
+    EXPECT_EQ(Fields(SavedIdentity(file)), Fields(IdentityOf(st))) << file.Path;
   }
   std::set<std::string> expected;
   for (const std::string& name : names) expected.insert(tree.Path(name));

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <fstream>
+#include <ctime>
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -493,6 +494,67 @@ TEST_F(Commands, DeleteKeepsTheLastUnchangedCopy) {
   EXPECT_TRUE(Exists(Root + "c"));  // now the only copy of the old content
   EXPECT_EQ(Lines(), std::vector<std::string>{"can not Delete: " + Root + "c"});
   EXPECT_EQ(List.At(0).LastResult.Status, TFileOpStatus::NoTwinLeft);
+}
+
+// A link made to a file, a chmod or an undo moves its status change time
+// and nothing else: the file still holds the content, so a delete relying
+// on it as the copy that stays goes on.
+TEST_F(Commands, AStatusChangeOfTheCopyThatStaysIsNoChange) {
+  // Waits for the clock to pass path's status change time, so the next
+  // change of its status shows in it.
+  const auto passStatusTime = [](const std::string& path) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    for (timespec now{}; ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                         FileTimeOf(now) <= FileTimeOf(st.st_ctim);) {
+    }
+  };
+  struct Case {
+    const char* what;
+    bool link;            // "Link: a->k" ahead of "Delete: b" in the same run
+    const char* chmodded;  // the file chmodded before the run, if any
+  } cases[] = {
+      {"a link made to the copy that stays, earlier in the run", true, nullptr},
+      {"a chmod of the copy that stays", false, "k"},
+      {"a chmod of the file deleted", false, "b"},
+      {"a link and a chmod", true, "k"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearResult(Model, List);
+    // Without the link, k is the only other copy of b.
+    const std::vector<std::string> names = c.link ? std::vector<std::string>{"k", "a", "b"}
+                                                  : std::vector<std::string>{"k", "b"};
+    TResultGroup* group = Model.AddGroup(15);
+    for (const std::string& name : names) {
+      WriteFile(Root + name, "one content, 3x");
+      TFileIdentity id;
+      ASSERT_TRUE(ReadFileIdentity(Root + name, id));
+      ASSERT_NE(Model.AddFile(group, Root + name, id), nullptr);
+    }
+    const TFileIdentity seen = File("k")->Identity;
+    if (c.link) ASSERT_EQ(List.Add(File("a"), TCommandKind::Link), 0);
+    List.Add(File("b"), TCommandKind::Delete);
+    passStatusTime(Root + "k");
+    passStatusTime(Root + "b");
+    if (c.chmodded) ASSERT_EQ(::chmod((Root + c.chmodded).c_str(), 0600), 0);
+
+    TRunOptions options;
+    options.Trash = false;
+    const TRunSummary s = RunCommands(List, Progress, options);
+    EXPECT_EQ(s.Failed, 0);
+    EXPECT_EQ(s.Done, c.link ? 2 : 1);
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_FALSE(Exists(Root + "b"));
+    EXPECT_EQ(ReadAll(Root + "k"), "one content, 3x");
+    if (c.link) EXPECT_EQ(ReadAll(Root + "a"), "one content, 3x");
+    if (c.link || (c.chmodded && c.chmodded[0] == 'k')) {
+      TFileIdentity now;  // its status change time did move
+      ASSERT_TRUE(ReadFileIdentity(Root + "k", now));
+      EXPECT_NE(now.CTime, seen.CTime);
+    }
+    for (const char* name : {"k", "a"}) ::unlink((Root + name).c_str());  // a may be gone already
+  }
 }
 
 TEST_F(Commands, EveryCopyGoesWhenTheUserAsksForAll) {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "results/FileOperations.h"
+#include "support/IdentityFields.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -526,7 +527,7 @@ TEST_F(FileOps, ACopyStoppedMidwayLeavesNothingAndKeepsTheSource) {
     EXPECT_TRUE(Entries(other).empty());
     TFileIdentity now;
     ASSERT_TRUE(ReadFileIdentity(a, now));
-    EXPECT_TRUE(now == id);
+    EXPECT_EQ(Fields(now), Fields(id));  // not even its status changed
     EXPECT_TRUE(ReadAll(a) == content);
   }
   // Not stopped, the same move goes through.
@@ -672,11 +673,15 @@ TEST_F(FileOps, EveryWayOfCopyingGivesTheSameBytes) {
   }
 }
 
-// A rewrite that puts the old modification time back (as cp -p or rsync -t
-// do) is still a change: the file is no longer the duplicate the search saw.
-TEST_F(FileOps, ARewriteThatKeepsTheModificationTimeIsStillAChange) {
-  std::string a = Src + "a.bin";
+// The status change time decides nothing: a chmod, or a link made to the
+// file, leaves it the file the search saw. A rewrite that puts the old
+// modification time back (as cp -p or rsync -t do) is caught where bytes
+// are compared: a link that would replace the other copy by it is refused,
+// and both keep their content.
+TEST_F(FileOps, AStatusChangeIsNoChangeAndARewriteIsCaughtByItsBytes) {
+  std::string a = Src + "a.bin", k = Src + "k.bin";
   TFileIdentity id = Make(a, "abc");
+  const TFileIdentity keptId = Make(k, "abc");
   // Let the kernel's clock move past the status time just recorded.
   struct stat seen {};
   ASSERT_EQ(::stat(a.c_str(), &seen), 0);
@@ -686,12 +691,23 @@ TEST_F(FileOps, ARewriteThatKeepsTheModificationTimeIsStillAChange) {
   };
   for (timespec now{}; ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 && !later(now);) {
   }
-  Make(a, "xyz");  // same size, same times as before
+  ASSERT_EQ(::chmod(a.c_str(), 0600), 0);
+  ASSERT_EQ(::link(a.c_str(), (Root + "another name").c_str()), 0);
   struct stat after {};
   ASSERT_EQ(::stat(a.c_str(), &after), 0);
-  ASSERT_EQ(after.st_mtim.tv_sec, seen.st_mtim.tv_sec);
-  ASSERT_EQ(after.st_mtim.tv_nsec, seen.st_mtim.tv_nsec);
-  EXPECT_EQ(DeleteResultFile(a, id).Status, TFileOpStatus::SourceChanged);
-  EXPECT_EQ(MoveResultFile(a, id, Dst).Status, TFileOpStatus::SourceChanged);
-  EXPECT_EQ(ReadAll(a), "xyz");
+  ASSERT_FALSE(after.st_ctim.tv_sec == seen.st_ctim.tv_sec && after.st_ctim.tv_nsec == seen.st_ctim.tv_nsec);
+  EXPECT_TRUE(MoveResultFile(a, id, Dst).Ok());
+  a = Dst + "/a.bin";
+  EXPECT_TRUE(DeleteResultFile(a, id).Ok());
+  EXPECT_EQ(ReadAll(Root + "another name"), "abc");
+
+  const std::string b = Src + "b.bin";
+  id = Make(b, "abc");
+  Make(b, "xyz");  // same size, same times as before
+  ASSERT_EQ(::stat(b.c_str(), &after), 0);
+  ASSERT_EQ(after.st_mtim.tv_sec, 1600000000);
+  ASSERT_EQ(after.st_mtim.tv_nsec, 123456789);
+  EXPECT_EQ(LinkResultFile(k, keptId, b, id).Status, TFileOpStatus::KeptChanged);
+  EXPECT_EQ(ReadAll(b), "xyz");
+  EXPECT_EQ(ReadAll(k), "abc");
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "diverse/Diverse.h"
+#include "support/IdentityFields.h"
 
 namespace {
 
@@ -323,7 +324,7 @@ TEST(ResultJson, IdentityKeepsTimesBefore1970AndAfter2262) {
   const TSavedFile f = SavedFileOf("/x", id);
   EXPECT_EQ(f.MTime, (TSavedTime{-1, 999999999}));
   EXPECT_EQ(f.CTime, (TSavedTime{13569465600, 123456789}));
-  EXPECT_EQ(SavedIdentity(f), id);
+  EXPECT_EQ(Fields(SavedIdentity(f)), Fields(id));
   EXPECT_EQ(ParseResultJson(ResultJson([&] {
               TSavedResult r;
               r.Groups.push_back({9, {f, SavedFileOf("/y", id)}});

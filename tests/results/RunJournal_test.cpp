@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <fcntl.h>
+#include <csignal>
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +31,28 @@ class TQuietProgress : public TSearchProgress {
   int Position() const override { return 0; }
   int Maximum() const override { return 0; }
   void Pump() override {}
+};
+
+// A limit on the size of the files this process writes, SIGXFSZ ignored,
+// so a write past it fails with EFBIG; both put back when it goes.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &Old_);
+    OldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit low = Old_;
+    low.rlim_cur = bytes;
+    Set = ::setrlimit(RLIMIT_FSIZE, &low) == 0;
+  }
+  ~TFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &Old_);
+    ::signal(SIGXFSZ, OldHandler_);
+  }
+  bool Set = false;
+
+ private:
+  struct rlimit Old_ {};
+  void (*OldHandler_)(int) = SIG_DFL;
 };
 
 class Journal : public ::testing::Test {
@@ -120,7 +144,7 @@ TEST(JournalLines, EveryByteAndEveryFieldComesBack) {
   EXPECT_EQ(back.Source, e.Source);
   EXPECT_EQ(back.Target, e.Target);
   EXPECT_EQ(back.Info, "");
-  EXPECT_TRUE(SameFileContent(back.Identity, e.Identity));
+  EXPECT_TRUE(UnchangedSince(back.Identity, e.Identity));
   EXPECT_EQ(back.Look.Mode, 0640u);
   EXPECT_EQ(back.Look.ATime, (TFileTime{3, 4}));
   // A line cut short (a crash while it was written) is not an entry.
@@ -228,6 +252,112 @@ TEST_F(Journal, AJournalCutShortStillUndoesWhatItHolds) {
   }
   EXPECT_EQ(UndoLastRun(JournalName).Undone, 1);
   EXPECT_EQ(ReadAll(Root + "a"), "the same content");
+}
+
+// Undo takes a copy back only while its original is still there with the
+// same content: otherwise the copy may be the last one, and it stays, as
+// it does for a later session reading the journal anew. A copy undo takes
+// back goes to the trash.
+TEST_F(Journal, UndoNeverRemovesTheLastCopy) {
+  const std::string backup = Root + "backup/";
+  ASSERT_EQ(::mkdir(backup.c_str(), 0755), 0);
+  Group(Root, {"gone", "rewritten", "linked", "kept"});
+  for (const char* name : {"gone", "rewritten", "linked", "kept"})
+    List.Add(File(Root + name), TCommandKind::Copy, backup);
+  ASSERT_EQ(Run().Done, 4);
+
+  // The originals after the run: deleted for good; rewritten in place,
+  // same size and times; a link to the copy in its place; untouched.
+  ASSERT_EQ(::unlink((Root + "gone").c_str()), 0);
+  Make(Root + "rewritten", "THE SAME CONTENT");
+  ASSERT_EQ(::unlink((Root + "linked").c_str()), 0);
+  ASSERT_EQ(::symlink((backup + "linked").c_str(), (Root + "linked").c_str()), 0);
+
+  TUndoOutcome outcome = UndoLastRun(JournalName);
+  EXPECT_EQ(outcome.Undone, 1);
+  ASSERT_EQ(outcome.Left.size(), 3u);
+  const char* left[] = {"linked", "rewritten", "gone"};  // last done, first undone
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(left[i]);
+    EXPECT_EQ(outcome.Left[i].first.Target, backup + left[i]);
+    EXPECT_EQ(outcome.Left[i].second.Status, TFileOpStatus::NoTwinLeft);
+    EXPECT_STREQ(UndoLeftKey(outcome.Left[i].first, outcome.Left[i].second), "UndoLeftLastCopy");
+    EXPECT_EQ(ReadAll(backup + left[i]), "the same content");
+  }
+  EXPECT_EQ(Entries(backup), (std::vector<std::string>{"gone", "linked", "rewritten"}));
+  EXPECT_EQ(ReadAll(HomeTrashFolder() + "/files/kept"), "the same content");
+  EXPECT_EQ(ReadAll(Root + "kept"), "the same content");
+  EXPECT_EQ(ReadJournal(JournalName).size(), 3u);
+
+  // Once the original is back, a later undo takes its copy.
+  Make(Root + "gone", "the same content");
+  outcome = UndoLastRun(JournalName);
+  EXPECT_EQ(outcome.Undone, 1);
+  EXPECT_FALSE(Exists(backup + "gone"));
+  EXPECT_EQ(ReadAll(HomeTrashFolder() + "/files/gone"), "the same content");
+  EXPECT_EQ(ReadJournal(JournalName).size(), 2u);
+}
+
+// A journal line that cannot be written (the disk full, here a file size
+// limit) ends the run after its command: the rest stays in the list, the
+// run tells, and undo finds no older run to act on.
+TEST_F(Journal, AJournalThatCannotBeWrittenEndsTheRun) {
+  Group(Root, {"keep", "older"});
+  List.Add(File(Root + "older"), TCommandKind::Delete);
+  ASSERT_EQ(Run().Done, 1);
+  const std::string target = Root + "target/";
+  ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+  Group(Root, {"m1", "m2", "m3"}, "moved by a rename");
+  for (const char* name : {"m1", "m2", "m3"}) List.Add(File(Root + name), TCommandKind::Move, target);
+
+  TRunJournal journal;
+  ASSERT_EQ(journal.Start(JournalName), 0);
+  TRunOptions options;
+  options.Journal = &journal;
+  TRunSummary summary;
+  {
+    TFileSizeLimit limit(rlim_t(Stat(JournalName).st_size) + 1);
+    ASSERT_TRUE(limit.Set);
+    summary = RunCommands(List, Progress, options);
+  }
+  EXPECT_EQ(summary.JournalError, EFBIG);
+  EXPECT_EQ(summary.Done, 1);
+  EXPECT_EQ(summary.NotJournalled, "Move: " + Root + "m1->" + target);
+  EXPECT_EQ(ReadAll(target + "m1"), "moved by a rename");
+  EXPECT_EQ(Entries(target), std::vector<std::string>{"m1"});
+  ASSERT_EQ(List.Count(), 2);
+  EXPECT_EQ(List.Line(0), "Move: " + Root + "m2->" + target);
+  EXPECT_EQ(List.Line(1), "Move: " + Root + "m3->" + target);
+
+  EXPECT_TRUE(ReadJournal(JournalName).empty());
+  EXPECT_EQ(UndoLastRun(JournalName).Undone, 0);
+  EXPECT_FALSE(Exists(Root + "older"));  // the older run stays as it was
+}
+
+// A journal that cannot be started (no descriptor to be had) leaves no
+// older one behind for undo to take for this run's.
+TEST_F(Journal, AJournalThatCannotBeStartedLeavesNoOlderOne) {
+  Group(Root, {"keep", "older"});
+  List.Add(File(Root + "older"), TCommandKind::Delete);
+  ASSERT_EQ(Run().Done, 1);
+  ASSERT_EQ(ReadJournal(JournalName).size(), 1u);
+
+  const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // the lowest free descriptor
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  struct rlimit none = old;
+  none.rlim_cur = rlim_t(lowest);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  TRunJournal journal;
+  const int e = journal.Start(JournalName);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(e, EMFILE);
+
+  EXPECT_TRUE(ReadJournal(JournalName).empty());
+  EXPECT_EQ(UndoLastRun(JournalName).Undone, 0);
+  EXPECT_FALSE(Exists(Root + "older"));
 }
 
 // Hard links on a tmpfs: made only when both files are as the search saw

@@ -199,6 +199,33 @@ TEST_F(TrashTest, AMountHasItsOwnTrash) {
   }
 }
 
+// A file reached through a bind mount of the home trash's own file system:
+// the rename to the home trash crosses mounts (EXDEV), so the trash at the
+// top of the bind mount takes it, and it comes back from there.
+TEST_F(TrashTest, ABindMountHasItsOwnTrash) {
+  const std::string real = Root + "real", bound = Root + "bound";
+  for (const std::string& dir : {real, real + "/sub", bound}) ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  if (::mount(real.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "cannot bind-mount a folder here (needs root)";
+  Mounts.push_back(bound);
+  const std::string path = bound + "/sub/b c.txt";
+  const TFileIdentity id = Make(path);
+  TTrashedFile where;
+  const TFileOpResult r = TrashResultFile(path, id, {}, &where);
+  ASSERT_TRUE(r.Ok()) << int(r.Status) << " " << r.Errno;
+  EXPECT_FALSE(Exists(path));
+  EXPECT_EQ(where.File, bound + "/.Trash-" + Uid() + "/files/b c.txt");
+  EXPECT_EQ(ReadAll(where.File), "same bytes");
+  EXPECT_NE(ReadAll(where.Info).find("\nPath=sub/b%20c.txt\n"), std::string::npos) << ReadAll(where.Info);
+  // Tried first, the home trash keeps nothing of it.
+  EXPECT_EQ(Entries(Home + "files"), std::vector<std::string>{});
+  EXPECT_EQ(Entries(Home + "info"), std::vector<std::string>{});
+
+  ASSERT_TRUE(RestoreFromTrash(where, id, path).Ok());
+  EXPECT_EQ(ReadAll(path), "same bytes");
+  EXPECT_FALSE(Exists(where.Info));
+}
+
 // Without a trash on its own file system a file stays: it is never copied
 // to another trash nor deleted outright.
 TEST_F(TrashTest, NoTrashOnItsFileSystemLeavesTheFile) {

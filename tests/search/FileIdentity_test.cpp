@@ -5,6 +5,7 @@
 
 #include "search/Scan.h"
 #include "SearchTestSupport.h"
+#include "support/IdentityFields.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ TEST(IdentityOf, TimesFarApartStayApart) {
        StatWithTimes({time_t(kYear1600 - 1), 999999999}, late)},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(IdentityOf(c.a) == IdentityOf(c.b)) << c.what;
-    EXPECT_TRUE(IdentityOf(c.a) == IdentityOf(c.a)) << c.what;
+    EXPECT_NE(Fields(IdentityOf(c.a)), Fields(IdentityOf(c.b))) << c.what;
+    EXPECT_EQ(Fields(IdentityOf(c.a)), Fields(IdentityOf(c.a))) << c.what;
   }
 }
 
@@ -74,7 +75,7 @@ TEST(IdentityOf, FilesDatedBeyond2262OrBefore1970) {
     struct stat again;
     ASSERT_EQ(::stat(tree.Path("f").c_str(), &again), 0);
     ASSERT_EQ(FileTimeOf(again.st_mtim), kept);
-    EXPECT_FALSE(IdentityOf(again) == list[0].Identity);
+    EXPECT_NE(Fields(IdentityOf(again)), Fields(list[0].Identity));
   }
 }
 

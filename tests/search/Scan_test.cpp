@@ -22,6 +22,7 @@
 #include "search/Scan.h"
 #include "search/Search.h"
 #include "SearchTestSupport.h"
+#include "support/IdentityFields.h"
 
 namespace {
 
@@ -381,7 +382,7 @@ TEST(TFolderScan, StatHelperChangesNothing) {
       for (size_t i = 0; i < alone.size(); ++i) {
         EXPECT_EQ(helped[i].FullName(), alone[i].FullName());
         EXPECT_EQ(helped[i].Size, alone[i].Size);
-        EXPECT_EQ(helped[i].Identity, alone[i].Identity);
+        EXPECT_EQ(Fields(helped[i].Identity), Fields(alone[i].Identity));
       }
       EXPECT_EQ(helpedProgress.Positions, aloneProgress.Positions);
       EXPECT_EQ(helpedProgress.Pumps, aloneProgress.Pumps);
