@@ -98,6 +98,7 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
     cmbLanguage->setEnabled(!running);
   };
   Run->ConfirmReadOnly = [this] { return cbxDeleteReadOnlyWhat->isChecked(); };
+  Run->MayChangeFiles = [this] { return Settings->ProtectedFoldersReady(); };
   Run->Finished = [this] { RunEnded(); };
   connect(btnAbout, &QPushButton::clicked, this, Guarded(Services_, [this] { btnAboutClick(); }));
   connect(btnHelp, &QPushButton::clicked, this, Guarded(Services_, [this] { btnHelpClick(); }));
@@ -175,6 +176,11 @@ void TfrmMain::NameControls() {
 // Start-up. A failing step is reported and the rest still runs, so the
 // window always ends with a language set and its checksum table.
 void TfrmMain::FormCreate(const std::string& languageFolder) {
+  // The protected folders first: nothing read after them keeps them out of
+  // force. Settings are read value by value without throwing; the names of
+  // those that could not be read are told in one message at the end.
+  TakeBadSettings();
+  Settings->LoadProtected();
   LanguageFolder_ = languageFolder.empty() ? LanguageFolder() : languageFolder;
   LangList_ = std::make_unique<TLangList>(LanguageFolder_, &Settings->LanguageCombo());
   Services_.SetLanguages(LangList_.get());
@@ -201,13 +207,20 @@ void TfrmMain::FormCreate(const std::string& languageFolder) {
   SetSettingsProblemHandler([this](const QString& file) {
     Services_.ShowInformation(FormatMessage1(GetText("mesSettingsNotKept"), file));
   });
+  Settings->LoadOptions();
   try {
-    Settings->LoadOptions();
     if (cbxLoadLastUseParams->isChecked()) Params->LoadLastParam();
   } catch (const std::exception& e) {
     Services_.ReportFailure(e);
   }
   RestoreWindowState();
+  if (const QStringList bad = TakeBadSettings(); !bad.isEmpty()) {
+    try {
+      Services_.ShowError(FormatMessage1(GetText("mesBadSettings"), "\n" + bad.join('\n')));
+    } catch (const std::exception& e) {
+      Services_.ReportFailure(e);
+    }
+  }
 }
 
 TfrmMain::~TfrmMain() {
@@ -352,26 +365,32 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 // What cannot be read back is left at the defaults: first start's size, in
 // the middle of the screen.
 void TfrmMain::RestoreWindowState() {
-  const auto stored = [](const char* name) {
-    try {
-      return RegReadString(name, QString());
-    } catch (const ESettingsError&) {
-      return QString();
-    }
+  // A value that is there but cannot be used is noted by name.
+  const auto restored = [](const char* name, const auto& restore) {
+    TSettingState state;
+    const QString text = ReadStringSetting(name, QString(), &state);
+    const bool done = restore(text);
+    if (state == TSettingState::Stored && !text.isEmpty() && !done) NoteBadSetting(name);
+    return done;
   };
-  if (!restoreGeometry(QByteArray::fromBase64(stored("WindowGeometry").toLatin1()))) {
+  const auto base64 = [](const QString& text) { return QByteArray::fromBase64(text.toLatin1()); };
+  if (!restored("WindowGeometry", [&](const QString& text) { return restoreGeometry(base64(text)); })) {
     const QRect screen = this->screen()->availableGeometry();
     ensurePolished();  // the sizes the style gives when shown
     resize(sizeHint().boundedTo(screen.size()).expandedTo(minimumSizeHint()));
     move(screen.center() - QPoint(width() / 2, height() / 2));
     CentreWhenShown_ = true;  // again once the frame is known
   }
-  spl1->restoreState(QByteArray::fromBase64(stored("ResultSplitter").toLatin1()));
-  ResultPage->RestoreViewState(stored("ResultView"));
-  ResultPage->RestorePreviewState(stored("ResultPreview"));
-  bool isNumber = false;
-  const int page = stored("CurrentPage").toInt(&isNumber);
-  if (isNumber && page >= 0 && page < pgcMain->count()) pgcMain->setCurrentIndex(page);
+  restored("ResultSplitter", [&](const QString& text) { return spl1->restoreState(base64(text)); });
+  restored("ResultView", [&](const QString& text) { return ResultPage->RestoreViewState(text); });
+  restored("ResultPreview", [&](const QString& text) { return ResultPage->RestorePreviewState(text); });
+  restored("CurrentPage", [&](const QString& text) {
+    bool isNumber = false;
+    const int page = text.toInt(&isNumber);
+    if (!isNumber || page < 0 || page >= pgcMain->count()) return false;
+    pgcMain->setCurrentIndex(page);
+    return true;
+  });
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

@@ -754,17 +754,19 @@ QString TResultPage::ViewState() const {
          QString::fromLatin1(trvResult->header()->saveState().toBase64());
 }
 
-void TResultPage::RestoreViewState(const QString& state) {
+bool TResultPage::RestoreViewState(const QString& state) {
   const int colon = state.indexOf(':');
-  if (colon < 0) return;
+  if (colon < 0) return false;
   bool isNumber = false;
   const int order = state.left(colon).toInt(&isNumber);
-  trvResult->header()->restoreState(QByteArray::fromBase64(state.mid(colon + 1).toLatin1()));
+  const bool widths = trvResult->header()->restoreState(QByteArray::fromBase64(state.mid(colon + 1).toLatin1()));
   // The first column always takes the room left.
   trvResult->header()->setSectionResizeMode(TResultTreeModel::PathColumn, QHeaderView::Stretch);
   static_cast<TResultTreeView*>(trvResult)->KeepPathRoom();
-  if (isNumber && order >= 0 && order < cmbResultSort->count()) cmbResultSort->setCurrentIndex(order);
+  const bool sorted = isNumber && order >= 0 && order < cmbResultSort->count();
+  if (sorted) cmbResultSort->setCurrentIndex(order);
   ApplyGroupOrder();
+  return widths && sorted;
 }
 
 // The figure columns as wide as their title or a large figure needs, so
@@ -968,10 +970,12 @@ QString TResultPage::PreviewState() const {
 
 // The width is put back while the pane still shows, as it does when the
 // page is made.
-void TResultPage::RestorePreviewState(const QString& state) {
+bool TResultPage::RestorePreviewState(const QString& state) {
   const int colon = state.indexOf(':');
-  if (colon < 0) return;
-  splResultPreview->restoreState(QByteArray::fromBase64(state.mid(colon + 1).toLatin1()));
+  if (colon < 0) return false;
+  const bool width = splResultPreview->restoreState(QByteArray::fromBase64(state.mid(colon + 1).toLatin1()));
   const QString shown = state.left(colon);
-  if (shown == "0" || shown == "1") chkResultPreview->setChecked(shown == "1");
+  if (shown != "0" && shown != "1") return false;
+  chkResultPreview->setChecked(shown == "1");
+  return width;
 }

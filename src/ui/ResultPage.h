@@ -84,9 +84,10 @@ class TResultPage : public QWidget {
   // filter box's text shown.
   void ApplyGroupOrder();
   void ApplyFilter();
-  // The sort and the column widths, as text for the settings, and back.
+  // The sort and the column widths, as text for the settings, and back
+  // (false for a text that is not such a state).
   QString ViewState() const;
-  void RestoreViewState(const QString& state);
+  bool RestoreViewState(const QString& state);
   // The sort box's entries.
   enum { kBySize, kByWasted, kByFiles };
   // The tree's context menu for the line at pos (the viewport's
@@ -107,9 +108,9 @@ class TResultPage : public QWidget {
   // The preview follows the selection: one file, or two side by side.
   void UpdatePreview();
   // Whether the preview shows, and its width, as text for the settings,
-  // and back.
+  // and back (false for a text that is not such a state).
   QString PreviewState() const;
-  void RestorePreviewState(const QString& state);
+  bool RestorePreviewState(const QString& state);
   // What a result file says of the search that made the result shown.
   void SetSearch(TResultSearch search) { Search_ = std::move(search); }
 
