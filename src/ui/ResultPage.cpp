@@ -19,9 +19,12 @@
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 #include "diverse/Diverse.h"
+#include "diverse/RegularFile.h"
 #include "diverse/SafeWrite.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/Dialogs.h"
@@ -684,26 +687,45 @@ void TResultPage::btnResultOpenResultClick() {
   std::optional<QString> chosen = S_.Dialogs().OpenFile("*.json", LastResultFile_);
   if (!chosen) return;
   LastResultFile_ = *chosen;
-  const QString shown = DisplayPath(QFile::encodeName(*chosen).toStdString());
-  QFile file(*chosen);
-  if (file.size() > kLargestResultFile) {
+  const std::string name = QFile::encodeName(*chosen).toStdString();
+  const QString shown = DisplayPath(name);
+  const auto notRead = [&](int error) {
+    S_.ShowError(FormatMessage1(S_.GetText("mesResultNotRead"), shown) + "\n\n" +
+                 (error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : S_.GetText("mesNotRegularFile")));
+  };
+  // Only a regular file, and a named pipe or a device never blocks the open.
+  struct stat st {};
+  int error = 0;
+  const TFd file = OpenRegularFile(name, &st, &error);
+  if (!file.Valid()) {
+    notRead(error);
+    return;
+  }
+  if (st.st_size > kLargestResultFile) {
     S_.ShowError(FormatMessage1(S_.GetText("mesFileTooLarge"), shown));
     return;
   }
-  if (!file.open(QIODevice::ReadOnly)) {
-    S_.ShowError(FormatMessage1(S_.GetText("mesResultNotRead"), shown) + "\n\n" +
-                 file.errorString());
-    return;
-  }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    S_.ShowError(FormatMessage1(S_.GetText("mesResultNotRead"), shown) + "\n\n" +
-                 file.errorString());
-    return;
+  // The limit holds for a file that grows while it is read.
+  std::string bytes;
+  bytes.reserve(size_t(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      notRead(errno);
+      return;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, size_t(n));
+    if (qint64(bytes.size()) > kLargestResultFile) {
+      S_.ShowError(FormatMessage1(S_.GetText("mesFileTooLarge"), shown));
+      return;
+    }
   }
   TSavedResult saved;
   try {
-    saved = ParseResultJson(std::string_view(bytes.constData(), size_t(bytes.size())));
+    saved = ParseResultJson(bytes);
   } catch (const EResultFileError& e) {
     const bool newer = e.Problem() == EResultFileError::TProblem::Newer;
     S_.ShowError(
