@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+#include <unordered_set>
 
 #include "diverse/Diverse.h"
 #include "diverse/RegularFile.h"
@@ -838,18 +839,67 @@ std::vector<TResultFile*> TResultPage::SelectedFiles() const {
   return files;
 }
 
+namespace {
+// Of files about to get a command of kind, those to leave out so that each
+// group keeps a copy: where every other file of a group is gone or going
+// (a delete, link or clone command; for a move, any command but a copy),
+// the first of the group's files about to get the command is the file the
+// group keeps. A protected file always stays; a copy changes no file.
+std::unordered_set<const TResultFile*> FilesKept(const TCommandList& commands,
+                                                 const std::vector<TResultFile*>& files, TCommandKind kind) {
+  std::unordered_set<const TResultFile*> kept;
+  if (!ChangesFile(kind)) return kept;
+  std::unordered_set<const TResultFile*> taking;
+  std::unordered_set<const TResultGroup*> groups;
+  for (const TResultFile* file : files) {
+    if (!file || file->Marked || file->Protected || !file->Group) continue;
+    taking.insert(file);
+    groups.insert(file->Group);
+  }
+  const auto stays = [&](const TResultFile* file) {
+    if (taking.count(file)) return false;
+    if (file->Protected) return true;
+    const TCommand* command = commands.CommandOf(file);
+    if (!command || command->Kind == TCommandKind::Copy) return true;
+    return command->Kind == TCommandKind::Move && kind != TCommandKind::Move;
+  };
+  for (const TResultGroup* group : groups) {
+    const auto& twins = group->Files;
+    if (std::any_of(twins.begin(), twins.end(), [&](const auto& f) { return stays(f.get()); })) continue;
+    for (const auto& f : twins)
+      if (taking.count(f.get())) {
+        kept.insert(f.get());
+        break;
+      }
+  }
+  return kept;
+}
+}  // namespace
+
 // A command of kind for each file (one folder asked for a move or copy);
-// the files that cannot have one are left, and one message says how many
-// and why.
+// the files that cannot have one are left, and so is the file each group
+// keeps where the command would leave the group no copy in place. One
+// message says how many and why.
 void TResultPage::AddCommands(const std::vector<TResultFile*>& files, TCommandKind kind) {
   std::string folder;
   if (kind == TCommandKind::Move || kind == TCommandKind::Copy) {
     folder = S_.SelectFolder();
     if (folder.empty()) return;
   }
+  const std::unordered_set<const TResultFile*> kept = FilesKept(Commands_, files, kind);
   std::vector<std::pair<const char*, int>> refused;  // reason key, count
+  const auto refuse = [&refused](const char* key) {
+    auto it = std::find_if(refused.begin(), refused.end(),
+                           [key](const auto& r) { return std::string_view(r.first) == key; });
+    if (it == refused.end()) refused.emplace_back(key, 1);
+    else ++it->second;
+  };
   int lastRow = -1;
   for (TResultFile* file : files) {
+    if (kept.count(file)) {
+      refuse("mesCopyKept");
+      continue;
+    }
     TAddRefusal refusal = ::CanAddCommand(Result_, file);
     if (refusal == TAddRefusal::None) refusal = ::CanAddCommand(Commands_, file, kind);
     if (refusal == TAddRefusal::None) {
@@ -860,11 +910,7 @@ void TResultPage::AddCommands(const std::vector<TResultFile*>& files, TCommandKi
       }
       refusal = TAddRefusal::PathIsUsed;
     }
-    const char* key = RefusalKey(refusal);
-    auto it = std::find_if(refused.begin(), refused.end(),
-                           [key](const auto& r) { return std::string_view(r.first) == key; });
-    if (it == refused.end()) refused.emplace_back(key, 1);
-    else ++it->second;
+    refuse(RefusalKey(refusal));
   }
   if (lastRow >= 0) SelectLine(lastRow);
   ShowTotalSize();
