@@ -191,6 +191,7 @@ int main(int argc, char** argv) {
     std::printf("cancel all: %d commands left, %.0f ms\n", w.Commands().Count(), Ms(t));
     return 0;
   }
-  std::fprintf(stderr, "usage: window_bench search FOLDER | build GROUPS FILES | select GROUPS FILES | start PATTERNS\n");
+  std::fprintf(stderr,
+               "usage: window_bench search FOLDER | build GROUPS FILES | select GROUPS FILES | start PATTERNS\n");
   return 2;
 }

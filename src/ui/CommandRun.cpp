@@ -79,7 +79,8 @@ void TCommandRun::btnResultRunClick() {
   }
   if (MayChangeFiles) {
     bool changes = false;
-    for (int row = 0, n = commands.Count(); row < n && !changes; ++row) changes = ChangesFile(commands.At(row).Kind);
+    for (int row = 0, n = commands.Count(); row < n && !changes; ++row)
+      changes = ChangesFile(commands.At(row).Kind);
     if (changes && !MayChangeFiles()) return;
   }
   if (const int losing = GroupsLosingEveryCopy(Page_.Result(), commands);

@@ -782,7 +782,8 @@ bool TResultPage::RestoreViewState(const QString& state) {
   if (colon < 0) return false;
   bool isNumber = false;
   const int order = state.left(colon).toInt(&isNumber);
-  const bool widths = trvResult->header()->restoreState(QByteArray::fromBase64(state.mid(colon + 1).toLatin1()));
+  const QByteArray header = QByteArray::fromBase64(state.mid(colon + 1).toLatin1());
+  const bool widths = trvResult->header()->restoreState(header);
   // The first column always takes the room left.
   trvResult->header()->setSectionResizeMode(TResultTreeModel::PathColumn, QHeaderView::Stretch);
   static_cast<TResultTreeView*>(trvResult)->KeepPathRoom();
