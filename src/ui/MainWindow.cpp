@@ -365,32 +365,22 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 // What cannot be read back is left at the defaults: first start's size, in
 // the middle of the screen.
 void TfrmMain::RestoreWindowState() {
-  // A value that is there but cannot be used is noted by name.
-  const auto restored = [](const char* name, const auto& restore) {
-    TSettingState state;
-    const QString text = ReadStringSetting(name, QString(), &state);
-    const bool done = restore(text);
-    if (state == TSettingState::Stored && !text.isEmpty() && !done) NoteBadSetting(name);
-    return done;
-  };
-  const auto base64 = [](const QString& text) { return QByteArray::fromBase64(text.toLatin1()); };
-  if (!restored("WindowGeometry", [&](const QString& text) { return restoreGeometry(base64(text)); })) {
+  // A value of the wrong kind is named with the other bad settings; one
+  // that does not restore (another screen, another Qt) is passed over.
+  const auto stored = [](const char* name) { return ReadStringSetting(name, QString()); };
+  if (!restoreGeometry(QByteArray::fromBase64(stored("WindowGeometry").toLatin1()))) {
     const QRect screen = this->screen()->availableGeometry();
     ensurePolished();  // the sizes the style gives when shown
     resize(sizeHint().boundedTo(screen.size()).expandedTo(minimumSizeHint()));
     move(screen.center() - QPoint(width() / 2, height() / 2));
     CentreWhenShown_ = true;  // again once the frame is known
   }
-  restored("ResultSplitter", [&](const QString& text) { return spl1->restoreState(base64(text)); });
-  restored("ResultView", [&](const QString& text) { return ResultPage->RestoreViewState(text); });
-  restored("ResultPreview", [&](const QString& text) { return ResultPage->RestorePreviewState(text); });
-  restored("CurrentPage", [&](const QString& text) {
-    bool isNumber = false;
-    const int page = text.toInt(&isNumber);
-    if (!isNumber || page < 0 || page >= pgcMain->count()) return false;
-    pgcMain->setCurrentIndex(page);
-    return true;
-  });
+  spl1->restoreState(QByteArray::fromBase64(stored("ResultSplitter").toLatin1()));
+  ResultPage->RestoreViewState(stored("ResultView"));
+  ResultPage->RestorePreviewState(stored("ResultPreview"));
+  bool isNumber = false;
+  const int page = stored("CurrentPage").toInt(&isNumber);
+  if (isNumber && page >= 0 && page < pgcMain->count()) pgcMain->setCurrentIndex(page);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

@@ -777,20 +777,17 @@ QString TResultPage::ViewState() const {
          QString::fromLatin1(trvResult->header()->saveState().toBase64());
 }
 
-bool TResultPage::RestoreViewState(const QString& state) {
+void TResultPage::RestoreViewState(const QString& state) {
   const int colon = state.indexOf(':');
-  if (colon < 0) return false;
+  if (colon < 0) return;
   bool isNumber = false;
   const int order = state.left(colon).toInt(&isNumber);
-  const QByteArray header = QByteArray::fromBase64(state.mid(colon + 1).toLatin1());
-  const bool widths = trvResult->header()->restoreState(header);
+  trvResult->header()->restoreState(QByteArray::fromBase64(state.mid(colon + 1).toLatin1()));
   // The first column always takes the room left.
   trvResult->header()->setSectionResizeMode(TResultTreeModel::PathColumn, QHeaderView::Stretch);
   static_cast<TResultTreeView*>(trvResult)->KeepPathRoom();
-  const bool sorted = isNumber && order >= 0 && order < cmbResultSort->count();
-  if (sorted) cmbResultSort->setCurrentIndex(order);
+  if (isNumber && order >= 0 && order < cmbResultSort->count()) cmbResultSort->setCurrentIndex(order);
   ApplyGroupOrder();
-  return widths && sorted;
 }
 
 // The figure columns as wide as their title or a large figure needs, so
@@ -1039,12 +1036,10 @@ QString TResultPage::PreviewState() const {
 
 // The width is put back while the pane still shows, as it does when the
 // page is made.
-bool TResultPage::RestorePreviewState(const QString& state) {
+void TResultPage::RestorePreviewState(const QString& state) {
   const int colon = state.indexOf(':');
-  if (colon < 0) return false;
-  const bool width = splResultPreview->restoreState(QByteArray::fromBase64(state.mid(colon + 1).toLatin1()));
+  if (colon < 0) return;
+  splResultPreview->restoreState(QByteArray::fromBase64(state.mid(colon + 1).toLatin1()));
   const QString shown = state.left(colon);
-  if (shown != "0" && shown != "1") return false;
-  chkResultPreview->setChecked(shown == "1");
-  return width;
+  if (shown == "0" || shown == "1") chkResultPreview->setChecked(shown == "1");
 }

@@ -84,10 +84,9 @@ class TResultPage : public QWidget {
   // filter box's text shown.
   void ApplyGroupOrder();
   void ApplyFilter();
-  // The sort and the column widths, as text for the settings, and back
-  // (false for a text that is not such a state).
+  // The sort and the column widths, as text for the settings, and back.
   QString ViewState() const;
-  bool RestoreViewState(const QString& state);
+  void RestoreViewState(const QString& state);
   // The sort box's entries.
   enum { kBySize, kByWasted, kByFiles };
   // The tree's context menu for the line at pos (the viewport's
@@ -108,9 +107,9 @@ class TResultPage : public QWidget {
   // The preview follows the selection: one file, or two side by side.
   void UpdatePreview();
   // Whether the preview shows, and its width, as text for the settings,
-  // and back (false for a text that is not such a state).
+  // and back.
   QString PreviewState() const;
-  bool RestorePreviewState(const QString& state);
+  void RestorePreviewState(const QString& state);
   // What a result file says of the search that made the result shown.
   void SetSearch(TResultSearch search) { Search_ = std::move(search); }
 

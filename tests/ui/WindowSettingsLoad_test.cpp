@@ -76,10 +76,9 @@ TEST_F(WindowSettingsLoadTest, ABadValueOfAnyKindStopsNoOtherAndTheProtectedFold
       {"Language", "Русский, English"},          // a text as a list
       {"LastParam", ">7>0>, >8>0>"},
       {"LastTreeFolder", "/a, /b"},
-      {"CurrentPage", "9"},                      // out of range
-      {"CurrentPage", "second"},                 // no number
+      {"CurrentPage", "1, 2"},
       {"WindowGeometry", "a, b"},
-      {"ResultSplitter", "not a state"},
+      {"ResultSplitter", "@ByteArray(x)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Name) + "=" + c.Value);
@@ -126,7 +125,7 @@ TEST_F(WindowSettingsLoadTest, ABadValueOfAnyKindStopsNoOtherAndTheProtectedFold
 // Every bad value in one message, in the order read.
 TEST_F(WindowSettingsLoadTest, AllBadValuesAreNamedInOneMessage) {
   WriteSettings({{"AskBeforeRun", "no"}, {"LoadLastUseParams", "true"}, {"ExcludePatterns", "@ByteArray(x)"},
-                 {"CurrentPage", "-1"}});
+                 {"CurrentPage", "1, 2"}});
   Open();
   EXPECT_EQ(Dialogs.Texts(),
             QStringList{FormatMessage1(Text("mesBadSettings"),
