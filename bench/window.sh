@@ -3,7 +3,8 @@
 #  - a whole search of FOLDER (default /usr) through the real window, against
 #    quillmere-find on the same folder (wall time, hyperfine; peak memory);
 #  - building a result of 10,000 groups and 100,000 files, marking all but the
-#    first and cancelling all.
+#    first and cancelling all;
+#  - starting with 100,000 and 200,000 exclusion patterns in the settings.
 # Usage: bench/window.sh [FOLDER]   (builds the window_bench target first)
 set -euo pipefail
 FOLDER=${1:-/usr}
@@ -27,3 +28,5 @@ for cmd in "$QF $FOLDER" "$WB search $FOLDER"; do
   tail -1 /tmp/window_bench.time
 done
 "$WB" build 10000 10
+# Start-up with a long exclusion list: linear in its length.
+for n in 100000 200000; do "$WB" start $n; done

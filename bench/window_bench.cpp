@@ -10,6 +10,9 @@
 //                                     to two files at once) with the
 //                                     preview shown, and page-by-page
 //                                     scrolling through the whole tree
+//   window_bench start PATTERNS       the window's start-up with PATTERNS
+//                                     exclusion patterns stored (every
+//                                     tenth one twice), as far as shown
 // Prints what it did and how long each part took; run it under hyperfine or
 // /usr/bin/time for wall time and peak memory.
 #include <QApplication>
@@ -32,6 +35,7 @@
 #include "ui/PreviewPane.h"
 #include "ui/ResultPage.h"
 #include "ui/SearchRun.h"
+#include "ui/SettingsPage.h"
 
 namespace {
 // Answers every question with Yes and prints every message.
@@ -58,9 +62,24 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
   TQuietDialogs dialogs;
+  QElapsedTimer t;
+
+  if (argc == 3 && std::strcmp(argv[1], "start") == 0) {
+    const int count = std::atoi(argv[2]);
+    QStringList patterns;
+    for (int i = 0; i < count; ++i) patterns << QStringLiteral("cache-%1/*.tmp").arg(i % 10 == 9 ? i - 1 : i);
+    QSettings("Harlowick Soft", "Quillmere 1.2").setValue("ExcludePatterns", patterns);
+    t.start();
+    TfrmMain w(&dialogs);
+    w.show();
+    app.processEvents();
+    std::printf("start: %d patterns stored, %zu kept, %.0f ms\n", count, w.Settings->ExcludePatterns().size(),
+                Ms(t));
+    return 0;
+  }
+
   TfrmMain w(&dialogs);
   w.show();
-  QElapsedTimer t;
 
   if (argc == 3 && std::strcmp(argv[1], "search") == 0) {
     std::string folder = argv[2];
@@ -172,6 +191,7 @@ int main(int argc, char** argv) {
     std::printf("cancel all: %d commands left, %.0f ms\n", w.Commands().Count(), Ms(t));
     return 0;
   }
-  std::fprintf(stderr, "usage: window_bench search FOLDER | build GROUPS FILES | select GROUPS FILES\n");
+  std::fprintf(stderr,
+               "usage: window_bench search FOLDER | build GROUPS FILES | select GROUPS FILES | start PATTERNS\n");
   return 2;
 }

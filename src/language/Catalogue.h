@@ -68,6 +68,10 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "PreviewKindImage", "PreviewKindText", "PreviewKindOther",
     // The figures after a search's step text.
     "StepFilesFound", "StepBytesRead", "StepTimeLeft", "TimeSeconds", "TimeMinutes", "TimeHours",
+    // Settings that cannot be read, the protected folders, a copy kept, a
+    // result file that is no regular file.
+    "mesBadSettings", "ProtectedCauseValue", "ProtectedCauseFile", "mesProtectedNotRead",
+    "mesProtectedNotStored", "mesCopyKept", "mesNotRegularFile",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -96,6 +100,11 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
 // "StepFilesFound"; the bytes read and to read for "StepBytesRead"; a time
 // for "StepTimeLeft"; a number for "TimeSeconds" and "TimeMinutes"; hours
 // and minutes for "TimeHours".
+//
+// Of settings that cannot be read: their names, one per line, for
+// "mesBadSettings"; the settings file for "ProtectedCauseValue" and
+// "ProtectedCauseFile"; one of those two for "mesProtectedNotRead" and
+// "mesProtectedNotStored".
 constexpr int CataloguePlaceholders(std::string_view key) {
   // The command run's step text: the file's path; the path, the bytes
   // done and the bytes in all.
@@ -105,6 +114,9 @@ constexpr int CataloguePlaceholders(std::string_view key) {
   if (key == "StepFilesFound" || key == "StepTimeLeft" || key == "TimeSeconds" || key == "TimeMinutes")
     return 1;
   if (key == "LabelTotalSize") return 3;
+  if (key == "mesBadSettings" || key == "ProtectedCauseValue" || key == "ProtectedCauseFile" ||
+      key == "mesProtectedNotRead" || key == "mesProtectedNotStored")
+    return 1;
   if (key == "mesCannotOpen" || key == "PreviewUnreadable") return 1;
   if (key == "mesRunSummary") return 7;
   if (key == "mesWantUndo" || key == "mesUndoDone" || key == "mesUndoLeft" ||

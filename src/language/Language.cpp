@@ -149,12 +149,8 @@ std::string TLang::GetValue(std::string_view key) const {
 }
 
 TLangList::TLangList(const std::string& folder, TLanguageCombo* combo) {
-  try {
-    CurrentLanguage = RegReadString("Language", "English").toUtf8().toStdString();
-  } catch (const ESettingsError& e) {
-    CurrentLanguage = "English";
-    Problems.push_back(QString::fromUtf8(e.what()));
-  }
+  // A value of the wrong kind is noted by name with the other bad settings.
+  CurrentLanguage = ReadStringSetting("Language", "English").toUtf8().toStdString();
   LoadDir(folder);
   if (combo) FillCombo(*combo);
 }

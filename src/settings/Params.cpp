@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "diverse/Diverse.h"
+#include "diverse/RegularFile.h"
 #include "diverse/SafeWrite.h"
 
 namespace {
@@ -153,19 +154,16 @@ void ApplyParamUpdate(const TParamUpdate& update, TSearchParams& params) {
 
 TParamFileRead ReadParamFileBytes(const std::string& fileName, std::string& bytes, QString& error) {
   bytes.clear();
-  // Non-blocking, so that a named pipe cannot hang the open.
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    error = SysError("Cannot open the file", fileName, errno);
-    return {};
-  }
+  // A named pipe cannot hang the open.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    error = "\"" + DisplayPath(fileName) + "\" is not a regular file.";
+  int openError = 0;
+  TFd file = OpenRegularFile(fileName, &st, &openError);
+  if (!file.Valid()) {
+    error = openError != 0 ? SysError("Cannot open the file", fileName, openError)
+                           : "\"" + DisplayPath(fileName) + "\" is not a regular file.";
     return {};
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const int fd = file.Get();
 
   // One byte past the limit tells a file that is too large.
   constexpr size_t kMost = kParamTextLimit + 1;
@@ -176,7 +174,6 @@ TParamFileRead ReadParamFileBytes(const std::string& fileName, std::string& byte
     if (n < 0) {
       if (errno == EINTR) continue;
       error = SysError("Cannot read the file", fileName, errno);
-      ::close(fd);
       bytes.clear();
       return {};
     }
@@ -189,7 +186,7 @@ TParamFileRead ReadParamFileBytes(const std::string& fileName, std::string& byte
       }
     bytes.append(buffer, kept);
   }
-  ::close(fd);
+  file.Reset();
   if (bytes.size() > kParamTextLimit) {
     bytes.clear();
     error = "The file \"" + DisplayPath(fileName) + "\" is too large to be opened here: its first two lines are longer than " +

@@ -4,19 +4,38 @@
 // folders' bytes, each percent-encoded, separated by ";". The list in use
 // lives here for the session, so a store that cannot save still protects
 // what the user listed until the program ends.
+//
+// A stored list that cannot be read (of the wrong kind, a part that is no
+// folder, a settings file that cannot be used) is never written over: the
+// list in use then holds what could be read, and changes to it are kept
+// for the session only, until a later read succeeds.
 
 #include <functional>
 #include <string>
 #include <vector>
 
+// How the stored list was last read.
+enum class TProtectedLoad {
+  Loaded,         // read, or none stored
+  BadValue,       // of the wrong kind, or a part of it is no folder
+  StoreUnusable,  // the settings file cannot be used
+};
+
 // The list in use.
 const std::vector<std::string>& ProtectedFolders();
-// Reads the list from the settings (throws ESettingsError for a value of
-// the wrong kind; the list in use is then left as it was) and tells the
-// listeners.
-void LoadProtectedFolders();
-// Uses and stores folders, and tells the listeners.
-void SetProtectedFolders(std::vector<std::string> folders);
+// Reads the list from the settings as the program starts, and tells the
+// listeners. Never throws: a list that cannot be read leaves in use what
+// of it could be read, and a bad value is noted by name (NoteBadSetting).
+TProtectedLoad LoadProtectedFolders();
+// How the last read went.
+TProtectedLoad ProtectedFoldersLoad();
+// After a failed read, reads the list again; once it can be read, the
+// folders added in the meantime join it (and are stored). After a read
+// that went well it reads nothing.
+TProtectedLoad RetryProtectedFolders();
+// Uses folders and tells the listeners; stores them only while the stored
+// list was read (returns whether it was stored).
+bool SetProtectedFolders(std::vector<std::string> folders);
 // Called with the list whenever it changes; returns an id for
 // StopListening.
 int ListenToProtectedFolders(std::function<void(const std::vector<std::string>&)> listener);
@@ -25,3 +44,5 @@ void StopListening(int id);
 // The stored form and back; bad parts are left out.
 std::string EncodeFolderList(const std::vector<std::string>& folders);
 std::vector<std::string> DecodeFolderList(const std::string& text);
+// The same, false when a part was left out (an empty part is none).
+bool DecodeFolderList(const std::string& text, std::vector<std::string>& folders);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +42,7 @@ struct TProblemState {
   TSettingsProblemHandler Handler;
   bool Found = false;
   bool Reported = false;
+  QStringList BadSettings;
 };
 
 TProblemState& Problem() {
@@ -74,8 +77,9 @@ bool StoreFileUsable(const QString& fileName) {
 }
 
 // The stored value, or an invalid variant when the value is missing or the
-// store cannot be used.
-QVariant ReadValue(const QString& name) {
+// store cannot be used (*state says which).
+QVariant ReadValue(const QString& name, TSettingState* state) {
+  *state = TSettingState::StoreUnusable;
   if (!StoreFileUsable(StoreFileName())) {
     NoteProblem();
     return {};
@@ -85,7 +89,9 @@ QVariant ReadValue(const QString& name) {
     NoteProblem();
     return {};
   }
+  *state = TSettingState::Missing;
   if (store.status() != QSettings::NoError || !store.contains(name)) return {};
+  *state = TSettingState::Stored;
   return store.value(name);
 }
 
@@ -111,6 +117,55 @@ bool ParseFlag(const QString& text, bool* ok) {
   return nonZero;
 }
 
+std::optional<QString> AsString(const QVariant& v) {
+  if (v.typeId() != QMetaType::QString) return std::nullopt;
+  return v.toString();
+}
+
+std::optional<bool> AsFlag(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+      return v.toLongLong() != 0;
+    case QMetaType::QString: {
+      bool ok = false;
+      const bool flag = ParseFlag(v.toString(), &ok);
+      if (ok) return flag;
+      break;
+    }
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<QStringList> AsList(const QVariant& v) {
+  QStringList texts;
+  if (v.typeId() == QMetaType::QString) texts << v.toString();
+  else if (v.typeId() == QMetaType::QStringList) texts = v.toStringList();
+  else return std::nullopt;
+  texts.removeAll(QString());
+  return texts;
+}
+
+// The value as convert makes it, or: the default when missing or the
+// store cannot be used; for a value of the wrong kind, the default with
+// the name noted (or an ESettingsError when throwing).
+template <class T, class Convert>
+T Read(const QString& name, const T& defaultValue, Convert convert, TSettingState* state, bool throwing) {
+  TSettingState own;
+  if (!state) state = &own;
+  const QVariant v = ReadValue(name, state);
+  if (*state != TSettingState::Stored) return defaultValue;
+  if (std::optional<T> value = convert(v)) return *std::move(value);
+  if (throwing) Fail("Invalid data type for '%1'", name);
+  *state = TSettingState::WrongKind;
+  NoteBadSetting(name);
+  return defaultValue;
+}
+
 // A write the store cannot save is dropped (the store keeps no unsaved
 // change in memory) and noted.
 void WriteValue(const QString& name, const QVariant& value) {
@@ -127,46 +182,19 @@ void WriteValue(const QString& name, const QVariant& value) {
 }  // namespace
 
 QString RegReadString(const QString& name, const QString& defaultValue) {
-  const QVariant v = ReadValue(name);
-  if (!v.isValid()) return defaultValue;
-  if (v.typeId() != QMetaType::QString) Fail("Invalid data type for '%1'", name);
-  return v.toString();
+  return Read(name, defaultValue, AsString, nullptr, true);
 }
 
 void RegWriteString(const QString& name, const QString& value) { WriteValue(name, value); }
 
 bool RegReadBool(const QString& name, bool defaultValue) {
-  const QVariant v = ReadValue(name);
-  if (!v.isValid()) return defaultValue;
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-      return v.toLongLong() != 0;
-    case QMetaType::QString: {
-      bool ok = false;
-      const bool flag = ParseFlag(v.toString(), &ok);
-      if (ok) return flag;
-      break;
-    }
-    default:
-      break;
-  }
-  Fail("Invalid data type for '%1'", name);
+  return Read(name, defaultValue, AsFlag, nullptr, true);
 }
 
 void RegWriteBool(const QString& name, bool value) { WriteValue(name, value ? 1 : 0); }
 
 QStringList RegReadStringList(const QString& name, const QStringList& defaultValue) {
-  const QVariant v = ReadValue(name);
-  if (!v.isValid()) return defaultValue;
-  QStringList texts;
-  if (v.typeId() == QMetaType::QString) texts << v.toString();
-  else if (v.typeId() == QMetaType::QStringList) texts = v.toStringList();
-  else Fail("Invalid data type for '%1'", name);
-  texts.removeAll(QString());
-  return texts;
+  return Read(name, defaultValue, AsList, nullptr, true);
 }
 
 // An empty list is written as an empty text: the store's own form for it
@@ -176,6 +204,30 @@ void RegWriteStringList(const QString& name, const QStringList& value) {
   texts.removeAll(QString());
   if (texts.isEmpty()) WriteValue(name, QString());
   else WriteValue(name, texts);
+}
+
+QString ReadStringSetting(const QString& name, const QString& defaultValue, TSettingState* state) {
+  return Read(name, defaultValue, AsString, state, false);
+}
+
+bool ReadFlagSetting(const QString& name, bool defaultValue, TSettingState* state) {
+  return Read(name, defaultValue, AsFlag, state, false);
+}
+
+QStringList ReadListSetting(const QString& name, const QStringList& defaultValue, TSettingState* state) {
+  return Read(name, defaultValue, AsList, state, false);
+}
+
+void NoteBadSetting(const QString& name) {
+  TProblemState& p = Problem();
+  std::lock_guard lock(p.Lock);
+  if (!p.BadSettings.contains(name)) p.BadSettings << name;
+}
+
+QStringList TakeBadSettings() {
+  TProblemState& p = Problem();
+  std::lock_guard lock(p.Lock);
+  return std::exchange(p.BadSettings, {});
 }
 
 QString SettingsFileName() { return StoreFileName(); }
@@ -203,4 +255,5 @@ void ForgetSettingsProblem() {
   TProblemState& p = Problem();
   std::lock_guard lock(p.Lock);
   p.Found = p.Reported = false;
+  p.BadSettings.clear();
 }

@@ -20,7 +20,9 @@
 //    as anything but text (an @ByteArray/@Variant value) is of the wrong
 //    kind.
 // A missing value gives the caller's default. A value of the wrong kind
-// throws ESettingsError "Invalid data type for '<name>'".
+// throws ESettingsError "Invalid data type for '<name>'" from RegRead*; the
+// Read*Setting functions never throw: they give the default and note the
+// value's name among the bad settings of the session.
 //
 // A store that cannot be used gives the defaults and keeps nothing, without
 // throwing: its file cannot be opened for reading and writing (a folder or
@@ -46,6 +48,23 @@ void RegWriteBool(const QString& name, bool value);
 QStringList RegReadStringList(const QString& name, const QStringList& defaultValue);
 void RegWriteStringList(const QString& name, const QStringList& value);
 
+// How a read went: the value was missing (the default given), stored and
+// of its kind, of the wrong kind (the default given, the name noted), or
+// the store could not be used (the default given).
+enum class TSettingState { Missing, Stored, WrongKind, StoreUnusable };
+
+// Reads that never throw, for start-up: each value on its own, so one bad
+// value stops no other.
+QString ReadStringSetting(const QString& name, const QString& defaultValue, TSettingState* state = nullptr);
+bool ReadFlagSetting(const QString& name, bool defaultValue, TSettingState* state = nullptr);
+QStringList ReadListSetting(const QString& name, const QStringList& defaultValue,
+                            TSettingState* state = nullptr);
+// Notes a value its reader found unusable (out of range, unparsable) by
+// name; each name is kept once, in the order first noted.
+void NoteBadSetting(const QString& name);
+// The names noted since the last call, and forgets them.
+QStringList TakeBadSettings();
+
 // The file the store lives in (for the README and for messages).
 QString SettingsFileName();
 
@@ -58,7 +77,7 @@ using TSettingsProblemHandler = std::function<void(const QString& fileName)>;
 void SetSettingsProblemHandler(TSettingsProblemHandler handler);
 // Whether the store was found unusable in this session.
 bool SettingsProblemFound();
-// Starts a new session as far as the handler goes: forgets a problem found
-// and whether it was reported. For tests, which open many windows in one
-// process.
+// Starts a new session as far as the handler goes: forgets a problem found,
+// whether it was reported, and the bad settings noted. For tests, which
+// open many windows in one process.
 void ForgetSettingsProblem();

@@ -78,14 +78,21 @@ void TCommandRun::btnResultRunClick() {
     S_.ShowInformation(S_.GetText("mesNoCommands"));
     return;
   }
+  if (MayChangeFiles) {
+    bool changes = false;
+    for (int row = 0, n = commands.Count(); row < n && !changes; ++row)
+      changes = ChangesFile(commands.At(row).Kind);
+    if (changes && !MayChangeFiles()) return;
+  }
   if (const int losing = GroupsLosingEveryCopy(Page_.Result(), commands);
       losing > 0 &&
       !S_.AskYesNo(FormatMessage1(S_.GetText("mesRunLosesEveryCopy"), QString::number(losing))))
     return;
   // A last look: what the run is about to do, unless the user switched
   // the question off. No is the default answer.
-  const bool trash = !RegReadBool("DeletePermanently", false);
-  if (RegReadBool("AskBeforeRun", true)) {
+  // A value that cannot be read gives the safe choice: the trash, and the question.
+  const bool trash = !ReadFlagSetting("DeletePermanently", false);
+  if (ReadFlagSetting("AskBeforeRun", true)) {
     const TRunPlan plan = PlanRun(commands, trash);
     std::vector<QString> figures;
     for (int n : {plan.Trashed, plan.Deleted, plan.Moved, plan.Copied, plan.Linked, plan.Cloned})

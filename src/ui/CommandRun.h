@@ -30,6 +30,9 @@ class TCommandRun : public QObject {
 
   // Whether deleting a read-only file is asked first (the settings page).
   std::function<bool()> ConfirmReadOnly;
+  // Whether a run may delete, move, link or clone files; when it may not,
+  // this has said why.
+  std::function<bool()> MayChangeFiles;
   // Told as the run starts (true) and ends (false).
   std::function<void(bool running)> RunningChanged;
   // The run has ended and cleaned up.

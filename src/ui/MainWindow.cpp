@@ -98,6 +98,7 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
     cmbLanguage->setEnabled(!running);
   };
   Run->ConfirmReadOnly = [this] { return cbxDeleteReadOnlyWhat->isChecked(); };
+  Run->MayChangeFiles = [this] { return Settings->ProtectedFoldersReady(); };
   Run->Finished = [this] { RunEnded(); };
   connect(btnAbout, &QPushButton::clicked, this, Guarded(Services_, [this] { btnAboutClick(); }));
   connect(btnHelp, &QPushButton::clicked, this, Guarded(Services_, [this] { btnHelpClick(); }));
@@ -175,6 +176,11 @@ void TfrmMain::NameControls() {
 // Start-up. A failing step is reported and the rest still runs, so the
 // window always ends with a language set and its checksum table.
 void TfrmMain::FormCreate(const std::string& languageFolder) {
+  // The protected folders first: nothing read after them keeps them out of
+  // force. Settings are read value by value without throwing; the names of
+  // those that could not be read are told in one message at the end.
+  TakeBadSettings();
+  Settings->LoadProtected();
   LanguageFolder_ = languageFolder.empty() ? LanguageFolder() : languageFolder;
   LangList_ = std::make_unique<TLangList>(LanguageFolder_, &Settings->LanguageCombo());
   Services_.SetLanguages(LangList_.get());
@@ -201,13 +207,20 @@ void TfrmMain::FormCreate(const std::string& languageFolder) {
   SetSettingsProblemHandler([this](const QString& file) {
     Services_.ShowInformation(FormatMessage1(GetText("mesSettingsNotKept"), file));
   });
+  Settings->LoadOptions();
   try {
-    Settings->LoadOptions();
     if (cbxLoadLastUseParams->isChecked()) Params->LoadLastParam();
   } catch (const std::exception& e) {
     Services_.ReportFailure(e);
   }
   RestoreWindowState();
+  if (const QStringList bad = TakeBadSettings(); !bad.isEmpty()) {
+    try {
+      Services_.ShowError(FormatMessage1(GetText("mesBadSettings"), "\n" + bad.join('\n')));
+    } catch (const std::exception& e) {
+      Services_.ReportFailure(e);
+    }
+  }
 }
 
 TfrmMain::~TfrmMain() {
@@ -352,13 +365,9 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 // What cannot be read back is left at the defaults: first start's size, in
 // the middle of the screen.
 void TfrmMain::RestoreWindowState() {
-  const auto stored = [](const char* name) {
-    try {
-      return RegReadString(name, QString());
-    } catch (const ESettingsError&) {
-      return QString();
-    }
-  };
+  // A value of the wrong kind is named with the other bad settings; one
+  // that does not restore (another screen, another Qt) is passed over.
+  const auto stored = [](const char* name) { return ReadStringSetting(name, QString()); };
   if (!restoreGeometry(QByteArray::fromBase64(stored("WindowGeometry").toLatin1()))) {
     const QRect screen = this->screen()->availableGeometry();
     ensurePolished();  // the sizes the style gives when shown

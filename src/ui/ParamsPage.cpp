@@ -228,7 +228,7 @@ bool TParamsPage::AddFolder(const std::string& folder) {
 }
 
 void TParamsPage::ShowLastTreeFolder() {
-  std::string folder = PathFromDisplay(RegReadString("LastTreeFolder", QString()));
+  std::string folder = PathFromDisplay(ReadStringSetting("LastTreeFolder", QString()));
   if (folder.empty() || !trvDir->SelectFolder(folder))
     trvDir->SelectFolder(QFile::encodeName(QDir::homePath()).toStdString());
 }
@@ -304,7 +304,7 @@ void TParamsPage::TellLeftOut(const TLeftOut& leftOut) {
 }
 
 void TParamsPage::LoadLastParam() {
-  const QString text = RegReadString("LastParam", QString());
+  const QString text = ReadStringSetting("LastParam", QString());
   if (text.isEmpty()) return;
   TParamUpdate update = ParseLastParam(text.toStdString());
   if (update.TooLarge) {

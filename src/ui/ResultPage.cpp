@@ -19,9 +19,13 @@
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
+#include <unordered_set>
 
 #include "diverse/Diverse.h"
+#include "diverse/RegularFile.h"
 #include "diverse/SafeWrite.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/Dialogs.h"
@@ -684,26 +688,45 @@ void TResultPage::btnResultOpenResultClick() {
   std::optional<QString> chosen = S_.Dialogs().OpenFile("*.json", LastResultFile_);
   if (!chosen) return;
   LastResultFile_ = *chosen;
-  const QString shown = DisplayPath(QFile::encodeName(*chosen).toStdString());
-  QFile file(*chosen);
-  if (file.size() > kLargestResultFile) {
+  const std::string name = QFile::encodeName(*chosen).toStdString();
+  const QString shown = DisplayPath(name);
+  const auto notRead = [&](int error) {
+    S_.ShowError(FormatMessage1(S_.GetText("mesResultNotRead"), shown) + "\n\n" +
+                 (error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : S_.GetText("mesNotRegularFile")));
+  };
+  // Only a regular file, and a named pipe or a device never blocks the open.
+  struct stat st {};
+  int error = 0;
+  const TFd file = OpenRegularFile(name, &st, &error);
+  if (!file.Valid()) {
+    notRead(error);
+    return;
+  }
+  if (st.st_size > kLargestResultFile) {
     S_.ShowError(FormatMessage1(S_.GetText("mesFileTooLarge"), shown));
     return;
   }
-  if (!file.open(QIODevice::ReadOnly)) {
-    S_.ShowError(FormatMessage1(S_.GetText("mesResultNotRead"), shown) + "\n\n" +
-                 file.errorString());
-    return;
-  }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    S_.ShowError(FormatMessage1(S_.GetText("mesResultNotRead"), shown) + "\n\n" +
-                 file.errorString());
-    return;
+  // The limit holds for a file that grows while it is read.
+  std::string bytes;
+  bytes.reserve(size_t(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      notRead(errno);
+      return;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, size_t(n));
+    if (qint64(bytes.size()) > kLargestResultFile) {
+      S_.ShowError(FormatMessage1(S_.GetText("mesFileTooLarge"), shown));
+      return;
+    }
   }
   TSavedResult saved;
   try {
-    saved = ParseResultJson(std::string_view(bytes.constData(), size_t(bytes.size())));
+    saved = ParseResultJson(bytes);
   } catch (const EResultFileError& e) {
     const bool newer = e.Problem() == EResultFileError::TProblem::Newer;
     S_.ShowError(
@@ -814,18 +837,67 @@ std::vector<TResultFile*> TResultPage::SelectedFiles() const {
   return files;
 }
 
+namespace {
+// Of files about to get a command of kind, those to leave out so that each
+// group keeps a copy: where every other file of a group is gone or going
+// (a delete, link or clone command; for a move, any command but a copy),
+// the first of the group's files about to get the command is the file the
+// group keeps. A protected file always stays; a copy changes no file.
+std::unordered_set<const TResultFile*> FilesKept(const TCommandList& commands,
+                                                 const std::vector<TResultFile*>& files, TCommandKind kind) {
+  std::unordered_set<const TResultFile*> kept;
+  if (!ChangesFile(kind)) return kept;
+  std::unordered_set<const TResultFile*> taking;
+  std::unordered_set<const TResultGroup*> groups;
+  for (const TResultFile* file : files) {
+    if (!file || file->Marked || file->Protected || !file->Group) continue;
+    taking.insert(file);
+    groups.insert(file->Group);
+  }
+  const auto stays = [&](const TResultFile* file) {
+    if (taking.count(file)) return false;
+    if (file->Protected) return true;
+    const TCommand* command = commands.CommandOf(file);
+    if (!command || command->Kind == TCommandKind::Copy) return true;
+    return command->Kind == TCommandKind::Move && kind != TCommandKind::Move;
+  };
+  for (const TResultGroup* group : groups) {
+    const auto& twins = group->Files;
+    if (std::any_of(twins.begin(), twins.end(), [&](const auto& f) { return stays(f.get()); })) continue;
+    for (const auto& f : twins)
+      if (taking.count(f.get())) {
+        kept.insert(f.get());
+        break;
+      }
+  }
+  return kept;
+}
+}  // namespace
+
 // A command of kind for each file (one folder asked for a move or copy);
-// the files that cannot have one are left, and one message says how many
-// and why.
+// the files that cannot have one are left, and so is the file each group
+// keeps where the command would leave the group no copy in place. One
+// message says how many and why.
 void TResultPage::AddCommands(const std::vector<TResultFile*>& files, TCommandKind kind) {
   std::string folder;
   if (kind == TCommandKind::Move || kind == TCommandKind::Copy) {
     folder = S_.SelectFolder();
     if (folder.empty()) return;
   }
+  const std::unordered_set<const TResultFile*> kept = FilesKept(Commands_, files, kind);
   std::vector<std::pair<const char*, int>> refused;  // reason key, count
+  const auto refuse = [&refused](const char* key) {
+    auto it = std::find_if(refused.begin(), refused.end(),
+                           [key](const auto& r) { return std::string_view(r.first) == key; });
+    if (it == refused.end()) refused.emplace_back(key, 1);
+    else ++it->second;
+  };
   int lastRow = -1;
   for (TResultFile* file : files) {
+    if (kept.count(file)) {
+      refuse("mesCopyKept");
+      continue;
+    }
     TAddRefusal refusal = ::CanAddCommand(Result_, file);
     if (refusal == TAddRefusal::None) refusal = ::CanAddCommand(Commands_, file, kind);
     if (refusal == TAddRefusal::None) {
@@ -836,11 +908,7 @@ void TResultPage::AddCommands(const std::vector<TResultFile*>& files, TCommandKi
       }
       refusal = TAddRefusal::PathIsUsed;
     }
-    const char* key = RefusalKey(refusal);
-    auto it = std::find_if(refused.begin(), refused.end(),
-                           [key](const auto& r) { return std::string_view(r.first) == key; });
-    if (it == refused.end()) refused.emplace_back(key, 1);
-    else ++it->second;
+    refuse(RefusalKey(refusal));
   }
   if (lastRow >= 0) SelectLine(lastRow);
   ShowTotalSize();

@@ -9,8 +9,10 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <tuple>
+#include <unordered_set>
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
@@ -141,37 +143,35 @@ QString TSettingsPage::TranslatorCredit() const {
   return "thank " + translator;
 }
 
+void TSettingsPage::LoadProtected() {
+  LoadProtectedFolders();
+  ShowProtectedFolders();
+}
+
+// Each value on its own: one that cannot be read gets its default and is
+// noted by name, and stops none of the others. A box whose value is bad
+// does not write its default back: the stored text stays until the user
+// clicks the box.
 void TSettingsPage::LoadOptions() {
-  try {
-    Patterns_.clear();
-    for (const QString& stored : RegReadStringList("ExcludePatterns", {})) {
-      std::string pattern = PathFromDisplay(stored);
-      if (std::find(Patterns_.begin(), Patterns_.end(), pattern) == Patterns_.end())
-        Patterns_.push_back(std::move(pattern));
-    }
-  } catch (const std::exception& e) {
-    S_.ReportFailure(e);
+  Patterns_.clear();
+  const QStringList stored = ReadListSetting("ExcludePatterns", {});
+  Patterns_.reserve(size_t(stored.size()));
+  std::unordered_set<std::string> listed;
+  listed.reserve(size_t(stored.size()));
+  for (const QString& text : stored) {
+    std::string pattern = PathFromDisplay(text);
+    if (listed.insert(pattern).second) Patterns_.push_back(std::move(pattern));
   }
   ShowPatterns(-1);
-  cbxLoadLastUseParams->setChecked(RegReadBool("LoadLastUseParams", true));
-  cbxDeleteReadOnlyWhat->setChecked(RegReadBool("DeleteReadOnlyWhat", true));
-  // A value of the wrong kind here is reported without stopping the
-  // start-up; the box keeps the safe choice.
-  for (auto [box, name, fallback] : {std::tuple{cbxDeletePermanently, "DeletePermanently", false},
+  for (auto [box, name, fallback] : {std::tuple{cbxLoadLastUseParams, "LoadLastUseParams", true},
+                                     std::tuple{cbxDeleteReadOnlyWhat, "DeleteReadOnlyWhat", true},
+                                     std::tuple{cbxDeletePermanently, "DeletePermanently", false},
                                      std::tuple{cbxAskBeforeRun, "AskBeforeRun", true}}) {
-    try {
-      box->setChecked(RegReadBool(name, fallback));
-    } catch (const ESettingsError& e) {
-      box->setChecked(fallback);
-      S_.ReportFailure(e);
-    }
+    TSettingState state;
+    const bool on = ReadFlagSetting(name, fallback, &state);
+    const QSignalBlocker quiet(state == TSettingState::WrongKind ? box : nullptr);
+    box->setChecked(on);
   }
-  try {
-    LoadProtectedFolders();
-  } catch (const ESettingsError& e) {
-    S_.ReportFailure(e);
-  }
-  ShowProtectedFolders();
 }
 
 void TSettingsPage::ShowProtectedFolders() {
@@ -179,15 +179,43 @@ void TSettingsPage::ShowProtectedFolders() {
   for (const std::string& folder : ProtectedFolders()) lbxProtected->addItem(DisplayPath(folder));
 }
 
+// Why the stored protected folders are not in force.
+QString TSettingsPage::ProtectedProblem() const {
+  const char* key =
+      ProtectedFoldersLoad() == TProtectedLoad::StoreUnusable ? "ProtectedCauseFile" : "ProtectedCauseValue";
+  return FormatMessage1(S_.GetText(key), SettingsFileName());
+}
+
+bool TSettingsPage::ProtectedFoldersReady() {
+  if (ProtectedFoldersLoad() == TProtectedLoad::Loaded) return true;
+  if (RetryProtectedFolders() == TProtectedLoad::Loaded) {
+    ShowProtectedFolders();
+    return true;
+  }
+  S_.ShowError(FormatMessage1(S_.GetText("mesProtectedNotRead"), ProtectedProblem()));
+  return false;
+}
+
+// A stored list that cannot be read is not written over: the change holds
+// for the session, and a message says so.
+void TSettingsPage::ChangeProtectedFolders(std::vector<std::string> folders) {
+  const bool stored = SetProtectedFolders(std::move(folders));
+  ShowProtectedFolders();
+  if (!stored) S_.ShowInformation(FormatMessage1(S_.GetText("mesProtectedNotStored"), ProtectedProblem()));
+}
+
 void TSettingsPage::btnProtectedAddClick() {
   std::string folder = S_.SelectFolder();
   if (folder.empty()) return;
   if (folder.back() != '/') folder += '/';
+  RetryProtectedFolders();  // the stored list may have been put right meanwhile
   std::vector<std::string> folders = ProtectedFolders();
-  if (std::find(folders.begin(), folders.end(), folder) != folders.end()) return;
+  if (std::find(folders.begin(), folders.end(), folder) != folders.end()) {
+    ShowProtectedFolders();
+    return;
+  }
   folders.push_back(folder);
-  SetProtectedFolders(std::move(folders));
-  ShowProtectedFolders();
+  ChangeProtectedFolders(std::move(folders));
   lbxProtected->setCurrentRow(lbxProtected->count() - 1);
 }
 
@@ -196,8 +224,7 @@ void TSettingsPage::btnProtectedRemoveClick() {
   std::vector<std::string> folders = ProtectedFolders();
   if (row < 0 || row >= int(folders.size())) return;
   folders.erase(folders.begin() + row);
-  SetProtectedFolders(std::move(folders));
-  ShowProtectedFolders();
+  ChangeProtectedFolders(std::move(folders));
 }
 
 TScanFilter TSettingsPage::ScanFilter() const {

@@ -27,10 +27,18 @@ class TSettingsPage : public QWidget {
   ~TSettingsPage() override;
 
   void ApplyLanguage();
-  // Ticks the two boxes from the settings (which writes them back), and
-  // lists the stored exclusion patterns; patterns that cannot be read are
-  // reported and the rest still runs.
+  // Reads the protected folders from the settings and lists them; first
+  // thing as the window starts, as it never throws.
+  void LoadProtected();
+  // Ticks the four boxes from the settings (which writes them back) and
+  // lists the stored exclusion patterns (each once, in stored order). A
+  // value that cannot be read gets its default and its name is noted
+  // (TakeBadSettings); never throws.
   void LoadOptions();
+  // Whether the stored protected folders are in force; after a failed read
+  // they are read again, and when that fails too an error says why. A run
+  // that would change files asks this first.
+  bool ProtectedFoldersReady();
   // What a search leaves out, as the page holds it.
   TScanFilter ScanFilter() const;
   // The patterns (bytes), in the list's order.
@@ -60,12 +68,16 @@ class TSettingsPage : public QWidget {
   QLabel* lblProtected;
   QListWidget* lbxProtected;
   QPushButton *btnProtectedAdd, *btnProtectedRemove;
+  // Add and Remove change the list in use; a stored list that could not be
+  // read is not written over ("mesProtectedNotStored").
   void btnProtectedAddClick();
   void btnProtectedRemoveClick();
   void ShowProtectedFolders();
 
  private:
   QString TranslatorCredit() const;
+  QString ProtectedProblem() const;
+  void ChangeProtectedFolders(std::vector<std::string> folders);
   void ShowPatterns(int selected);
   void StorePatterns();
   bool eventFilter(QObject* watched, QEvent* event) override;

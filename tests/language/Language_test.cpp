@@ -340,11 +340,12 @@ TEST_F(LangListTest, SettingOfTheWrongKindFallsBackToEnglishAndIsReported) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[General]\nLanguage=Russian, English\n");
   }
+  TakeBadSettings();
   FakeCombo combo;
   TLangList list(folder_, &combo);
   EXPECT_EQ(list.CurrentLanguage, "English");
-  ASSERT_EQ(list.Problems.size(), 1u);
-  EXPECT_EQ(list.Problems[0], "Invalid data type for 'Language'");
+  EXPECT_TRUE(list.Problems.empty());
+  EXPECT_EQ(TakeBadSettings(), QStringList{"Language"});
   EXPECT_TRUE(list.SkippedFiles.empty());
   EXPECT_EQ(combo.selected, 0);
   EXPECT_EQ(list.GetText("Find"), "Search");

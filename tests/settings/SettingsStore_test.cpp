@@ -223,6 +223,49 @@ TEST_F(SettingsStoreTest, ListOfTheWrongKindThrowsNamingTheValue) {
   EXPECT_EQ(RegReadStringList("ExcludePatterns", {}), QStringList{"fixed"});
 }
 
+// The reads for start-up never throw: a value of the wrong kind gives the
+// default and is named once among the bad settings, and the values around
+// it read as ever.
+TEST_F(SettingsStoreTest, ReadsThatNeverThrowGiveTheDefaultAndNameTheBadValue) {
+  WriteRaw("Language=a, b\nLastParam=@ByteArray(x)\nLoadLastUseParams=true\nDeleteReadOnlyWhat=0\n"
+           "ExcludePatterns=@Rect(1 2 3 4)\nLastTreeFolder=/home/\nAskBeforeRun=@ByteArray(1)\n");
+  TakeBadSettings();
+  TSettingState state;
+  std::string thrown;
+  try {
+    EXPECT_EQ(ReadStringSetting("Language", "English", &state), "English");
+    EXPECT_EQ(state, TSettingState::WrongKind);
+    EXPECT_EQ(ReadStringSetting("LastParam", "none"), "none");
+    EXPECT_EQ(ReadStringSetting("LastTreeFolder", "", &state), "/home/");
+    EXPECT_EQ(state, TSettingState::Stored);
+    EXPECT_TRUE(ReadFlagSetting("LoadLastUseParams", true, &state));
+    EXPECT_EQ(state, TSettingState::WrongKind);
+    EXPECT_FALSE(ReadFlagSetting("DeleteReadOnlyWhat", true));
+    EXPECT_TRUE(ReadFlagSetting("AskBeforeRun", true));
+    EXPECT_EQ(ReadListSetting("ExcludePatterns", {"default"}, &state), QStringList{"default"});
+    EXPECT_EQ(state, TSettingState::WrongKind);
+    EXPECT_TRUE(ReadFlagSetting("Missing", true, &state));
+    EXPECT_EQ(state, TSettingState::Missing);
+    EXPECT_TRUE(ReadFlagSetting("LoadLastUseParams", true));  // a second time: named once
+  } catch (const std::exception& e) {
+    thrown = e.what();
+  }
+  EXPECT_EQ(thrown, "");
+  EXPECT_EQ(TakeBadSettings(),
+            (QStringList{"Language", "LastParam", "LoadLastUseParams", "AskBeforeRun", "ExcludePatterns"}));
+  EXPECT_TRUE(TakeBadSettings().isEmpty());
+  EXPECT_FALSE(SettingsProblemFound());
+  // The values are left as they were.
+  EXPECT_TRUE(ReadRaw().contains("LoadLastUseParams=true\n"));
+
+  // A store that cannot be used says so, and names nothing.
+  Wipe();
+  ASSERT_TRUE(QDir().mkpath(file_));
+  EXPECT_EQ(ReadStringSetting("Language", "English", &state), "English");
+  EXPECT_EQ(state, TSettingState::StoreUnusable);
+  EXPECT_TRUE(TakeBadSettings().isEmpty());
+}
+
 TEST_F(SettingsStoreTest, ValuesWrittenElsewhereAreSeenByTheNextRead) {
   RegWriteString("Language", "English");
   RegWriteBool("LoadLastUseParams", true);

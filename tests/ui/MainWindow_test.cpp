@@ -594,8 +594,11 @@ TEST_F(MainWindowTest, SettingOfTheWrongKindIsReportedAndStartUpGoesOn) {
   ASSERT_EQ(Dialogs.Shown.size(), 1u);
   EXPECT_EQ(Dialogs.Shown[0].Kind, TDialogs::Icon::Error);
   EXPECT_TRUE(Dialogs.Shown[0].Text.contains("LoadLastUseParams"));
-  EXPECT_FALSE(w.cbxLoadLastUseParams->isChecked());
-  // One click stores a proper flag in its place.
+  // The default, not written back: the stored text stays until a click.
+  EXPECT_TRUE(w.cbxLoadLastUseParams->isChecked());
+  EXPECT_EQ(QSettings("Harlowick Soft", "Quillmere 1.2").value("LoadLastUseParams").toString(), "yes please");
+  // Two clicks store a proper flag in its place.
+  w.cbxLoadLastUseParams->click();
   w.cbxLoadLastUseParams->click();
   EXPECT_TRUE(RegReadBool("LoadLastUseParams", false));
 }

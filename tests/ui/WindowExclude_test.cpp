@@ -86,7 +86,7 @@ TEST_F(WindowExcludeTest, AStoredListOfTheWrongKindIsReported) {
     store.setValue("DeleteReadOnlyWhat", 0);
   }
   TfrmMain& w = Open();
-  EXPECT_EQ(Dialogs.Texts(), QStringList{"Invalid data type for 'ExcludePatterns'"});
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesBadSettings"), "\nExcludePatterns")});
   EXPECT_TRUE(Shown().isEmpty());
   EXPECT_TRUE(w.cbxLoadLastUseParams->isChecked());
   EXPECT_FALSE(w.cbxDeleteReadOnlyWhat->isChecked());

@@ -27,16 +27,25 @@ TEST_F(WindowManyFilesTest, DeleteActsOnEachSelectedFileAndSumsUpTheRefusals) {
   const auto groups = Groups();
   ClickFile(groups[0][1]);
   Click(w.btnResultDelete);
-  // A range over four files of which one already has a command.
+  // A range over three files of which one already has a command.
   ClickFile(groups[0][0]);
-  ClickWith(FileIndex(groups[0][3]), Qt::ShiftModifier);
+  ClickWith(FileIndex(groups[0][2]), Qt::ShiftModifier);
   Click(w.btnResultDelete);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Delete: " + groups[0][1], "Delete: " + groups[0][0],
-                                               "Delete: " + groups[0][2], "Delete: " + groups[0][3]}));
+                                               "Delete: " + groups[0][2]}));
   ASSERT_EQ(Dialogs.Shown.size(), 1u);
   EXPECT_EQ(Dialogs.Shown[0].Text,
             FormatMessage1(Text("mesSomeFilesRefused"), "1") + "\n" + Text("mesPathIsUsed") + " (1)");
-  EXPECT_EQ(Totals(), TotalsFor(4 * 3000 + 2 * 1000, 4 * 3000, 4000));
+  EXPECT_EQ(Totals(), TotalsFor(4 * 3000 + 2 * 1000, 3 * 3000, 4000));
+  // The last file of the group with the rest: it is the copy the group keeps.
+  Dialogs.Shown.clear();
+  ClickFile(groups[0][0]);
+  ClickWith(FileIndex(groups[0][3]), Qt::ShiftModifier);
+  Click(w.btnResultDelete);
+  EXPECT_EQ(Lines().size(), 3u);
+  EXPECT_FALSE(Bold(groups[0][3]));
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesSomeFilesRefused"), "4") + "\n" +
+                                         Text("mesPathIsUsed") + " (3)\n" + Text("mesCopyKept") + " (1)"});
 }
 
 TEST_F(WindowManyFilesTest, AGroupLineSelectsItsFilesAndOneFolderServesAMove) {
@@ -48,20 +57,21 @@ TEST_F(WindowManyFilesTest, AGroupLineSelectsItsFilesAndOneFolderServesAMove) {
   Click(w.btnResultDelete);
   EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesNotSelectedPath")});
   Dialogs.Shown.clear();
-  // With another line it stands for its files, each taken once.
+  // With another line it stands for its files, each taken once; the
+  // group keeps its first file in place.
   ClickWith(FileIndex(groups[1][1]), Qt::ControlModifier);
   Dialogs.Folders.push_back(to);
   Click(w.btnResultRemove);
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"Move: " + groups[1][0] + "->" + to,
-                                               "Move: " + groups[1][1] + "->" + to}));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Move: " + groups[1][1] + "->" + to}));
   EXPECT_EQ(Dialogs.FolderStarts.size(), 1u);
-  EXPECT_TRUE(Dialogs.Shown.empty());
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesSomeFilesRefused"), "1") + "\n" +
+                                         Text("mesCopyKept") + " (1)"});
 
   // The folder picker cancelled: nothing is added.
   ClickFile(groups[0][0]);
   ClickWith(FileIndex(groups[0][1]), Qt::ControlModifier);
   Click(w.btnResultCopy);
-  EXPECT_EQ(Lines().size(), 2u);
+  EXPECT_EQ(Lines().size(), 1u);
 }
 
 TEST_F(WindowManyFilesTest, CancelTakesBackTheCommandsOfTheSelectedFiles) {

@@ -1,6 +1,11 @@
 // The result with its commands saved to a result file through the real
 // window, and opened again, there or in a later session.
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "results/ResultJson.h"
 #include "ui/ResultWindowFixture.h"
 
@@ -97,6 +102,43 @@ TEST_F(WindowResultFileTest, ABadFileChangesNothing) {
     EXPECT_EQ(Groups(), groups);
     EXPECT_EQ(Lines(), lines);
   }
+}
+
+// A named pipe, a device or a folder chosen as a result file: a message at
+// once, nothing changed. Should an open block on the pipe, a writer comes
+// after a while and the test fails rather than hangs.
+TEST_F(WindowResultFileTest, APipeADeviceOrAFolderIsRefusedWithoutWaiting) {
+  MakeFile("s/1", "dup");
+  MakeFile("s/2", "dup");
+  const std::string fifo = Root + "pipe.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  SearchRoot(Root + "s/");
+  const auto groups = Groups();
+
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;
+  std::thread unblock([&] {
+    std::unique_lock hold(lock);
+    if (done.wait_for(hold, std::chrono::seconds(20), [&] { return finished; })) return;
+    ADD_FAILURE() << "the open waited for a writer";
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  for (const std::string& file : {fifo, std::string("/dev/null"), Root + "s/"}) {
+    SCOPED_TRACE(file);
+    Dialogs.Shown.clear();
+    OpenResult(file);
+    EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesResultNotRead"), DisplayPath(file)) + "\n\n" +
+                                           Text("mesNotRegularFile")});
+    EXPECT_EQ(Groups(), groups);
+  }
+  {
+    std::lock_guard hold(lock);
+    finished = true;
+  }
+  done.notify_all();
+  unblock.join();
 }
 
 TEST_F(WindowResultFileTest, OpeningOverCommandsAsksFirst) {
