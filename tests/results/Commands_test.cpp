@@ -1,5 +1,6 @@
 // The command list (lines, marks, cancelling) and the run that carries it
 // out against files in a temporary folder.
+#include <algorithm>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <fstream>
@@ -248,9 +249,13 @@ TEST_F(Commands, RunCarriesOutEachKind) {
   EXPECT_EQ(Model.Totals().All, 2 * 999);
   EXPECT_EQ(Model.Totals().Groups, 999);
   EXPECT_EQ(Model.Totals().Marked, 0);
-  // The bar counts the commands carried out: a third, two thirds, all.
+  // The bar counts the commands carried out: a third, two thirds, all. (A
+  // copy whose flush to disk takes more than 10 ms pumps meanwhile, at the
+  // position it started from.)
   EXPECT_EQ(Progress.Ranges, std::vector<int>{3});
-  EXPECT_EQ(Progress.PumpedAt, (std::vector<int>{1, 2, 3}));
+  std::vector<int> positions = Progress.PumpedAt;
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  EXPECT_EQ(positions, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(Progress.Position(), 0);
 }
 
