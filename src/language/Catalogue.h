@@ -65,6 +65,10 @@ inline constexpr std::array<std::string_view, 166> kCatalogueKeys = {
     "PreviewKindImage", "PreviewKindText", "PreviewKindOther",
     // The figures after a search's step text.
     "StepFilesFound", "StepBytesRead", "StepTimeLeft", "TimeSeconds", "TimeMinutes", "TimeHours",
+    // An opened result, a list of candidates: its paths, files named twice,
+    // files outside its search folders, content that differs.
+    "mesResultBadPath", "mesResultSameFile", "mesResultOutsideSearch", "mesFileOutsideSearch",
+    "mesContentDiffers",
 };
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -91,7 +95,13 @@ inline constexpr std::array<std::string_view, 166> kCatalogueKeys = {
 // "StepFilesFound"; the bytes read and to read for "StepBytesRead"; a time
 // for "StepTimeLeft"; a number for "TimeSeconds" and "TimeMinutes"; hours
 // and minutes for "TimeHours".
+//
+// Of an opened result: the result file and the path refused for
+// "mesResultBadPath"; a number of files for "mesResultSameFile" and
+// "mesResultOutsideSearch".
 constexpr int CataloguePlaceholders(std::string_view key) {
+  if (key == "mesResultBadPath") return 2;
+  if (key == "mesResultSameFile" || key == "mesResultOutsideSearch") return 1;
   // The command run's step text: the file's path; the path, the bytes
   // done and the bytes in all.
   if (key == "RunStepFile") return 1;
