@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 166> kCatalogueKeys = {
+inline constexpr std::array<std::string_view, 171> kCatalogueKeys = {
     // The language's own name.
     "Language",
     // Main window captions.

@@ -13,28 +13,35 @@ TFolderSet::TFolderSet(std::vector<std::string> folders) : Folders_(std::move(fo
     if (folder.empty()) continue;
     std::string text = PlainPathText(folder);
     if (text.back() != '/') text += '/';
-    Texts_.push_back(std::move(text));
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Known_.push_back({st.st_dev, st.st_ino});
+    else Missing_.push_back(text);
+    Texts_.push_back(std::move(text));
   }
 }
 
-bool TFolderSet::Holds(std::string_view path, bool whenUnsure) const {
+bool TFolderSet::Holds(std::string_view path, bool cautious) const {
   if (Folders_.empty()) return false;
-  if (InFolders(PlainPathText(path), Texts_)) return true;
-  if (Known_.empty()) return false;
-  const size_t slash = path.rfind('/');
-  std::string folder = slash == std::string_view::npos ? std::string(".") : std::string(path.substr(0, slash + 1));
-  auto it = Answers_.find(folder);
-  if (it == Answers_.end()) {
-    const TWalk walk = Walk(folder);
-    it = Answers_.emplace(std::move(folder), walk).first;
+  const std::string plain = PlainPathText(path);
+  if (cautious && InFolders(plain, Texts_)) return true;
+  TWalk walk = TWalk::NoFolder;
+  if (!Known_.empty()) {
+    const size_t slash = path.rfind('/');
+    std::string folder = slash == std::string_view::npos ? std::string(".") : std::string(path.substr(0, slash + 1));
+    auto it = Answers_.find(folder);
+    if (it == Answers_.end()) {
+      const TWalk walked = Walk(folder);
+      it = Answers_.emplace(std::move(folder), walked).first;
+    }
+    walk = it->second;
   }
-  switch (it->second) {
+  switch (walk) {
     case TWalk::Held: return true;
-    case TWalk::Unsure: return whenUnsure;
-    default: return false;  // not held, or no folder to walk from: the text said no
+    case TWalk::Unsure: return cautious;
+    case TWalk::NoFolder: return InFolders(plain, Texts_);
+    case TWalk::NotHeld: break;
   }
+  return InFolders(plain, Missing_);
 }
 
 // From the folder up through "..": each folder on the way is compared with

@@ -24,14 +24,15 @@ class TFolderSet {
   // Whether the file at path lies in one of the folders or below it: one
   // of the folders its parent folder leads to on disk, or that folder's
   // parent, and so on up to the root (the walk opens the parent and
-  // follows ".." as the system does, never the path's text). A path whose
-  // folder cannot be opened, and a folder that did not exist, are judged
-  // by the text as InFolders does, with "//" and "/./" read as "/".
-  // A walk that cannot go on (a parent that cannot be opened on the way)
-  // answers whenUnsure: true where holding keeps a file safe (protection),
-  // false where it lets a file be acted on. Answers for a parent folder's
-  // text are kept, so many files of one folder cost one walk.
-  bool Holds(std::string_view path, bool whenUnsure) const;
+  // follows ".." as the system does, never the path's text). The text
+  // decides, as InFolders does with "//" and "/./" read as "/", for a
+  // folder that did not exist and for a path whose folder does not exist.
+  // cautious (for protection): the text of any folder holds too, and a
+  // walk that cannot go on (a folder on the way that cannot be opened)
+  // holds; otherwise (for what may be acted on) it does not. Answers for a
+  // parent folder's text are kept, so many files of one folder cost one
+  // walk.
+  bool Holds(std::string_view path, bool cautious) const;
 
  private:
   struct TKey {
@@ -43,7 +44,8 @@ class TFolderSet {
   TWalk Walk(const std::string& folder) const;
 
   std::vector<std::string> Folders_;
-  std::vector<std::string> Texts_;  // every folder's text, "//" and "/./" read as "/", ending with "/"
+  std::vector<std::string> Texts_;    // every folder's text, "//" and "/./" read as "/", ending with "/"
+  std::vector<std::string> Missing_;  // the same of those that did not exist
   std::vector<TKey> Known_;          // the folders that exist, as device and inode
   mutable std::unordered_map<std::string, TWalk> Answers_;  // by a parent folder's text
 };
