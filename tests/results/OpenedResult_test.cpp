@@ -253,6 +253,14 @@ TEST_F(OpenedResult, ProtectedFoldersAreMatchedByWhatTheyAreOnDisk) {
     Run();
     EXPECT_EQ(ReadAll(Root + "p/safe/keep.txt"), "same");
   }
+  // A search's own result names its files as its folder was typed.
+  ClearResult(Model, List);
+  Model.SetProtectedFolders({Root + "p/safe/"});
+  TResultGroup* group = Model.AddGroup(4);
+  for (const std::string& typed : {Root + "p//safe/keep.txt", Root + "p/x/../safe/./keep.txt"})
+    EXPECT_TRUE(Model.AddFile(group, typed, {})->Protected) << typed;
+  EXPECT_FALSE(Model.AddFile(group, Root + "p//x/keep.txt", {})->Protected);
+
   // A protected folder made after the result was opened, which a link on
   // the file's way now leads into: the run judges it again on disk.
   Model.SetProtectedFolders({Root + "later/"});
