@@ -19,7 +19,6 @@ class TFolderSet {
   explicit TFolderSet(std::vector<std::string> folders);
 
   const std::vector<std::string>& Folders() const { return Folders_; }
-  bool Empty() const { return Folders_.empty(); }
 
   // Whether the file at path lies in one of the folders or below it: one
   // of the folders its parent folder leads to on disk, or that folder's
