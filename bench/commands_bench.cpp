@@ -1,5 +1,6 @@
 // Times the command list on a large result: marking all but the first,
-// the display lines, finding, cancelling all, and runs of many commands.
+// the display lines, finding, cancelling all, and runs of many commands;
+// protection judged on disk for many files, an opened result's checks.
 // Build: cmake --build build --target commands_bench; run: build/commands_bench [folder]
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "results/AutoMark.h"
 #include "results/Commands.h"
+#include "results/ResultFile.h"
 #include "search/SearchProgress.h"
 
 namespace {
@@ -80,6 +82,66 @@ int main(int argc, char** argv) {
     TRunSummary s;
     Time("run of 10,000 delete commands", [&] { s = RunCommands(list, progress, {}); });
     std::printf("  (%d done, %d failed, %d groups left)\n", s.Done, s.Failed, model.GroupCount());
+  }
+  {
+    // 1,000 folders five deep, 100 names in each: protection walks each
+    // folder up to the root once, whatever the number of its files.
+    TResultModel model;
+    std::vector<std::string> folders;
+    for (int f = 0; f < 1000; ++f) {
+      std::string path = folder + "t" + std::to_string(f % 10);
+      ::mkdir(path.c_str(), 0755);
+      for (int depth = 0; depth < 4; ++depth) {
+        path += "/d" + std::to_string((f / 10 + depth) % 10) + "-" + std::to_string(f);
+        ::mkdir(path.c_str(), 0755);
+      }
+      folders.push_back(path + "/");
+    }
+    TResultGroup* group = model.AddGroup(4);
+    for (int f = 0; f < 100; ++f)
+      for (const std::string& name : folders)
+        model.AddFile(group, name + "file-" + std::to_string(f), {1, ino_t(model.FileCount() + 1), 4, 1});
+    int protectedFiles = 0;
+    Time("protection of 100,000 files in 1,000 folders, on disk", [&] {
+      model.SetProtectedFolders({folder + "t3/", folder + "elsewhere/"});
+      for (const auto& file : group->Files) protectedFiles += file->Protected;
+    });
+    std::printf("  (%d protected)\n", protectedFiles);
+    TSavedResult saved;
+    saved.Folders = {folder};
+    TSavedGroup savedGroup;
+    savedGroup.Size = 4;
+    for (const auto& file : group->Files) savedGroup.Files.push_back(SavedFileOf(file->Path, file->Identity));
+    saved.Groups.push_back(std::move(savedGroup));
+    TCommandList list(model);
+    Time("open a result file of 100,000 files (each looked up)", [&] { OpenSavedResult(saved, model, list); });
+  }
+  {
+    // The same deletions as above, from an opened result: each file is
+    // compared with its twin before it goes.
+    TResultModel model;
+    TCommandList list(model);
+    TSavedResult saved;
+    saved.Folders = {folder};
+    for (int g = 0; g < 10000; ++g) {
+      TSavedGroup group;
+      group.Size = 4;
+      for (int f = 0; f < 2; ++f) {
+        std::string path = folder + "o" + std::to_string(g) + "-" + std::to_string(f);
+        std::ofstream(path) << "same";
+        TFileIdentity id;
+        ReadFileIdentity(path, id);
+        group.Files.push_back(SavedFileOf(path, id));
+      }
+      saved.Groups.push_back(std::move(group));
+    }
+    OpenSavedResult(saved, model, list);
+    MarkAllButFirst(list);
+    int losing = 0;
+    Time("question before a run of 10,000 opened deletions", [&] { losing = GroupsLosingEveryCopy(model, list); });
+    TRunSummary s;
+    Time("run of 10,000 delete commands of an opened result", [&] { s = RunCommands(list, progress, {}); });
+    std::printf("  (%d losing, %d done, %d failed)\n", losing, s.Done, s.Failed);
   }
   ::nftw(root.c_str(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p), 0; }, 16,
          FTW_DEPTH | FTW_PHYS);

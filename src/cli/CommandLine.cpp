@@ -311,8 +311,8 @@ files that could not be read, each with "path" and "error"), "groups" (each with
 "device", "inode", "mtime" and "ctime" (each time as "sec" and "nsec").
 A path is a JSON string when it is valid UTF-8, otherwise an array of its
 byte values; paths are absolute (a relative FOLDER is taken from the
-current folder). It always holds every file: --omit-first and --sizes do
-not apply to it.
+current folder) and plain ("." parts and "//" are left out). It always
+holds every file: --omit-first and --sizes do not apply to it.
 
 A folder that cannot be read is named on stderr and left out; the search
 goes on. Ctrl-C stops the search; a second Ctrl-C ends the program at once.

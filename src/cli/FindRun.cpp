@@ -255,8 +255,10 @@ int RunFind(const TFindOptions& options, const TSearchFunction& search, const TF
         progress.Report(folder, cwdError);
         continue;
       }
-      folder = (cwd == "/" ? cwd : cwd + "/") + folder;
+      folder = cwd + "/" + folder;
     }
+    // Plain, as a result file's paths are: "." and "//" parts go.
+    if (json) folder = PlainPathText(folder);
     struct stat st;
     int error = 0;
     if (::stat(folder.c_str(), &st) != 0) error = errno;

@@ -72,6 +72,10 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     // result file that is no regular file.
     "mesBadSettings", "ProtectedCauseValue", "ProtectedCauseFile", "mesProtectedNotRead",
     "mesProtectedNotStored", "mesCopyKept", "mesNotRegularFile",
+    // An opened result, a list of candidates: its paths, files named twice,
+    // files outside its search folders, content that differs.
+    "mesResultBadPath", "mesResultSameFile", "mesResultOutsideSearch", "mesFileOutsideSearch",
+    "mesContentDiffers",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -105,7 +109,13 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
 // "mesBadSettings"; the settings file for "ProtectedCauseValue" and
 // "ProtectedCauseFile"; one of those two for "mesProtectedNotRead" and
 // "mesProtectedNotStored".
+//
+// Of an opened result: the result file and the path refused for
+// "mesResultBadPath"; a number of files for "mesResultSameFile" and
+// "mesResultOutsideSearch".
 constexpr int CataloguePlaceholders(std::string_view key) {
+  if (key == "mesResultBadPath") return 2;
+  if (key == "mesResultSameFile" || key == "mesResultOutsideSearch") return 1;
   // The command run's step text: the file's path; the path, the bytes
   // done and the bytes in all.
   if (key == "RunStepFile") return 1;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "results/FolderSet.h"
 #include "results/RunJournal.h"
+#include "results/SameContent.h"
 #include "search/SearchProgress.h"
 
 #include <sys/stat.h>
@@ -26,20 +28,70 @@ std::string_view KindWord(TCommandKind kind) {
   return "Delete: ";
 }
 
+bool UnchangedOnDisk(const std::string& path, const TFileIdentity& seen, TFileIdentity* now = nullptr) {
+  TFileIdentity found;
+  if (!ReadFileIdentity(path, found) || !UnchangedSince(seen, found)) return false;
+  if (now) *now = found;
+  return true;
+}
+
 // Whether the content of the command's file still exists elsewhere: some
-// other file of its group that is still in the result is unchanged on disk.
-// A group whose other files were all carried out by this run (the user
-// asked for every copy to go) needs none.
-bool ContentSurvives(const TCommand& command) {
-  if (!command.File || !command.File->Group) return true;
-  bool othersLeft = false;
-  for (const auto& twin : command.File->Group->Files) {
-    if (twin.get() == command.File) continue;
-    othersLeft = true;
-    TFileIdentity now;
-    if (ReadFileIdentity(twin->Path, now) && UnchangedSince(twin->Identity, now)) return true;
+// other file of its group that is still in the result is unchanged on disk
+// and is not this file under another name. In a proven group a group
+// whose other files were all carried out by this run (the user asked for
+// every copy to go) needs none. In a group of an opened result the other
+// file must hold the same bytes, and there is always one: files without a
+// command are tried first, then the others (each of which, when its turn
+// comes, needs a copy of its own).
+TFileOpStatus ContentSurvives(const TCommand& command) {
+  if (!command.File || !command.File->Group) return TFileOpStatus::Done;
+  const TResultGroup& group = *command.File->Group;
+  // A file gone or changed: the deletion itself tells.
+  if (!group.Proven && !UnchangedOnDisk(command.Source, command.Identity)) return TFileOpStatus::Done;
+  bool othersLeft = false, othersSeen = false;
+  for (const bool marked : {false, true}) {
+    for (const auto& twin : group.Files) {
+      if (twin.get() == command.File || twin->Marked != marked) continue;
+      othersLeft = true;
+      TFileIdentity now;
+      if (!ReadFileIdentity(twin->Path, now) || SameFile(now, command.Identity)) continue;
+      if (!UnchangedSince(twin->Identity, now)) continue;
+      if (group.Proven) return TFileOpStatus::Done;
+      othersSeen = true;
+      if (SameContent(command.Source, command.Identity, twin->Path, twin->Identity)) return TFileOpStatus::Done;
+    }
   }
-  return !othersLeft;
+  if (othersSeen) return TFileOpStatus::ContentDiffers;
+  return group.Proven && !othersLeft ? TFileOpStatus::Done : TFileOpStatus::NoTwinLeft;
+}
+
+// A link or clone in a group of an opened result: the file's content must
+// be the kept file's, byte for byte. A file or kept file gone or changed
+// is left to the operation to tell.
+TFileOpStatus SameAsKept(const TCommand& command) {
+  if (!command.File || !command.File->Group || command.File->Group->Proven) return TFileOpStatus::Done;
+  TFileIdentity source, kept;
+  if (!UnchangedOnDisk(command.Source, command.Identity, &source) ||
+      !UnchangedOnDisk(command.Target, command.TargetIdentity, &kept))
+    return TFileOpStatus::Done;
+  if (SameFile(source, kept)) return TFileOpStatus::ContentDiffers;  // one file: nothing would stay
+  return SameContent(command.Source, command.Identity, command.Target, command.TargetIdentity)
+             ? TFileOpStatus::Done
+             : TFileOpStatus::ContentDiffers;
+}
+
+// Judged on disk now, not as when the file was added: a protected folder
+// may have been made since, or a folder link on the way changed.
+bool MayNotAct(const TCommand& command) {
+  const TResultFile* file = command.File;
+  if (!file) return false;
+  const TResultModel* model = file->Group ? file->Group->Model : nullptr;
+  if (ChangesFile(command.Kind) &&
+      (file->Protected || (model && TFolderSet(model->ProtectedFolders()).Holds(command.Source, true))))
+    return true;
+  if (file->OutsideSearch) return true;
+  return model && !model->SearchFolders().empty() &&
+         !TFolderSet(model->SearchFolders()).Holds(command.Source, false);
 }
 
 // Carries out a command; entry learns what to write in the journal.
@@ -47,11 +99,13 @@ bool ContentSurvives(const TCommand& command) {
 TFileOpResult Execute(const TCommand& command, const TRunOptions& options, const TCopyProgress& copyProgress,
                       TJournalEntry& entry) {
   entry.Source = command.Source;
-  // Protected since the command was given: it changes nothing.
-  if (command.File && command.File->Protected && ChangesFile(command.Kind)) return {TFileOpStatus::Protected, 0};
+  // Protected since the command was given, or outside an opened result's
+  // search folders: it changes nothing.
+  if (MayNotAct(command)) return {TFileOpStatus::Protected, 0};
   switch (command.Kind) {
     case TCommandKind::Delete: {
-      if (!ContentSurvives(command)) return {TFileOpStatus::NoTwinLeft, 0};
+      if (const TFileOpStatus survives = ContentSurvives(command); survives != TFileOpStatus::Done)
+        return {survives, 0};
       std::function<bool()> confirm;
       if (options.ConfirmReadOnly) {
         confirm = [&] {
@@ -79,12 +133,14 @@ TFileOpResult Execute(const TCommand& command, const TRunOptions& options, const
       entry.Target = DestinationPath(command.Source, command.Target);
       return CopyResultFile(command.Source, command.Identity, command.Target, &entry.Identity, copyProgress);
     case TCommandKind::Link:
+      if (const TFileOpStatus same = SameAsKept(command); same != TFileOpStatus::Done) return {same, 0};
       entry.Kind = TJournalKind::Link;
       entry.Target = command.Target;
       entry.Identity = command.TargetIdentity;  // the inode the name now holds
       return LinkResultFile(command.Source, command.Identity, command.Target, command.TargetIdentity,
                             &entry.Look);
     case TCommandKind::Clone: {
+      if (const TFileOpStatus same = SameAsKept(command); same != TFileOpStatus::Done) return {same, 0};
       entry.Kind = TJournalKind::Clone;
       entry.Target = command.Target;
       entry.Identity = command.Identity;
@@ -158,6 +214,7 @@ const char* RefusalKey(TAddRefusal refusal) {
     case TAddRefusal::PathIsUsed: return "mesPathIsUsed";
     case TAddRefusal::Protected: return "mesFileProtected";
     case TAddRefusal::NoKeptFile: return "mesNoKeptFile";
+    case TAddRefusal::OutsideSearch: return "mesFileOutsideSearch";
   }
   return "";
 }
@@ -173,6 +230,7 @@ bool ChangesFile(TCommandKind kind) { return kind != TCommandKind::Copy; }
 
 TAddRefusal CanAddCommand(const TCommandList& commands, const TResultFile* selected, TCommandKind kind) {
   if (TAddRefusal r = CanAddCommand(commands.Model(), selected); r != TAddRefusal::None) return r;
+  if (selected->OutsideSearch) return TAddRefusal::OutsideSearch;
   if (selected->Protected && ChangesFile(kind)) return TAddRefusal::Protected;
   if ((kind == TCommandKind::Link || kind == TCommandKind::Clone) && !commands.KeptFileFor(selected))
     return TAddRefusal::NoKeptFile;
@@ -185,7 +243,7 @@ const TResultFile* TCommandList::KeptFileFor(const TResultFile* file) const {
   if (!file || !file->Group) return nullptr;
   const TResultFile* first = nullptr;
   for (const auto& twin : file->Group->Files) {
-    if (twin.get() == file) continue;
+    if (twin.get() == file || twin->OutsideSearch) continue;
     if (twin->Protected) return twin.get();
     const TCommand* command = CommandOf(twin.get());
     const bool goes = command && command->Kind != TCommandKind::Move && command->Kind != TCommandKind::Copy;
@@ -212,12 +270,12 @@ int TCommandList::FindPath(std::string_view path) const {
 }
 
 int TCommandList::Add(TResultFile* file, TCommandKind kind, std::string target) {
-  if (!file || Index_.count(file)) return -1;
+  if (!file || Index_.count(file) || file->OutsideSearch) return -1;
   if (file->Protected && ChangesFile(kind)) return -1;
   const TResultFile* kept = nullptr;
   if (kind == TCommandKind::Link || kind == TCommandKind::Clone) {
     kept = target.empty() ? KeptFileFor(file) : Model_.FindResultNode(target);
-    if (!kept || kept == file || kept->Group != file->Group) return -1;
+    if (!kept || kept == file || kept->Group != file->Group || kept->OutsideSearch) return -1;
     target = kept->Path;
   }
   if (kind != TCommandKind::Delete && target.empty()) return -1;
@@ -240,7 +298,7 @@ int TCommandList::Add(TResultFile* file, TCommandKind kind, std::string target) 
 int TCommandList::AddDeletes(const std::vector<TResultFile*>& files) {
   std::vector<std::unique_ptr<TCommand>> added;
   for (TResultFile* file : files) {
-    if (!file || Index_.count(file) || file->Protected) continue;
+    if (!file || Index_.count(file) || file->Protected || file->OutsideSearch) continue;
     auto command = std::make_unique<TCommand>();
     command->Source = file->Path;
     command->Identity = file->Identity;
@@ -351,11 +409,38 @@ bool OnDiskAsSeen(const TResultFile& file) {
   return ReadFileIdentity(file.Path, now) && UnchangedSince(file.Identity, now);
 }
 
+// A group of an opened result: whether a file that a delete, link or
+// clone takes away has no file that stays with the same bytes.
+bool LosesContent(const TResultGroup& group, const TCommandList& commands) {
+  const auto takenAway = [&](const TResultFile* file) {
+    const TCommand* command = commands.CommandOf(file);
+    return command && ChangesFile(command->Kind) && command->Kind != TCommandKind::Move;
+  };
+  for (const auto& file : group.Files) {
+    if (!takenAway(file.get()) || !OnDiskAsSeen(*file)) continue;
+    bool copyStays = false;
+    for (const auto& twin : group.Files) {
+      if (twin == file || takenAway(twin.get()) || SameFile(twin->Identity, file->Identity) || !OnDiskAsSeen(*twin))
+        continue;
+      if (SameContent(file->Path, file->Identity, twin->Path, twin->Identity)) {
+        copyStays = true;
+        break;
+      }
+    }
+    if (!copyStays) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int GroupsLosingEveryCopy(const TResultModel& model, const TCommandList& commands) {
   int losing = 0;
   for (int g = 0, n = model.GroupCount(); g < n; ++g) {
+    if (!model.GroupAt(g)->Proven) {
+      if (LosesContent(*model.GroupAt(g), commands)) ++losing;
+      continue;
+    }
     const auto& files = model.GroupAt(g)->Files;
     if (std::none_of(files.begin(), files.end(), [&](const auto& f) { return commands.ToBeDeleted(f.get()); }))
       continue;
@@ -387,7 +472,9 @@ TRunPlan PlanRun(const TCommandList& commands, bool trash) {
       case TCommandKind::Link: ++plan.Linked; break;
       case TCommandKind::Clone: ++plan.Cloned; break;
     }
-    if (ChangesFile(command.Kind) && command.Kind != TCommandKind::Move) plan.BytesFreed += size;
+    // Beyond 64 bits the sum stays at the largest.
+    if (ChangesFile(command.Kind) && command.Kind != TCommandKind::Move)
+      plan.BytesFreed = size > INT64_MAX - plan.BytesFreed ? INT64_MAX : plan.BytesFreed + size;
   }
   return plan;
 }

@@ -56,13 +56,16 @@ std::string CommandPath(std::string_view line);
 // Why a command cannot be added for the selected file; RefusalKey gives
 // the language key of the message the window shows.
 // Protected: the file lies in a protected folder and the command would
-// change it; NoKeptFile: a link or clone has no other file to share.
-enum class TAddRefusal { None, NotResult, NotSelectedPath, PathIsUsed, Protected, NoKeptFile };
+// change it; NoKeptFile: a link or clone has no other file to share;
+// OutsideSearch: the file of an opened result lies outside its search
+// folders.
+enum class TAddRefusal { None, NotResult, NotSelectedPath, PathIsUsed, Protected, NoKeptFile, OutsideSearch };
 const char* RefusalKey(TAddRefusal refusal);
 // selected is the selected file, nullptr when nothing or a group is selected.
 TAddRefusal CanAddCommand(const TResultModel& model, const TResultFile* selected);
 class TCommandList;
-// The same for a command of kind: a protected file gets only a copy.
+// The same for a command of kind: a protected file gets only a copy, a
+// file outside an opened result's search folders nothing.
 TAddRefusal CanAddCommand(const TCommandList& commands, const TResultFile* selected, TCommandKind kind);
 // Whether a command of kind changes the file at its place.
 bool ChangesFile(TCommandKind kind);
@@ -112,7 +115,8 @@ class TCommandList {
 
   // The file a link or clone of file shares: a protected file of its
   // group, else the first file of the group without a Delete, Link or
-  // Clone command; nullptr when there is none.
+  // Clone command; never one outside an opened result's search folders;
+  // nullptr when there is none.
   const TResultFile* KeptFileFor(const TResultFile* file) const;
 
   // Appends a command for file and marks it. Returns its row, or -1 when
@@ -121,7 +125,8 @@ class TCommandList {
   // a protected file. A link or clone takes KeptFileFor as its target.
   int Add(TResultFile* file, TCommandKind kind, std::string target = {});
   // Appends delete commands for files (one notification); files that
-  // already have a command, and protected files, are skipped. Returns how many were added.
+  // already have a command, protected files and files outside an opened
+  // result's search folders are skipped. Returns how many were added.
   int AddDeletes(const std::vector<TResultFile*>& files);
   // Cancels one command: removes its line and unmarks its file.
   void Remove(int row);
@@ -160,7 +165,12 @@ class TCommandList {
 // file with a move or copy command, or none, keeps a copy while it is
 // still on disk as the search saw it; a file gone or changed since keeps
 // none. Reads the disk, once per file of a group that has a delete
-// command. The window asks before a run when this is not 0.
+// command. A group of an opened result (not Proven) counts as well when a
+// file that a delete, link or clone would take away has no copy left
+// that is the same content byte for byte (and not the same file under
+// another name): the run refuses such a command (ContentDiffers); this
+// reads the files' contents. The window asks before a run when this is
+// not 0.
 int GroupsLosingEveryCopy(const TResultModel& model, const TCommandList& commands);
 
 // Drops all commands, then empties the result (in that order, since the
@@ -207,6 +217,15 @@ struct TRunSummary {
   std::string NotJournalled;
 };
 
+// Before a delete, link or clone of a file of a group that is not Proven,
+// the file is compared byte for byte with a file of its group that stays:
+// another file unchanged since seen, not the same file under another
+// name (for a link or clone, the file it shares). A file whose content no
+// such file holds is refused (ContentDiffers), and a delete there never
+// goes ahead for want of any other file. Whether a file lies in a
+// protected folder, or (for an opened result) below its search folders, is
+// judged again on disk right before it is changed.
+//
 // Carries out the list from the top: a command that succeeds leaves the
 // list with its file, one that fails stays with "can not " in front. The
 // progress range is the number of commands; after each command the

@@ -39,6 +39,7 @@ enum class TFileOpStatus {
   Protected,            // the file lies in a protected folder
   Stopped,              // the caller stopped a copy midway; nothing changed
   Failed,               // refused by the system; Errno tells why
+  ContentDiffers,       // no file that stays holds the same bytes (a group read from a result file)
 };
 
 struct TFileOpResult {

@@ -1,6 +1,9 @@
 #include "results/ResultFile.h"
 
 #include <unordered_set>
+#include <utility>
+
+#include "results/FolderSet.h"
 
 std::string ResultFileText(const TResultModel& model, const TCommandList& commands,
                            const TResultSearch& search) {
@@ -28,8 +31,9 @@ std::string ResultFileText(const TResultModel& model, const TCommandList& comman
 }
 
 TResultSearch OpenSavedResult(TSavedResult saved, TResultModel& model,
-                              TCommandList& commands) {
+                              TCommandList& commands, TOpenedResultNotes* notes) {
   ClearResult(model, commands);
+  TOpenedResultNotes noted;
   // The result's view hears of the whole result at once, as a reset,
   // rather than of each group, file and mark.
   struct TQuietModel {
@@ -47,11 +51,31 @@ TResultSearch OpenSavedResult(TSavedResult saved, TResultModel& model,
   size_t files = 0;
   for (const TSavedGroup& savedGroup : saved.Groups) files += savedGroup.Files.size();
   model.ReserveFiles(files);
+  model.SetSearchFolders(saved.Folders);
+  const TFolderSet searchFolders(saved.Folders);
+  struct TSameFileHash {
+    size_t operator()(const std::pair<uint64_t, uint64_t>& k) const {
+      return std::hash<uint64_t>()(k.second * 0x9E3779B97F4A7C15ull ^ k.first);
+    }
+  };
+  std::unordered_set<std::pair<uint64_t, uint64_t>, TSameFileHash> seen;
+  seen.reserve(files);
   for (TSavedGroup& savedGroup : saved.Groups) {
-    TResultGroup* group = model.AddGroup(savedGroup.Size);
+    TResultGroup* group = nullptr;
     for (TSavedFile& file : savedGroup.Files) {
       const TFileIdentity identity = SavedIdentity(file);
-      model.AddFile(group, std::move(file.Path), identity);
+      TFileIdentity now;
+      const TFileIdentity& which = ReadFileIdentity(file.Path, now) ? now : identity;
+      if (!seen.emplace(uint64_t(which.Device), uint64_t(which.Inode)).second) {
+        noted.SameFileAgain.push_back(std::move(file.Path));
+        continue;
+      }
+      if (!group) group = model.AddGroup(savedGroup.Size, false);
+      TResultFile* added = model.AddFile(group, std::move(file.Path), identity);
+      if (added && !searchFolders.Holds(added->Path, false)) {
+        added->OutsideSearch = true;
+        noted.OutsideSearch.push_back(added->Path);
+      }
     }
   }
   // Runs of deletions go in at once, as marking adds them; the others one
@@ -81,5 +105,6 @@ TResultSearch OpenSavedResult(TSavedResult saved, TResultModel& model,
   addDeletes();
   saved.Groups.clear();
   saved.Commands.clear();
+  if (notes) *notes = std::move(noted);
   return saved;
 }

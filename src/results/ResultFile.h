@@ -21,8 +21,25 @@ using TResultSearch = TSavedResult;
 std::string ResultFileText(const TResultModel& model, const TCommandList& commands,
                            const TResultSearch& search);
 
+// What opening a result file left out or holds back, for the window to
+// tell ("mesResultSameFile" and "mesResultOutsideSearch", each with the
+// number of files).
+struct TOpenedResultNotes {
+  // Files left out: each the same file (device and inode, on disk now, or
+  // as the file says where it is gone) as a file listed before it.
+  std::vector<std::string> SameFileAgain;
+  // Files listed, but outside the result's search folders on disk: no
+  // command acts on them, and their commands in the file are dropped.
+  std::vector<std::string> OutsideSearch;
+};
+
 // Empties model and commands, then fills them with a saved result: groups
 // and files in the file's order, commands in theirs, failed ones keeping
 // "can not ". Returns what the file says of its search.
+// An opened result is a list of candidates, not proof: its groups are not
+// Proven, each file is listed once whatever names it (the first name
+// stays), and only files below its search folders (see TFolderSet) may be
+// given commands. A group left with no file is not added. notes, when
+// given, learns what was left out or held back.
 TResultSearch OpenSavedResult(TSavedResult saved, TResultModel& model,
-                              TCommandList& commands);
+                              TCommandList& commands, TOpenedResultNotes* notes = nullptr);

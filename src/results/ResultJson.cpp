@@ -538,12 +538,37 @@ class TResultReader {
     return n.Magnitude;
   }
 
-  // A path: a string, or an array of byte values. Absolute, without NUL.
+  // A path: a string, or an array of byte values. Absolute, plain, without
+  // NUL.
   std::string Path(const char* name) {
     const size_t at = Json_.ValueStart();
     std::string path = Bytes(name);
     if (path.empty() || path[0] != '/') Json_.Invalid("\"" + std::string(name) + "\" must be an absolute path", at);
+    if (const char* wrong = NotPlain(path)) BadPath(name, wrong, path, at);
     return path;
+  }
+
+  // Why an absolute path is not plain, or nullptr. A final "/" (a
+  // folder's) is no empty part.
+  static const char* NotPlain(std::string_view path) {
+    if (path.ends_with("//")) return "has an empty part (\"//\")";
+    if (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    for (size_t start = 1; start < path.size();) {
+      const size_t end = std::min(path.find('/', start), path.size());
+      const std::string_view part = path.substr(start, end - start);
+      if (part.empty()) return "has an empty part (\"//\")";
+      if (part == "." || part == "..") return "has a \".\" or \"..\" part";
+      start = end + 1;
+    }
+    return nullptr;
+  }
+
+  [[noreturn]] void BadPath(const char* name, const char* why, const std::string& path, size_t at) {
+    try {
+      Json_.Invalid("\"" + std::string(name) + "\" " + why, at);
+    } catch (const EResultFileError& e) {
+      throw EResultFileError(TProblem::BadPath, e.what(), path);
+    }
   }
 
   // Bytes written as a path is: a string, or an array of byte values.
@@ -629,7 +654,7 @@ class TResultReader {
     const size_t at = Json_.ValueStart();
     Members("a group", {"size", "files"}, [&](std::string_view key) {
       if (key == "size") {
-        group.Size = Int64("size", 0, INT64_MAX);
+        group.Size = Int64("size", 0, kLargestResultSize);
         haveSize = true;
       } else if (key == "files") {
         Items([&] {
@@ -657,7 +682,7 @@ class TResultReader {
     const size_t at = Json_.ValueStart();
     Members("a file", {"path", "size", "device", "inode", "mtime", "ctime"}, [&](std::string_view key) {
       if (key == "path") file.Path = Path("path"), have |= 1;
-      else if (key == "size") file.Size = Int64("size", 0, INT64_MAX), have |= 2;
+      else if (key == "size") file.Size = Int64("size", 0, kLargestResultSize), have |= 2;
       else if (key == "device") file.Device = UInt64("device"), have |= 4;
       else if (key == "inode") file.Inode = UInt64("inode"), have |= 8;
       else if (key == "mtime") file.MTime = Time("mtime"), have |= 16;
@@ -723,6 +748,23 @@ class TResultReader {
 };
 
 }  // namespace
+
+std::string PlainPathText(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  size_t i = 0;
+  while (i < path.size()) {
+    if (path[i] == '/') {
+      if (out.empty() || out.back() != '/') out += '/';
+      ++i;
+      // "./" or a final "." after a slash says nothing more.
+      while (i < path.size() && path[i] == '.' && (i + 1 == path.size() || path[i + 1] == '/')) ++i;
+      continue;
+    }
+    out += path[i++];
+  }
+  return out;
+}
 
 TSavedFile SavedFileOf(std::string path, const TFileIdentity& identity) {
   TSavedFile file;

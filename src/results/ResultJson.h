@@ -24,9 +24,11 @@
 // later command can tell whether it changed since; TIME is
 // {"sec": seconds since 1970 (may be negative), "nsec": 0..999999999}.
 // PATH is a JSON string when the path is valid UTF-8, otherwise an array of
-// its byte values (0..255). Every path is absolute. PATTERN is written as
+// its byte values (0..255). Every path is absolute, and plain: no part of
+// it is empty ("//"), "." or ".." (a final "/" is allowed). PATTERN is written as
 // PATH is, but need not be absolute. Integers are written in
-// full (device and inode up to 2^64 - 1, sizes and seconds in 64 bits).
+// full (device and inode up to 2^64 - 1, sizes and seconds in 64 bits; a
+// file's size at most 2^62, so that sums of sizes keep to 64 bits).
 
 #include <cstdint>
 #include <stdexcept>
@@ -39,6 +41,8 @@
 
 inline constexpr const char* kResultFormat = "quillmere-result";
 inline constexpr int64_t kResultFormatVersion = 1;
+// The largest size of a file a result file may give.
+inline constexpr int64_t kLargestResultSize = int64_t(1) << 62;
 
 struct TSavedTime {
   int64_t Sec = 0;
@@ -121,6 +125,11 @@ class TResultJsonWriter {
 // The whole result file's text.
 std::string ResultJson(const TSavedResult& result);
 
+// A path's text with every "//" and "/./" read as "/", as the system reads
+// them, and no final "/." ("/d/." is "/d/"); "..", which a link on the way
+// may lead elsewhere, is kept.
+std::string PlainPathText(std::string_view path);
+
 // A result file that cannot be read: the message says why, and where.
 class EResultFileError : public std::runtime_error {
  public:
@@ -128,18 +137,23 @@ class EResultFileError : public std::runtime_error {
     Broken,     // not JSON, or not as the format requires
     NotResult,  // JSON, but not a result file
     Newer,      // a version this program does not know
+    BadPath,    // a path with an empty, "." or ".." part ("mesResultBadPath")
   };
-  EResultFileError(TProblem problem, const std::string& message)
-      : std::runtime_error(message), Problem_(problem) {}
+  EResultFileError(TProblem problem, const std::string& message, std::string path = {})
+      : std::runtime_error(message), Problem_(problem), Path_(std::move(path)) {}
   TProblem Problem() const { return Problem_; }
+  // The path refused, for BadPath.
+  const std::string& Path() const { return Path_; }
 
  private:
   TProblem Problem_;
+  std::string Path_;
 };
 
 // Reads a result file's text; throws EResultFileError. Besides the form
 // above it checks what a window acting on the result relies on: every path
-// absolute and free of NUL bytes, no file twice, every file of its group's
+// absolute, plain (see PATH) and free of NUL bytes, no size above
+// kLargestResultSize, no file twice, every file of its group's
 // size, no empty group, every command for a file of the result and at most
 // one per file.
 TSavedResult ParseResultJson(std::string_view text);

@@ -18,13 +18,14 @@ TResultModel::~TResultModel() {
   Index_.clear();  // views into paths of files destroyed below
 }
 
-TResultGroup* TResultModel::AddGroup(int64_t size) {
+TResultGroup* TResultModel::AddGroup(int64_t size, bool proven) {
   // First group smaller than the new one: everything before it is larger or equal.
   auto pos = std::partition_point(Groups_.begin(), Groups_.end(),
                                   [size](const std::unique_ptr<TResultGroup>& g) { return g->Size >= size; });
   const int row = int(pos - Groups_.begin());
   auto group = std::make_unique<TResultGroup>();
   group->Size = size;
+  group->Proven = proven;
   group->Seq = NextSeq_++;
   group->Model = this;
   TResultGroup* raw = group.get();
@@ -43,7 +44,7 @@ TResultFile* TResultModel::AddFile(TResultGroup* group, std::string path, const 
   if (!Index_.try_emplace(std::string_view(file->Path), file.get()).second) return nullptr;
   file->Identity = identity;
   file->Group = group;
-  file->Protected = InFolders(file->Path, Protected_);
+  file->Protected = IsProtectedPath(file->Path);
   TResultFile* raw = file.get();
   const int row = int(group->Files.size());
   if (Observer_) Observer_->BeginInsertFile(*group, row);
@@ -86,10 +87,10 @@ bool InFolders(std::string_view path, const std::vector<std::string>& folders) {
 }
 
 void TResultModel::SetProtectedFolders(std::vector<std::string> folders) {
-  Protected_ = std::move(folders);
+  Protected_ = TFolderSet(std::move(folders));
   for (const auto& group : Groups_)
     for (const auto& file : group->Files) {
-      const bool now = InFolders(file->Path, Protected_);
+      const bool now = IsProtectedPath(file->Path);
       if (now == file->Protected) continue;
       file->Protected = now;
       if (Observer_) Observer_->MarkChanged(*file);
@@ -106,7 +107,8 @@ void TResultModel::ReserveFiles(size_t more) { Index_.reserve(Index_.size() + mo
 void TResultModel::SetMark(TResultFile* file, bool marked) {
   if (!Owns(file) || file->Marked == marked) return;
   file->Marked = marked;
-  Totals_.Marked += marked ? file->Group->Size : -file->Group->Size;
+  if (marked) Totals_.Marked += file->Group->Size;
+  else Totals_.Marked -= file->Group->Size;
   if (Observer_) Observer_->MarkChanged(*file);
 }
 
@@ -160,7 +162,13 @@ void TResultModel::Clear() {
   Index_.clear();
   Groups_.clear();
   Totals_ = {};
+  SearchFolders_.clear();
   if (Observer_) Observer_->EndReset();
+}
+
+TResultTotals TResultModel::Totals() const {
+  const auto narrow = [](__int128 sum) { return sum > INT64_MAX ? INT64_MAX : int64_t(sum); };
+  return {narrow(Totals_.All), narrow(Totals_.Marked), narrow(Totals_.Groups)};
 }
 
 QString FormatTotalSize(const QString& format, const TResultTotals& totals) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "results/FolderSet.h"
 #include "search/FileItem.h"
 
 struct TResultGroup;
@@ -21,6 +22,9 @@ struct TResultFile {
   bool Marked = false;
   // In a protected folder: never deleted, moved, linked or cloned.
   bool Protected = false;
+  // Of an opened result, and not below the search folders its file names:
+  // no command acts on it.
+  bool OutsideSearch = false;
   TResultGroup* Group = nullptr;
 };
 
@@ -33,6 +37,10 @@ class TResultModel;
 
 struct TResultGroup {
   int64_t Size = 0;
+  // This session's search compared the files byte for byte. A group read
+  // from a result file is a list of candidates: before a command takes a
+  // file's content away, the run compares it with a copy that stays.
+  bool Proven = true;
   std::vector<std::unique_ptr<TResultFile>> Files;
   // Set by the model: groups of equal size keep the order they were added in.
   uint64_t Seq = 0;
@@ -77,8 +85,9 @@ class TResultModel {
   TResultObserver* Observer() const { return Observer_; }
 
   // A new group goes after every group of larger or equal size, so the
-  // top level stays largest first without re-sorting.
-  TResultGroup* AddGroup(int64_t size);
+  // top level stays largest first without re-sorting. proven: see
+  // TResultGroup.
+  TResultGroup* AddGroup(int64_t size, bool proven = true);
   // Appends a file to a group; a path already in the result is refused
   // (nullptr), since a path occurs at most once. So is a group that is not
   // in this model.
@@ -109,19 +118,34 @@ class TResultModel {
 
   // The protected folders: their files are marked Protected, now and as
   // they are added. A file whose protection changes is announced as a
-  // change of its mark.
+  // change of its mark. A file is protected when its folder, as it is on
+  // disk, lies in a protected folder, whatever its path's text (see
+  // TFolderSet); the folders are looked up here, once.
   void SetProtectedFolders(std::vector<std::string> folders);
-  const std::vector<std::string>& ProtectedFolders() const { return Protected_; }
+  const std::vector<std::string>& ProtectedFolders() const { return Protected_.Folders(); }
+  // Whether a file at path would be protected.
+  bool IsProtectedPath(std::string_view path) const { return Protected_.Holds(path, true); }
+
+  // An opened result's search folders: commands act only on files below
+  // them. Empty (none set) for a result of this session's search; Clear
+  // forgets them.
+  void SetSearchFolders(std::vector<std::string> folders) { SearchFolders_ = std::move(folders); }
+  const std::vector<std::string>& SearchFolders() const { return SearchFolders_; }
 
   // All and Marked count each file at its group's size; Groups counts
   // every group, also one left empty until it is pruned.
-  TResultTotals Totals() const { return Totals_; }
+  // A sum beyond the 64 bits of a total shows as the largest total.
+  TResultTotals Totals() const;
 
  private:
   std::vector<std::unique_ptr<TResultGroup>> Groups_;
   std::unordered_map<std::string_view, TResultFile*> Index_;  // views into TResultFile::Path
-  TResultTotals Totals_;
+  // Sums of sizes of up to 2^62 each, wide enough never to overflow.
+  struct TWideTotals {
+    __int128 All = 0, Marked = 0, Groups = 0;
+  } Totals_;
   TResultObserver* Observer_ = nullptr;
   uint64_t NextSeq_ = 0;
-  std::vector<std::string> Protected_;
+  TFolderSet Protected_;
+  std::vector<std::string> SearchFolders_;
 };

@@ -212,9 +212,13 @@ TEST(FindRun, JsonMakesRelativeFoldersAbsolute) {
   TFakeSearch search;
   const TRunResult run = RunWith(search, {"."}, TOutputFormat::Json);
   EXPECT_EQ(run.Status, 0) << run.Err;
-  const std::string expected = std::string(cwd) + (std::string(cwd) == "/" ? "./" : "/./");
+  const std::string expected = std::string(cwd) + (std::string(cwd) == "/" ? "" : "/");
   EXPECT_EQ(search.Folders, std::vector<std::string>{expected});
   EXPECT_EQ(ParseResultJson(run.Out).Folders, std::vector<std::string>{expected});
+  // Written plainly, as a result file's paths must be.
+  TFakeSearch doubled;
+  EXPECT_EQ(RunWith(doubled, {std::string(cwd) + "//./"}, TOutputFormat::Json).Status, 0);
+  EXPECT_EQ(doubled.Folders, std::vector<std::string>{expected});
   // The text report keeps what was given.
   TFakeSearch text;
   RunWith(text, {"."}, TOutputFormat::Text);

@@ -36,9 +36,9 @@ TSavedResult OddResult() {
   r.Hidden = false;
   r.Unreadable = {{"/home/u/locked\t/", "Permission denied"}, {"/srv/\xff\xfe/x/", "Input/output error"}};
   TSavedGroup big;
-  big.Size = INT64_MAX;
-  big.Files = {File("/home/u/\"quoted\" \\back\\slash", INT64_MAX, UINT64_MAX),
-               File("/home/u/x\n  /etc/passwd", INT64_MAX, 1)};
+  big.Size = kLargestResultSize;
+  big.Files = {File("/home/u/\"quoted\" \\back\\slash", kLargestResultSize, UINT64_MAX),
+               File("/home/u/x\n  /etc/passwd", kLargestResultSize, 1)};
   big.Files[0].Device = UINT64_MAX;
   big.Files[1].MTime = {INT64_MIN, 999999999};
   big.Files[1].CTime = {INT64_MAX, 0};
@@ -284,6 +284,21 @@ TEST(ResultJson, RefusesBrokenForeignAndNewerFiles) {
       {Doc(TwoFiles(), R"([{"kind": "erase", "path": "/d/a"}])"), P::Broken, "\"kind\""},
       {Doc(TwoFiles(), R"([{"kind": "delete", "path": "/d/a", "failed": 1}])"), P::Broken, "true or false"},
       {Doc(TwoFiles(), R"([{"kind": "delete"}])"), P::Broken, "\"kind\" and \"path\""},
+      // Sizes whose sums could pass 64 bits.
+      {Doc(Group(FileA(R"("size": 3)", R"("size": 4611686018427387905)") + "," + kFileB, "3")), P::Broken,
+       "\"size\" must be a whole number from 0 to 4611686018427387904"},
+      {Doc(Group(std::string(kFileA) + "," + kFileB, "9223372036854775807")), P::Broken, "\"size\""},
+      // Paths that name a file otherwise than plainly.
+      {Doc(Group(FileA(R"("/d/a")", R"("/d//a")") + "," + kFileB)), P::BadPath, "empty part"},
+      {Doc(Group(FileA(R"("/d/a")", R"("//d/a")") + "," + kFileB)), P::BadPath, "empty part"},
+      {Doc(Group(FileA(R"("/d/a")", R"("/d/./a")") + "," + kFileB)), P::BadPath, "\".\" or \"..\""},
+      {Doc(Group(FileA(R"("/d/a")", R"("/d/x/../a")") + "," + kFileB)), P::BadPath, "\".\" or \"..\""},
+      {Doc(Group(FileA(R"("/d/a")", R"("/d/a/.")") + "," + kFileB)), P::BadPath, "\".\" or \"..\""},
+      {Doc(Group(FileA(R"("/d/a")", "[47, 100, 47, 46, 46, 47, 97]") + "," + kFileB)), P::BadPath, "\"..\""},
+      {Doc(TwoFiles(), "[]", R"({"folders": ["/d//"], "min_size": 0})"), P::BadPath, "empty part"},
+      {Doc(TwoFiles(), "[]", R"({"folders": ["/d/./"], "min_size": 0})"), P::BadPath, "\".\" or \"..\""},
+      {Doc(TwoFiles(), R"([{"kind": "move", "path": "/d/a", "folder": "/m/../n/"}])"), P::BadPath, "\"folder\""},
+      {Doc(TwoFiles(), R"([{"kind": "link", "path": "/d/a", "folder": "/d//b"}])"), P::BadPath, "\"folder\""},
   };
   for (const Case& c : cases) {
     const std::string shown = c.text.substr(0, 300);
@@ -292,6 +307,7 @@ TEST(ResultJson, RefusesBrokenForeignAndNewerFiles) {
       ADD_FAILURE() << "accepted: " << shown;
     } catch (const EResultFileError& e) {
       EXPECT_EQ(int(e.Problem()), int(c.problem)) << e.what() << "\n" << shown;
+      if (c.problem == P::BadPath) EXPECT_FALSE(e.Path().empty()) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\n" << shown;
     }
   }

@@ -13,8 +13,11 @@
 // A top-level index carries no pointer; a file index carries its group.
 
 namespace {
+// Beyond 64 bits it shows as the largest size.
 int64_t Wasted(const TResultGroup& group) {
-  return group.Files.empty() ? 0 : group.Size * int64_t(group.Files.size() - 1);
+  if (group.Files.empty() || group.Size <= 0) return 0;
+  const int64_t copies = int64_t(group.Files.size() - 1);
+  return copies > INT64_MAX / group.Size ? INT64_MAX : group.Size * copies;
 }
 
 QString Modified(const TFileTime& time) {
