@@ -159,6 +159,14 @@ void TCommandRun::btnResultRunClick() {
     S_.ShowError(FormatArgs(S_.GetText("mesJournalWriteFailed"),
                             {DisplayPath(journalName), reason, "\n" + DisplayPath(summary.NotJournalled)}));
   }
+  // Files an opened result grouped with files of other content: kept.
+  QStringList differs;
+  for (int row = 0; row < commands.Count(); ++row) {
+    const TCommand& command = commands.At(row);
+    if (command.Failed && command.LastResult.Status == TFileOpStatus::ContentDiffers)
+      differs << DisplayPath(command.Source);
+  }
+  if (!differs.isEmpty()) S_.ShowError(S_.GetText("mesContentDiffers") + "\n\n" + differs.join('\n'));
   if (Finished) Finished();
 }
 

@@ -728,15 +728,31 @@ void TResultPage::btnResultOpenResultClick() {
   try {
     saved = ParseResultJson(bytes);
   } catch (const EResultFileError& e) {
+    if (e.Problem() == EResultFileError::TProblem::BadPath) {
+      S_.ShowError(FormatArgs(S_.GetText("mesResultBadPath"), {shown, DisplayPath(e.Path())}));
+      return;
+    }
     const bool newer = e.Problem() == EResultFileError::TProblem::Newer;
     S_.ShowError(
         FormatMessage1(S_.GetText(newer ? "mesResultNewer" : "mesResultBroken"), shown));
     return;
   }
   if (Commands_.Count() > 0 && !S_.AskYesNo(S_.GetText("mesResultReplacesCommands"))) return;
-  Search_ = OpenSavedResult(std::move(saved), Result_, Commands_);
+  TOpenedResultNotes notes;
+  Search_ = OpenSavedResult(std::move(saved), Result_, Commands_, &notes);
   ShowNewResult();
   ShowTotalSize();
+  // What the opened result could not be taken for, named once.
+  const auto tell = [this](const char* key, const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    constexpr size_t kShown = 40;
+    QStringList lines;
+    for (size_t i = 0; i < paths.size() && i < kShown; ++i) lines << DisplayPath(paths[i]);
+    if (paths.size() > kShown) lines << QStringLiteral("... (+%1)").arg(paths.size() - kShown);
+    S_.ShowInformation(FormatMessage1(S_.GetText(key), QString::number(paths.size())) + "\n\n" + lines.join('\n'));
+  };
+  tell("mesResultSameFile", notes.SameFileAgain);
+  tell("mesResultOutsideSearch", notes.OutsideSearch);
 }
 
 void TResultPage::ApplyGroupOrder() {

@@ -62,6 +62,8 @@ TEST_F(WindowOpenedResultTest, DifferentContentIsNotDeletedThoughTheFileSaysSo) 
   Click(Window->btnResultRun);
   EXPECT_EQ(ReadAll(b), "BBBB");
   EXPECT_EQ(ReadAll(a), "AAAA");
+  // The run says why the file stayed.
+  EXPECT_EQ(Dialogs.Texts().last(), Text("mesContentDiffers") + "\n\n" + DisplayPath(b));
   ASSERT_EQ(Lines(), std::vector<std::string>{"can not Delete: " + b});
   EXPECT_EQ(Window->Commands().At(0).LastResult.Status, TFileOpStatus::ContentDiffers);
   EXPECT_TRUE(InResult(b));
@@ -92,6 +94,27 @@ TEST_F(WindowOpenedResultTest, ProtectedFolderWrittenOtherwiseProtectsTheFile) {
   Click(Window->btnResultRun);
   EXPECT_FALSE(Exists(a));
   EXPECT_EQ(ReadAll(kept), "same");
+}
+
+// A path not written plainly refuses the whole file, naming the path; one
+// file under two names is listed once, and the window says so.
+TEST_F(WindowOpenedResultTest, PathsNotPlainAndOneFileUnderTwoNamesAreTold) {
+  const std::string a = MakeFile("s/a", "same"), b = MakeFile("s/b", "same");
+  Open();
+  const std::string crooked = Root + "s//a";
+  const std::string bad = Crafted({crooked, b}, {});
+  OpenResult(bad);
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatArgs(Text("mesResultBadPath"), {DisplayPath(bad), DisplayPath(crooked)})});
+  EXPECT_EQ(Window->Result().GroupCount(), 0);
+
+  Dialogs.Shown.clear();
+  ASSERT_EQ(::symlink((Root + "s").c_str(), (Root + "t").c_str()), 0);
+  const std::string again = Root + "t/a";
+  OpenResult(Crafted({a, again, b}, {}));
+  EXPECT_EQ(Dialogs.Texts(),
+            QStringList{FormatMessage1(Text("mesResultSameFile"), "1") + "\n\n" + DisplayPath(again)});
+  ASSERT_EQ(Window->Result().GroupCount(), 1);
+  EXPECT_EQ(Window->Result().GroupAt(0)->Files.size(), 2u);
 }
 
 // Sizes near 2^63: the wasted space of a group and the totals show as the
