@@ -137,7 +137,8 @@ TFd OpenScanned(TFileItem& item, TFolderCache& folders, struct stat& st, int& er
     error = UnreadableError(item, errno);
     return fd;
   }
-  if (int64_t(st.st_size) != item.Size || (!refresh && !UnchangedSince(item.Identity, IdentityOf(st)))) return TFd();
+  if (int64_t(st.st_size) != item.Size || (!refresh && !UnchangedSince(item.Identity, IdentityOf(st))))
+    return TFd();
   if (refresh) item.Identity = IdentityOf(st);
   return fd;
 }
@@ -165,7 +166,8 @@ std::function<void()> gAfterFirstBlocks;
 int UnreadableError(const TFileItem& item, int openError) {
   struct stat st;
   if (::lstat(item.FullName().c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
-  if (!S_ISREG(st.st_mode) || !SameFile(item.Identity, IdentityOf(st)) || int64_t(st.st_size) != item.Size) return 0;
+  if (!S_ISREG(st.st_mode) || !SameFile(item.Identity, IdentityOf(st)) || int64_t(st.st_size) != item.Size)
+    return 0;
   // Still the file seen: the open itself failed, unless it raced a change.
   return openError == EINTR ? 0 : openError;
 }
@@ -408,12 +410,13 @@ class TSetComparer {
       if (OwnReadAhead_) ::posix_fadvise(member.Fd.Get(), 0, 0, POSIX_FADV_RANDOM);
       member.Ahead = 0;
     }
-    const ssize_t got = stretch == TStretch::kTail ? ReadAtLeast(member.Fd.Get(), buf, len + 1, len, off_t(offset))
-                                                   : ReadAt(member.Fd.Get(), buf, len, off_t(offset));
+    const int fd = member.Fd.Get();
+    const ssize_t got = stretch == TStretch::kTail ? ReadAtLeast(fd, buf, len + 1, len, off_t(offset))
+                                                   : ReadAt(fd, buf, len, off_t(offset));
     const int error = got < 0 ? (errno ? errno : EIO) : 0;
     // The bytes count only if the file did not move while they were read.
     struct stat now;
-    const bool unchanged = got >= 0 && ::fstat(member.Fd.Get(), &now) == 0 &&
+    const bool unchanged = got >= 0 && ::fstat(fd, &now) == 0 &&
                            UnchangedSince(item.Identity, IdentityOf(now));
     if (!KeepOpen_) member.Fd.Reset();
     if (error) Timer_.Progress().FileUnreadable(item.FullName(), error);

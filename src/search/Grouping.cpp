@@ -116,7 +116,8 @@ TContentClasses PartitionByContent(const std::vector<TFileItem*>& files, int64_t
     const ssize_t got = ReadAt(fd.Get(), buf, len, offset);
     if (got < 0) errors[f] = errno ? errno : EIO;
     struct stat now;
-    const bool unchanged = got >= 0 && ::fstat(fd.Get(), &now) == 0 && UnchangedSince(item.Identity, IdentityOf(now));
+    const bool unchanged =
+        got >= 0 && ::fstat(fd.Get(), &now) == 0 && UnchangedSince(item.Identity, IdentityOf(now));
     if (!keepOpen || last || got != ssize_t(len) || !unchanged) fd.Reset();
     return got == ssize_t(len) && unchanged;
   };

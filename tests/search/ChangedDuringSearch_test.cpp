@@ -85,7 +85,8 @@ int gRewrites = 0;
 ssize_t RewritingPread(int fd, void* buf, size_t count, off_t offset) {
   const ssize_t got = ::pread(fd, buf, count, offset);
   struct stat st {};
-  if (got > 0 && ::fstat(fd, &st) == 0 && st.st_ino == gInode && offset + got == gLastSliceEnd && gRewrites == 0) {
+  if (got > 0 && ::fstat(fd, &st) == 0 && st.st_ino == gInode && offset + got == gLastSliceEnd &&
+      gRewrites == 0) {
     ++gRewrites;
     Rewrite(gPath, false);
   }

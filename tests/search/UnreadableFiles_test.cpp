@@ -88,7 +88,8 @@ TEST(UnreadableFiles, ToldOnceOnTheSearchingThreadAndLeftOut) {
       const std::string content = Bytes(c.Size, 3);
       for (const char* name : {"a", "b", "c"}) tree.File(std::string("d/") + name, content);
       // Enough other files for helper threads to share the first reads.
-      for (int i = 0; many && i < 100; ++i) tree.File("more/" + std::to_string(i), Bytes(200 + size_t(i / 2), uint32_t(i / 2)));
+      for (int i = 0; many && i < 100; ++i)
+        tree.File("more/" + std::to_string(i), Bytes(200 + size_t(i / 2), uint32_t(i / 2)));
       TFault fault = c.Fault;
       fault.Inode = InodeOf(tree.Path("d/b"));
       TUnreadableProgress progress;

@@ -54,7 +54,8 @@ TEST_F(WindowByteForByteTest, AllButTheFirstAndRunKeepEveryContent) {
     const std::string base = Content(c.Size, unsigned(i + 1));
     std::string changed = base;
     if (c.Neutral) {
-      for (size_t k = 0; k < sizeof kCrcNeutral; ++k) changed[c.At + k] = char(changed[c.At + k] ^ kCrcNeutral[k]);
+      for (size_t k = 0; k < sizeof kCrcNeutral; ++k)
+        changed[c.At + k] = char(changed[c.At + k] ^ kCrcNeutral[k]);
     } else {
       changed[c.At] = char(changed[c.At] ^ 1);
     }
