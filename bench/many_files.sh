@@ -18,13 +18,8 @@ COUNT=${COUNT:-1000000}
 TREE=${1:-}
 
 [[ -x $QF ]] || { echo "many_files.sh: $QF not found; build first" >&2; exit 1; }
-missing=()
-for tool in fdupes jdupes python3; do command -v "$tool" >/dev/null || missing+=("$tool"); done
-[[ -x /usr/bin/time ]] || missing+=(time)
-if ((${#missing[@]})); then
-  echo "Installing ${missing[*]}"
-  apt-get install -y "${missing[@]}" >/dev/null || { apt-get update >/dev/null && apt-get install -y "${missing[@]}" >/dev/null; }
-fi
+. "$HERE/peers.sh"
+need_tools fdupes jdupes python3
 
 WORK=$(mktemp -d)
 cleanup() {

@@ -15,21 +15,10 @@
 #include "results/ResultFile.h"
 #include "results/SameContent.h"
 #include "search/SearchProgress.h"
+#include "support/QuietProgress.h"
 #include "support/TestFiles.h"
 
 namespace {
-
-class TQuietProgress : public TSearchProgress {
- public:
-  void SetRange(int maximum) override { Max_ = maximum; }
-  void SetPosition(int position) override { Pos_ = position; }
-  int Position() const override { return Pos_; }
-  int Maximum() const override { return Max_; }
-  void Pump() override {}
-
- private:
-  int Pos_ = 0, Max_ = 0;
-};
 
 class OpenedResult : public ::testing::Test {
  protected:

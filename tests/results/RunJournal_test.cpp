@@ -20,18 +20,10 @@
 #include "results/Commands.h"
 #include "results/RunJournal.h"
 #include "search/SearchProgress.h"
+#include "support/QuietProgress.h"
 #include "support/TestFiles.h"
 
 namespace {
-
-class TQuietProgress : public TSearchProgress {
- public:
-  void SetRange(int) override {}
-  void SetPosition(int) override {}
-  int Position() const override { return 0; }
-  int Maximum() const override { return 0; }
-  void Pump() override {}
-};
 
 // A limit on the size of the files this process writes, SIGXFSZ ignored,
 // so a write past it fails with EFBIG; both put back when it goes.

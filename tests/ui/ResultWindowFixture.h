@@ -93,6 +93,13 @@ class ResultWindowTest : public MainWindowTest {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     if (twice) QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
   }
+  // The same with keys held (Shift, Ctrl), as a selection is widened.
+  void ClickWith(const QModelIndex& index, Qt::KeyboardModifiers modifiers) {
+    QTreeView* tree = Window->trvResult;
+    ASSERT_TRUE(index.isValid());
+    tree->scrollTo(index);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifiers, tree->visualRect(index).center());
+  }
   void ClickFile(const std::string& path) { ClickNode(FileIndex(path)); }
   void DoubleClickFile(const std::string& path) { ClickNode(FileIndex(path), true); }
   void ClickGroup(int row) { ClickNode(Tree()->index(row, 0)); }

@@ -60,11 +60,6 @@ class WindowContextMenuTest : public ResultWindowTest {
     action->trigger();
     EXPECT_FALSE(Page().mnuResult->isVisible());
   }
-  void ClickWith(const QModelIndex& index, Qt::KeyboardModifiers modifiers) {
-    QTreeView* tree = Window->trvResult;
-    tree->scrollTo(index);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifiers, tree->visualRect(index).center());
-  }
 
   TRecordingDesktop Desktop;
 };

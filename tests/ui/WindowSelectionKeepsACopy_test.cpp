@@ -20,12 +20,6 @@ class WindowSelectionKeepsACopyTest : public ResultWindowTest {
     for (int i = 0; i < 2; ++i) MakeFile("s/b" + std::to_string(i), std::string(1000, 'b'));
     return SearchRoot(Root + "s/");
   }
-  void ClickWith(const QModelIndex& index, Qt::KeyboardModifiers modifiers) {
-    QTreeView* tree = Window->trvResult;
-    ASSERT_TRUE(index.isValid());
-    tree->scrollTo(index);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifiers, tree->visualRect(index).center());
-  }
   // Both group lines selected.
   void SelectBothGroups() {
     ClickGroup(0);
