@@ -17,17 +17,17 @@ using TContentClasses = std::vector<std::vector<size_t>>;
 uint64_t ContentHash(const void* data, size_t len);
 
 // Splits classes of files by the bytes of one stretch, in time linear in
-// the number of files: a class of more than kDirect files is bucketed by
-// ContentHash, and a file is compared byte for byte only with a file of
-// its bucket. Files end in one class only when their bytes were compared.
+// the number of files: a class that shows more than kDirect distinct
+// contents is bucketed by ContentHash, and a file is compared byte for
+// byte only with a file of its bucket. Files end in one class only when their bytes were compared.
 //
 // Memory: at most Kept() + 1 buffers of capacity bytes (Kept() is about
 // budget / capacity, at least kDirect), a hash table of the distinct
 // contents of one class and a word per file.
 class TContentSplitter {
  public:
-  // Classes of up to this many files are compared without a hash: each
-  // file against the first file of every part met so far.
+  // Up to this many distinct contents of a class are told apart without a
+  // hash: each file against the first file of every part met so far.
   static constexpr size_t kDirect = 8;
 
   TContentSplitter(size_t capacity, size_t budget)
@@ -69,19 +69,39 @@ class TContentSplitter {
   template <class TRead, class TReread, class TSame, class TAlone>
   void SplitClass(const std::vector<size_t>& members, size_t len, TRead& read, TReread& reread, TSame& same,
                   TAlone& alone, TContentClasses& refined) {
-    const bool hashed = members.size() > kDirect;
+    // A class is hashed only once it shows more than kDirect distinct
+    // contents: files that are mostly alike cost a compare, not a hash.
+    bool hashed = false;
     std::vector<TPart> parts;
     First_.clear();
-    if (hashed) First_.reserve(members.size());
+    auto setHash = [&](size_t f, uint64_t hash) {
+      if (Hashes_.size() <= f) Hashes_.resize(f + 1);
+      Hashes_[f] = hash;
+    };
+    // Links part p at the end of its hash's chain. False when it is the first.
+    auto chain = [&](size_t p) {
+      const auto [at, first] = First_.emplace(parts[p].Hash, p);
+      if (first) return;
+      size_t q = at->second;
+      while (parts[q].SameHash != SIZE_MAX) q = parts[q].SameHash;
+      parts[q].SameHash = p;
+    };
+    // Every part met so far holds its content (there are at most kDirect).
+    auto startHashing = [&] {
+      hashed = true;
+      First_.reserve(members.size());
+      for (size_t p = 0; p < parts.size(); ++p) {
+        parts[p].Hash = ContentHash(Buffer(size_t(parts[p].Rep)), len);
+        for (size_t f : parts[p].Files) setHash(f, parts[p].Hash);
+        chain(p);
+      }
+    };
     size_t kept = 0;  // buffers 0 .. kept-1 hold a content; buffer kept is read into
     for (size_t f : members) {
       char* buf = Buffer(kept);
       if (!read(f, buf)) continue;
-      const uint64_t hash = hashed ? ContentHash(buf, len) : 0;
-      if (hashed) {
-        if (Hashes_.size() <= f) Hashes_.resize(f + 1);
-        Hashes_[f] = hash;
-      }
+      uint64_t hash = hashed ? ContentHash(buf, len) : 0;
+      if (hashed) setHash(f, hash);
       // The parts of this hash in order (every part, in a class not hashed).
       size_t start = parts.empty() ? SIZE_MAX : 0;
       if (hashed) {
@@ -92,11 +112,10 @@ class TContentSplitter {
         if (hashed) return parts[p].SameHash;
         return p + 1 < parts.size() ? p + 1 : SIZE_MAX;
       };
-      size_t unsure = SIZE_MAX, last = SIZE_MAX;
+      size_t unsure = SIZE_MAX;
       bool placed = false;
       for (size_t p = start; p != SIZE_MAX; p = next(p)) {
         TPart& part = parts[p];
-        last = p;
         if (part.Rep < 0) {
           if (unsure == SIZE_MAX) unsure = p;
         } else if (std::memcmp(Buffer(size_t(part.Rep)), buf, len) == 0) {
@@ -110,18 +129,18 @@ class TContentSplitter {
         parts[unsure].Unsure.push_back(f);
         continue;
       }
+      if (!hashed && parts.size() >= kDirect) {
+        // Differs from every part compared directly: from here on, by hash.
+        startHashing();
+        hash = ContentHash(buf, len);
+        setHash(f, hash);
+      }
       TPart part;
       part.Hash = hash;
       part.Files.push_back(f);
       if (kept < Kept_) part.Rep = int(kept++);
       parts.push_back(std::move(part));
-      if (hashed) {
-        if (last == SIZE_MAX) {
-          First_.emplace(hash, parts.size() - 1);
-        } else {
-          parts[last].SameHash = parts.size() - 1;
-        }
-      }
+      if (hashed) chain(parts.size() - 1);
     }
     for (const TPart& part : parts) {
       if (part.Rep >= 0 && part.Files.size() >= 2) same(part.Files, Buffer(size_t(part.Rep)));
