@@ -4,6 +4,7 @@
 #include "results/FileOperations.h"
 
 #include "diverse/FileDescriptor.h"
+#include "results/SameContent.h"
 
 #include <algorithm>
 #include <atomic>
@@ -49,25 +50,6 @@ bool RegularUnchangedSince(const TFileIdentity& seen, const struct stat& now) {
 bool OpenUnchangedSince(int fd, const struct stat& seen) {
   struct stat now {};
   return ::fstat(fd, &now) == 0 && RegularUnchangedSince(IdentityOf(seen), now);
-}
-
-// Same content, the third way two files are alike: 0 when the open files
-// a and b hold the same first size bytes, -1 when they differ (or one is
-// shorter), else the errno of a failed read.
-int CompareBytes(int a, int b, int64_t size) {
-  constexpr size_t kPart = 1 << 20;
-  std::vector<char> left(kPart), right(kPart);
-  for (int64_t offset = 0; offset < size;) {
-    const size_t want = size_t(std::min<int64_t>(int64_t(kPart), size - offset));
-    const ssize_t l = ::pread(a, left.data(), want, offset);
-    if (l < 0) return errno;
-    if (l == 0) return -1;
-    const ssize_t r = ::pread(b, right.data(), size_t(l), offset);
-    if (r < 0) return errno;
-    if (r != l || std::memcmp(left.data(), right.data(), size_t(l)) != 0) return -1;
-    offset += l;
-  }
-  return 0;
 }
 
 int OpenFolder(std::string_view folder) {
@@ -711,7 +693,7 @@ TFileOpResult LinkResultFile(const std::string& path, const TFileIdentity& ident
     if (::fstat(shared.Get(), &opened) != 0) return fail(Failure(errno));
     if (opened.st_dev != linked.st_dev || opened.st_ino != linked.st_ino)
       return fail(Result(TFileOpStatus::KeptChanged));
-    const int e = CompareBytes(own.Get(), shared.Get(), identity.Size);
+    const int e = CompareContent(own.Get(), shared.Get(), identity.Size);
     if (e > 0) return fail(Failure(e));
     if (e < 0) return fail(Result(TFileOpStatus::KeptChanged));
   }
@@ -826,7 +808,7 @@ TFileOpResult TrashOwnCopy(const std::string& copy, const TFileIdentity& expecte
     if (TFileOpResult r = OpenVerified(own, expected, a); !r.Ok()) return r;
     if (TFileOpResult r = OpenVerified(first, IdentityOf(first.St), b); !r.Ok())
       return r.Status == TFileOpStatus::Failed ? r : Result(TFileOpStatus::NoTwinLeft, r.Errno);
-    const int e = CompareBytes(a.Get(), b.Get(), int64_t(own.St.st_size));
+    const int e = CompareContent(a.Get(), b.Get(), int64_t(own.St.st_size));
     if (e > 0) return Failure(e);
     if (e < 0) return Result(TFileOpStatus::NoTwinLeft);
   }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "results/SameContent.h"
 
 #include <cerrno>
@@ -37,20 +38,29 @@ TFd OpenSeen(const std::string& path, const TFileIdentity& seen) {
 
 }  // namespace
 
+int CompareContent(int a, int b, int64_t size) {
+  constexpr size_t kSlice = 1 << 20;
+  std::vector<char> left(kSlice), right(kSlice);
+  for (int64_t offset = 0; offset < size;) {
+    const size_t want = size_t(std::min<int64_t>(int64_t(kSlice), size - offset));
+    const ssize_t l = ReadFull(a, left.data(), want, off_t(offset));
+    if (l < 0) return errno;
+    const ssize_t r = ReadFull(b, right.data(), want, off_t(offset));
+    if (r < 0) return errno;
+    if (l != ssize_t(want) || r != l || std::memcmp(left.data(), right.data(), want) != 0) return -1;
+    offset += l;
+  }
+  return 0;
+}
+
 bool SameContent(int a, int b) {
   struct stat sa {}, sb {};
   if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
   if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size) return false;
-  constexpr size_t kSlice = 1 << 20;
-  std::vector<char> left(kSlice), right(kSlice);
-  for (off_t offset = 0;;) {
-    const ssize_t l = ReadFull(a, left.data(), kSlice, offset);
-    const ssize_t r = ReadFull(b, right.data(), kSlice, offset);
-    if (l < 0 || r < 0 || l != r) return false;
-    if (l == 0) return offset == sa.st_size;  // both ended where they began
-    if (std::memcmp(left.data(), right.data(), size_t(l)) != 0) return false;
-    offset += off_t(l);
-  }
+  if (CompareContent(a, b, int64_t(sa.st_size)) != 0) return false;
+  // Both end where their size said.
+  char extra;
+  return ReadFull(a, &extra, 1, sa.st_size) == 0 && ReadFull(b, &extra, 1, sa.st_size) == 0;
 }
 
 bool SameContent(const std::string& a, const TFileIdentity& seenA, const std::string& b,

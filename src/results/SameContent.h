@@ -1,9 +1,15 @@
 #pragma once
 // The third identity of two files: the same content, byte for byte.
 
+#include <cstdint>
 #include <string>
 
 #include "search/FileItem.h"
+
+// Compares the first size bytes of the open files a and b: 0 when they
+// are the same, -1 when they differ or one is shorter, else the errno of
+// a failed read.
+int CompareContent(int a, int b, int64_t size);
 
 // Whether two open regular files hold the same bytes: the same size, and
 // every byte read equal, from the start to the end. A read that fails
