@@ -1,6 +1,6 @@
-#include <algorithm>
 #include "results/SameContent.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,30 +9,16 @@
 #include <vector>
 
 #include "diverse/FileDescriptor.h"
+#include "search/FileAccess.h"
 
 namespace {
 
-// Reads up to size bytes at offset, going on after short reads; the count
-// read, or -1.
-ssize_t ReadFull(int fd, char* buffer, size_t size, off_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd, buffer + done, size - done, offset + off_t(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += size_t(n);
-  }
-  return ssize_t(done);
-}
-
+// Opens path (never through a final link, never blocking) only while it
+// is still the regular file seen.
 TFd OpenSeen(const std::string& path, const TFileIdentity& seen) {
-  TFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st {};
-  if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !UnchangedSince(seen, IdentityOf(st)))
-    return TFd();
+  TFd fd = OpenRegularFile(AT_FDCWD, path.c_str(), &seen, st);
+  if (fd.Valid() && !UnchangedSince(seen, IdentityOf(st))) fd.Reset();
   return fd;
 }
 
@@ -43,9 +29,9 @@ int CompareContent(int a, int b, int64_t size) {
   std::vector<char> left(kSlice), right(kSlice);
   for (int64_t offset = 0; offset < size;) {
     const size_t want = size_t(std::min<int64_t>(int64_t(kSlice), size - offset));
-    const ssize_t l = ReadFull(a, left.data(), want, off_t(offset));
+    const ssize_t l = ReadAt(a, left.data(), want, off_t(offset));
     if (l < 0) return errno;
-    const ssize_t r = ReadFull(b, right.data(), want, off_t(offset));
+    const ssize_t r = ReadAt(b, right.data(), want, off_t(offset));
     if (r < 0) return errno;
     if (l != ssize_t(want) || r != l || std::memcmp(left.data(), right.data(), want) != 0) return -1;
     offset += l;
@@ -60,7 +46,7 @@ bool SameContent(int a, int b) {
   if (CompareContent(a, b, int64_t(sa.st_size)) != 0) return false;
   // Both end where their size said.
   char extra;
-  return ReadFull(a, &extra, 1, sa.st_size) == 0 && ReadFull(b, &extra, 1, sa.st_size) == 0;
+  return ReadAt(a, &extra, 1, sa.st_size) == 0 && ReadAt(b, &extra, 1, sa.st_size) == 0;
 }
 
 bool SameContent(const std::string& a, const TFileIdentity& seenA, const std::string& b,
