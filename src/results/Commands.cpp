@@ -28,6 +28,7 @@ std::string_view KindWord(TCommandKind kind) {
   return "Delete: ";
 }
 
+// Whether path still holds the file seen, unchanged; now gets what it holds.
 bool UnchangedOnDisk(const std::string& path, const TFileIdentity& seen, TFileIdentity* now = nullptr) {
   TFileIdentity found;
   if (!ReadFileIdentity(path, found) || !UnchangedSince(seen, found)) return false;
@@ -54,8 +55,7 @@ TFileOpStatus ContentSurvives(const TCommand& command) {
       if (twin.get() == command.File || twin->Marked != marked) continue;
       othersLeft = true;
       TFileIdentity now;
-      if (!ReadFileIdentity(twin->Path, now) || SameFile(now, command.Identity)) continue;
-      if (!UnchangedSince(twin->Identity, now)) continue;
+      if (!UnchangedOnDisk(twin->Path, twin->Identity, &now) || SameFile(now, command.Identity)) continue;
       if (group.Proven) return TFileOpStatus::Done;
       othersSeen = true;
       if (SameContent(command.Source, command.Identity, twin->Path, twin->Identity)) return TFileOpStatus::Done;
@@ -404,10 +404,7 @@ void ClearResult(TResultModel& model, TCommandList& commands) {
 
 namespace {
 
-bool OnDiskAsSeen(const TResultFile& file) {
-  TFileIdentity now;
-  return ReadFileIdentity(file.Path, now) && UnchangedSince(file.Identity, now);
-}
+bool OnDiskAsSeen(const TResultFile& file) { return UnchangedOnDisk(file.Path, file.Identity); }
 
 // A group of an opened result: whether a file that a delete, link or
 // clone takes away has no file that stays with the same bytes.
