@@ -1,6 +1,8 @@
 // Small routines several parts of the program share.
 #include "diverse/Diverse.h"
 
+#include <QStringList>
+
 QString MakeCaption(const QString& fileName) {
   QString caption = QString::fromLatin1(kProgramCaption);
   bool onlyBlanks = true;
@@ -45,6 +47,14 @@ QString FormatMessage1(const QString& format, const QString& arg) { return Forma
 
 QString DisplayPath(std::string_view bytes) {
   return QString::fromUtf8(EscapePath(bytes, TBackslashes::WhereAmbiguous));
+}
+
+QString DisplayPathLines(const std::vector<std::string>& paths) {
+  constexpr size_t kShown = 40;
+  QStringList lines;
+  for (size_t i = 0; i < paths.size() && i < kShown; ++i) lines << DisplayPath(paths[i]);
+  if (paths.size() > kShown) lines << QStringLiteral("... (+%1)").arg(paths.size() - kShown);
+  return lines.join('\n');
 }
 
 std::string WithDefaultExtension(std::string name, std::string_view extension) {

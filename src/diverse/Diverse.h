@@ -34,6 +34,9 @@ QString FormatMessage1(const QString& format, const QString& arg);
 // (upper-case hex). A backslash is doubled when the next shown character
 // is "x" or "\", so two different byte strings never look the same.
 QString DisplayPath(std::string_view bytes);
+// Paths for a message box, one a line, as DisplayPath shows them; a box
+// grows with its text, so beyond a screenful (40) the rest is counted.
+QString DisplayPathLines(const std::vector<std::string>& paths);
 
 // name with extension appended when its last part has no "." (a save
 // dialog's name typed without an extension).

@@ -295,12 +295,7 @@ TLeftOut TParamsPage::FoldersLastParamLeavesOut() const {
 
 void TParamsPage::TellLeftOut(const TLeftOut& leftOut) {
   if (leftOut.empty()) return;
-  // A message box grows with its text: beyond a screenful the rest is counted.
-  constexpr size_t kShown = 40;
-  QStringList lines;
-  for (size_t i = 0; i < leftOut.size() && i < kShown; ++i) lines << DisplayPath(leftOut[i]);
-  if (leftOut.size() > kShown) lines << QStringLiteral("... (+%1)").arg(leftOut.size() - kShown);
-  S_.ShowInformation(FormatMessage1(S_.GetText("mesFoldersNotKept"), "\n" + lines.join('\n')));
+  S_.ShowInformation(FormatMessage1(S_.GetText("mesFoldersNotKept"), "\n" + DisplayPathLines(leftOut)));
 }
 
 void TParamsPage::LoadLastParam() {

@@ -745,11 +745,8 @@ void TResultPage::btnResultOpenResultClick() {
   // What the opened result could not be taken for, named once.
   const auto tell = [this](const char* key, const std::vector<std::string>& paths) {
     if (paths.empty()) return;
-    constexpr size_t kShown = 40;
-    QStringList lines;
-    for (size_t i = 0; i < paths.size() && i < kShown; ++i) lines << DisplayPath(paths[i]);
-    if (paths.size() > kShown) lines << QStringLiteral("... (+%1)").arg(paths.size() - kShown);
-    S_.ShowInformation(FormatMessage1(S_.GetText(key), QString::number(paths.size())) + "\n\n" + lines.join('\n'));
+    S_.ShowInformation(FormatMessage1(S_.GetText(key), QString::number(paths.size())) + "\n\n" +
+                       DisplayPathLines(paths));
   };
   tell("mesResultSameFile", notes.SameFileAgain);
   tell("mesResultOutsideSearch", notes.OutsideSearch);

@@ -203,10 +203,5 @@ void TSearchRun::ReportUnreadable(const std::vector<std::string>& paths, size_t 
   // Files not read may have copies the result cannot show: said apart.
   const char* key = files == 0 ? "mesFoldersNotRead" : "mesFilesNotRead";
   if (!S_.AskYesNo(FormatMessage1(S_.GetText(key), QString::number(paths.size())))) return;
-  // A message box grows with its text: beyond a screenful the rest is counted.
-  constexpr size_t kShown = 40;
-  QStringList lines;
-  for (size_t i = 0; i < paths.size() && i < kShown; ++i) lines << DisplayPath(paths[i]);
-  if (paths.size() > kShown) lines << QStringLiteral("... (+%1)").arg(paths.size() - kShown);
-  S_.ShowInformation(lines.join('\n'));
+  S_.ShowInformation(DisplayPathLines(paths));
 }
