@@ -78,6 +78,8 @@ TEST_F(WindowSettingsLoadTest, ABadValueOfAnyKindStopsNoOtherAndTheProtectedFold
       {"CurrentPage", "1, 2"},
       {"WindowGeometry", "a, b"},
       {"ResultSplitter", "@ByteArray(x)"},
+      {"ResultView", "a, b"},
+      {"ResultPreview", "@ByteArray(x)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Name) + "=" + c.Value);
