@@ -1,7 +1,5 @@
 #include "language/Language.h"
 
-#include "settings/SettingsStore.h"
-
 #include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -148,9 +147,8 @@ std::string TLang::GetValue(std::string_view key) const {
   return std::string(kKeyMissing);
 }
 
-TLangList::TLangList(const std::string& folder, TLanguageCombo* combo) {
-  // A value of the wrong kind is noted by name with the other bad settings.
-  CurrentLanguage = ReadStringSetting("Language", "English").toUtf8().toStdString();
+TLangList::TLangList(const std::string& folder, std::string language, TLanguageCombo* combo)
+    : CurrentLanguage(std::move(language)) {
   LoadDir(folder);
   if (combo) FillCombo(*combo);
 }

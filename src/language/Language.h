@@ -70,13 +70,12 @@ class TLanguageCombo {
 
 class TLangList {
  public:
-  // folder ends with '/'. Reads the setting "Language" (default "English"),
-  // loads the folder and fills the combo box (when given). A file that
-  // cannot be read is skipped and listed in SkippedFiles, which adds a
-  // message to Problems; a setting of the wrong kind leaves the default and
-  // is noted among the bad settings (TakeBadSettings). Never throws for bad
-  // files or settings.
-  TLangList(const std::string& folder, TLanguageCombo* combo);
+  // folder ends with '/'; language: the name (UTF-8 bytes) of the language
+  // to use, as the user last chose it. Loads the folder and fills the combo
+  // box (when given). A file that cannot be read is skipped and listed in
+  // SkippedFiles, which adds a message to Problems. Never throws for bad
+  // files.
+  TLangList(const std::string& folder, std::string language, TLanguageCombo* combo);
 
   // Appends the folder's language files to Langs. A missing or empty folder
   // adds nothing and is no problem.

@@ -1,8 +1,7 @@
-// The protected folders in use, stored and announced.
+// The protected folders in use, read and stored.
 #include "settings/ProtectedFolders.h"
 
 #include <algorithm>
-#include <map>
 
 #include "results/Trash.h"
 #include "settings/SettingsStore.h"
@@ -10,24 +9,6 @@
 namespace {
 
 const char kName[] = "ProtectedFolders";
-
-struct TState {
-  std::vector<std::string> Folders;
-  TProtectedLoad Load = TProtectedLoad::Loaded;
-  std::map<int, std::function<void(const std::vector<std::string>&)>> Listeners;
-  int NextId = 1;
-};
-
-TState& State() {
-  static TState state;
-  return state;
-}
-
-void Announce() {
-  TState& s = State();
-  const auto listeners = s.Listeners;  // a listener may stop listening
-  for (const auto& [id, listener] : listeners) listener(s.Folders);
-}
 
 // The stored list, and how it read.
 TProtectedLoad ReadStored(std::vector<std::string>& folders) {
@@ -43,58 +24,40 @@ TProtectedLoad ReadStored(std::vector<std::string>& folders) {
   return TProtectedLoad::Loaded;
 }
 
-void Store() {
-  RegWriteString(kName, QString::fromStdString(EncodeFolderList(State().Folders)));
-}
-
 }  // namespace
 
-const std::vector<std::string>& ProtectedFolders() { return State().Folders; }
-
-TProtectedLoad LoadProtectedFolders() {
-  TState& s = State();
-  s.Load = ReadStored(s.Folders);
-  Announce();
-  return s.Load;
+void TProtectedFolders::Store() const {
+  RegWriteString(kName, QString::fromStdString(EncodeFolderList(Folders_)));
 }
 
-TProtectedLoad ProtectedFoldersLoad() { return State().Load; }
+TProtectedLoad TProtectedFolders::Read() {
+  Load_ = ReadStored(Folders_);
+  return Load_;
+}
 
-TProtectedLoad RetryProtectedFolders() {
-  TState& s = State();
-  if (s.Load == TProtectedLoad::Loaded) return s.Load;
+TProtectedLoad TProtectedFolders::Retry() {
+  if (Load_ == TProtectedLoad::Loaded) return Load_;
   std::vector<std::string> stored;
-  s.Load = ReadStored(stored);
-  if (s.Load != TProtectedLoad::Loaded) return s.Load;
+  Load_ = ReadStored(stored);
+  if (Load_ != TProtectedLoad::Loaded) return Load_;
   // What the session added joins the stored list, which is kept first.
   bool added = false;
-  for (std::string& folder : s.Folders)
+  for (std::string& folder : Folders_)
     if (std::find(stored.begin(), stored.end(), folder) == stored.end()) {
       stored.push_back(std::move(folder));
       added = true;
     }
-  s.Folders = std::move(stored);
-  Announce();
+  Folders_ = std::move(stored);
   if (added) Store();
-  return s.Load;
+  return Load_;
 }
 
-bool SetProtectedFolders(std::vector<std::string> folders) {
-  TState& s = State();
-  s.Folders = std::move(folders);
-  Announce();
-  if (s.Load != TProtectedLoad::Loaded) return false;
+bool TProtectedFolders::Set(std::vector<std::string> folders) {
+  Folders_ = std::move(folders);
+  if (Load_ != TProtectedLoad::Loaded) return false;
   Store();
   return true;
 }
-
-int ListenToProtectedFolders(std::function<void(const std::vector<std::string>&)> listener) {
-  TState& s = State();
-  s.Listeners.emplace(s.NextId, std::move(listener));
-  return s.NextId++;
-}
-
-void StopListening(int id) { State().Listeners.erase(id); }
 
 std::string EncodeFolderList(const std::vector<std::string>& folders) {
   std::string text;

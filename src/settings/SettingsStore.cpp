@@ -33,10 +33,6 @@ const QString& StoreFileName() {
   return name;
 }
 
-[[noreturn]] void Fail(const char* format, const QString& name) {
-  throw ESettingsError(QString::fromLatin1(format).arg(name).toStdString());
-}
-
 struct TProblemState {
   std::mutex Lock;
   TSettingsProblemHandler Handler;
@@ -152,15 +148,14 @@ std::optional<QStringList> AsList(const QVariant& v) {
 
 // The value as convert makes it, or: the default when missing or the
 // store cannot be used; for a value of the wrong kind, the default with
-// the name noted (or an ESettingsError when throwing).
+// the name noted.
 template <class T, class Convert>
-T Read(const QString& name, const T& defaultValue, Convert convert, TSettingState* state, bool throwing) {
+T Read(const QString& name, const T& defaultValue, Convert convert, TSettingState* state) {
   TSettingState own;
   if (!state) state = &own;
   const QVariant v = ReadValue(name, state);
   if (*state != TSettingState::Stored) return defaultValue;
   if (std::optional<T> value = convert(v)) return *std::move(value);
-  if (throwing) Fail("Invalid data type for '%1'", name);
   *state = TSettingState::WrongKind;
   NoteBadSetting(name);
   return defaultValue;
@@ -181,21 +176,9 @@ void WriteValue(const QString& name, const QVariant& value) {
 
 }  // namespace
 
-QString RegReadString(const QString& name, const QString& defaultValue) {
-  return Read(name, defaultValue, AsString, nullptr, true);
-}
-
 void RegWriteString(const QString& name, const QString& value) { WriteValue(name, value); }
 
-bool RegReadBool(const QString& name, bool defaultValue) {
-  return Read(name, defaultValue, AsFlag, nullptr, true);
-}
-
 void RegWriteBool(const QString& name, bool value) { WriteValue(name, value ? 1 : 0); }
-
-QStringList RegReadStringList(const QString& name, const QStringList& defaultValue) {
-  return Read(name, defaultValue, AsList, nullptr, true);
-}
 
 // An empty list is written as an empty text: the store's own form for it
 // ("@Invalid()") reads back as a missing value.
@@ -207,15 +190,15 @@ void RegWriteStringList(const QString& name, const QStringList& value) {
 }
 
 QString ReadStringSetting(const QString& name, const QString& defaultValue, TSettingState* state) {
-  return Read(name, defaultValue, AsString, state, false);
+  return Read(name, defaultValue, AsString, state);
 }
 
 bool ReadFlagSetting(const QString& name, bool defaultValue, TSettingState* state) {
-  return Read(name, defaultValue, AsFlag, state, false);
+  return Read(name, defaultValue, AsFlag, state);
 }
 
 QStringList ReadListSetting(const QString& name, const QStringList& defaultValue, TSettingState* state) {
-  return Read(name, defaultValue, AsList, state, false);
+  return Read(name, defaultValue, AsList, state);
 }
 
 void NoteBadSetting(const QString& name) {

@@ -19,10 +19,9 @@
 //    an empty list. Empty texts are not kept. A value the store reads back
 //    as anything but text (an @ByteArray/@Variant value) is of the wrong
 //    kind.
-// A missing value gives the caller's default. A value of the wrong kind
-// throws ESettingsError "Invalid data type for '<name>'" from RegRead*; the
-// Read*Setting functions never throw: they give the default and note the
-// value's name among the bad settings of the session.
+// A missing value gives the caller's default. The reads never throw: a
+// value of the wrong kind gives the default too, and its name is noted
+// among the bad settings of the session.
 //
 // A store that cannot be used gives the defaults and keeps nothing, without
 // throwing: its file cannot be opened for reading and writing (a folder or
@@ -33,19 +32,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <stdexcept>
 
-// "Invalid data type for '%s'".
-class ESettingsError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-QString RegReadString(const QString& name, const QString& defaultValue);
 void RegWriteString(const QString& name, const QString& value);
-bool RegReadBool(const QString& name, bool defaultValue);
 void RegWriteBool(const QString& name, bool value);
-QStringList RegReadStringList(const QString& name, const QStringList& defaultValue);
 void RegWriteStringList(const QString& name, const QStringList& value);
 
 // How a read went: the value was missing (the default given), stored and
@@ -53,8 +42,7 @@ void RegWriteStringList(const QString& name, const QStringList& value);
 // the store could not be used (the default given).
 enum class TSettingState { Missing, Stored, WrongKind, StoreUnusable };
 
-// Reads that never throw, for start-up: each value on its own, so one bad
-// value stops no other.
+// Reads, each value on its own, so one bad value stops no other.
 QString ReadStringSetting(const QString& name, const QString& defaultValue, TSettingState* state = nullptr);
 bool ReadFlagSetting(const QString& name, bool defaultValue, TSettingState* state = nullptr);
 QStringList ReadListSetting(const QString& name, const QStringList& defaultValue,

@@ -11,11 +11,12 @@
 #include "ui/ResultPage.h"
 #include "diverse/FormatSize.h"
 #include "results/RunJournal.h"
-#include "settings/SettingsStore.h"
+#include "settings/Settings.h"
 #include "ui/SearchRun.h"
 
-TCommandRun::TCommandRun(TWindowServices& services, TResultPage& page, const bool* quitRequested)
-    : S_(services), Page_(page) {
+TCommandRun::TCommandRun(TWindowServices& services, TResultPage& page, const TSettings& settings,
+                         const bool* quitRequested)
+    : S_(services), Page_(page), Settings_(settings) {
   TProgressStrip& strip = *Page_.Panel1;
   Pump_ = std::make_unique<TWindowPump>(strip.Bar, strip.Percent, strip.Pause, strip.Stop,
                                         quitRequested);
@@ -90,9 +91,9 @@ void TCommandRun::btnResultRunClick() {
     return;
   // A last look: what the run is about to do, unless the user switched
   // the question off. No is the default answer.
-  // A value that cannot be read gives the safe choice: the trash, and the question.
-  const bool trash = !ReadFlagSetting("DeletePermanently", false);
-  if (ReadFlagSetting("AskBeforeRun", true)) {
+  // A value that could not be read has the safe choice: the trash, and the question.
+  const bool trash = !Settings_.DeletePermanently();
+  if (Settings_.AskBeforeRun()) {
     const TRunPlan plan = PlanRun(commands, trash);
     std::vector<QString> figures;
     for (int n : {plan.Trashed, plan.Deleted, plan.Moved, plan.Copied, plan.Linked, plan.Cloned})

@@ -12,13 +12,16 @@
 #include "ui/WindowPump.h"
 
 class TResultPage;
+class TSettings;
 class TWindowServices;
 
 class TCommandRun : public QObject {
   Q_OBJECT
  public:
-  // quitRequested: set by the window when it closes during the run.
-  TCommandRun(TWindowServices& services, TResultPage& result, const bool* quitRequested);
+  // settings: the window's, for how a run deletes and whether it asks
+  // first. quitRequested: set by the window when it closes during the run.
+  TCommandRun(TWindowServices& services, TResultPage& result, const TSettings& settings,
+              const bool* quitRequested);
   ~TCommandRun() override;
 
   void btnResultRunClick();
@@ -45,6 +48,7 @@ class TCommandRun : public QObject {
 
   TWindowServices& S_;
   TResultPage& Page_;
+  const TSettings& Settings_;
   std::unique_ptr<TWindowPump> Pump_;
   bool Running_ = false;
 

@@ -68,15 +68,15 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
   pgcMain = pages;
   pgcMain->setObjectName("pgcMain");
   setCentralWidget(pgcMain);
-  Params = new TParamsPage(Services_);
+  Params = new TParamsPage(Services_, UserSettings_);
   ResultPage = new TResultPage(Services_);
-  Settings = new TSettingsPage(Services_);
+  Settings = new TSettingsPage(Services_, UserSettings_);
   pages->AddPage(Params);
   pages->AddPage(ResultPage);
   pages->AddPage(Settings);
   Search = new TSearchRun(Services_, *Params, *ResultPage, &QuitRequested_);
   Search->setParent(this);
-  Run = new TCommandRun(Services_, *ResultPage, &QuitRequested_);
+  Run = new TCommandRun(Services_, *ResultPage, UserSettings_, &QuitRequested_);
   Run->setParent(this);
   NameControls();
 
@@ -85,6 +85,7 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
     return lbxPathFind->Paths();
   };
   Settings->LanguagePicked = [this](int index) { cmbLanguageChange(index); };
+  Settings->ProtectedChanged = [this] { ProtectedFoldersChanged(); };
   Search->RunningChanged = [this](bool running) {
     btnResultRun->setEnabled(!running);
     btnResultOpenResult->setEnabled(!running);
@@ -176,13 +177,17 @@ void TfrmMain::NameControls() {
 // Start-up. A failing step is reported and the rest still runs, so the
 // window always ends with a language set and its checksum table.
 void TfrmMain::FormCreate(const std::string& languageFolder) {
-  // The protected folders first: nothing read after them keeps them out of
-  // force. Settings are read value by value without throwing; the names of
-  // those that could not be read are told in one message at the end.
+  // The settings first, the protected folders first of them: nothing read
+  // after them keeps them out of force. Settings are read value by value
+  // without throwing; the names of those that could not be read are told
+  // in one message at the end.
   TakeBadSettings();
-  Settings->LoadProtected();
+  UserSettings_.Load();
+  Settings->ShowProtectedFolders();
+  ProtectedFoldersChanged();
   LanguageFolder_ = languageFolder.empty() ? LanguageFolder() : languageFolder;
-  LangList_ = std::make_unique<TLangList>(LanguageFolder_, &Settings->LanguageCombo());
+  LangList_ =
+      std::make_unique<TLangList>(LanguageFolder_, UserSettings_.Language(), &Settings->LanguageCombo());
   Services_.SetLanguages(LangList_.get());
   try {
     ApplyLanguage();
@@ -264,7 +269,7 @@ bool TfrmMain::ApplyLanguage() {
 void TfrmMain::cmbLanguageChange(int index) {
   LangList_->CurrentLanguage = LangList_->LanguageNameAt(index);
   if (!ApplyLanguage()) return;
-  RegWriteString("Language", QString::fromStdString(LangList_->CurrentLanguage));
+  UserSettings_.SetLanguage(LangList_->CurrentLanguage);
 }
 
 // The language's code ("en"), or "" when its text is missing or no code.
@@ -367,19 +372,19 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 void TfrmMain::RestoreWindowState() {
   // A value of the wrong kind is named with the other bad settings; one
   // that does not restore (another screen, another Qt) is passed over.
-  const auto stored = [](const char* name) { return ReadStringSetting(name, QString()); };
-  if (!restoreGeometry(QByteArray::fromBase64(stored("WindowGeometry").toLatin1()))) {
+  const TWindowState& stored = UserSettings_.WindowState();
+  if (!restoreGeometry(QByteArray::fromBase64(stored.Geometry.toLatin1()))) {
     const QRect screen = this->screen()->availableGeometry();
     ensurePolished();  // the sizes the style gives when shown
     resize(sizeHint().boundedTo(screen.size()).expandedTo(minimumSizeHint()));
     move(screen.center() - QPoint(width() / 2, height() / 2));
     CentreWhenShown_ = true;  // again once the frame is known
   }
-  spl1->restoreState(QByteArray::fromBase64(stored("ResultSplitter").toLatin1()));
-  ResultPage->RestoreViewState(stored("ResultView"));
-  ResultPage->RestorePreviewState(stored("ResultPreview"));
+  spl1->restoreState(QByteArray::fromBase64(stored.Splitter.toLatin1()));
+  ResultPage->RestoreViewState(stored.View);
+  ResultPage->RestorePreviewState(stored.Preview);
   bool isNumber = false;
-  const int page = stored("CurrentPage").toInt(&isNumber);
+  const int page = stored.Page.toInt(&isNumber);
   if (isNumber && page >= 0 && page < pgcMain->count()) pgcMain->setCurrentIndex(page);
 }
 
@@ -393,11 +398,18 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::SaveWindowState() {
-  RegWriteString("WindowGeometry", QString::fromLatin1(saveGeometry().toBase64()));
-  RegWriteString("ResultSplitter", QString::fromLatin1(spl1->saveState().toBase64()));
-  RegWriteString("ResultView", ResultPage->ViewState());
-  RegWriteString("ResultPreview", ResultPage->PreviewState());
-  RegWriteString("CurrentPage", QString::number(pgcMain->currentIndex()));
+  TWindowState state;
+  state.Geometry = QString::fromLatin1(saveGeometry().toBase64());
+  state.Splitter = QString::fromLatin1(spl1->saveState().toBase64());
+  state.View = ResultPage->ViewState();
+  state.Preview = ResultPage->PreviewState();
+  state.Page = QString::number(pgcMain->currentIndex());
+  UserSettings_.SetWindowState(state);
+}
+
+// Files of protected folders show as such and take no changing command.
+void TfrmMain::ProtectedFoldersChanged() {
+  ResultPage->Result().SetProtectedFolders(UserSettings_.Protected().Folders());
 }
 
 // A close asked for during a run closes the window once the run is over.

@@ -11,6 +11,7 @@
 #include "language/Language.h"
 #include "results/Commands.h"
 #include "results/ResultModel.h"
+#include "settings/Settings.h"
 #include "ui/WindowPump.h"
 
 class QCheckBox;
@@ -42,6 +43,9 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<TDialogs> OwnDialogs_;
   TDialogs* Dialogs_;
   TWindowServices Services_;
+  // The user's settings, read as the window starts; the pages and runs
+  // read and change them here.
+  TSettings UserSettings_;
 
  public:
   // dialogs: where every question goes (not owned); nullptr shows real ones.
@@ -59,6 +63,7 @@ class TfrmMain : public QMainWindow {
   TWindowServices& Services() { return Services_; }
   TDialogs& Dialogs() { return *Dialogs_; }
   TLangList& LangList() { return *LangList_; }
+  const TSettings& UserSettings() const { return UserSettings_; }
   TWindowPump& FindPump();
   TWindowPump& RunPump();
   TResultModel& Result();
@@ -130,6 +135,7 @@ class TfrmMain : public QMainWindow {
   QString ButtonText(std::string_view key) const;
   QString HelpFolder() const;
   void SaveWindowState();
+  void ProtectedFoldersChanged();
 
   std::unique_ptr<TLangList> LangList_;
   std::string LanguageFolder_;

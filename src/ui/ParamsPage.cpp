@@ -21,7 +21,7 @@
 #include "diverse/widgets/TypedPath.h"
 #include "diverse/widgets/WindowServices.h"
 #include "search/Search.h"
-#include "settings/SettingsStore.h"
+#include "settings/Settings.h"
 #include "ui/PlatformWidgets.h"
 #include "ui/ProgressStrip.h"
 
@@ -45,8 +45,8 @@ class TSizeSpinBox : public QSpinBox {
 };
 }  // namespace
 
-TParamsPage::TParamsPage(TWindowServices& services, QWidget* parent)
-    : QWidget(parent), S_(services) {
+TParamsPage::TParamsPage(TWindowServices& services, TSettings& settings, QWidget* parent)
+    : QWidget(parent), S_(services), Settings_(settings) {
   setObjectName("tbsOption");
   auto* page = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
@@ -213,7 +213,7 @@ bool TParamsPage::AddFolder(const std::string& folder) {
     case TAddPathResult::Added:
       lbxPathFind->Refresh(row);
       ResetCaption();
-      RegWriteString("LastTreeFolder", FolderForSetting(folder));
+      Settings_.SetLastTreeFolder(FolderForSetting(folder));
       return true;
     case TAddPathResult::Overlaps:
       S_.ShowInformation(S_.GetText("mesPathDuplicate"));
@@ -228,7 +228,7 @@ bool TParamsPage::AddFolder(const std::string& folder) {
 }
 
 void TParamsPage::ShowLastTreeFolder() {
-  std::string folder = PathFromDisplay(ReadStringSetting("LastTreeFolder", QString()));
+  std::string folder = PathFromDisplay(Settings_.LastTreeFolder());
   if (folder.empty() || !trvDir->SelectFolder(folder))
     trvDir->SelectFolder(QFile::encodeName(QDir::homePath()).toStdString());
 }
@@ -284,7 +284,7 @@ void TParamsPage::ApplyParams(const TParamUpdate& update) {
 
 void TParamsPage::SaveLastParam() {
   TLeftOut leftOut;
-  RegWriteString("LastParam", QString::fromStdString(MakeLastParam(CurrentParams(), &leftOut)));
+  Settings_.SetLastParam(MakeLastParam(CurrentParams(), &leftOut));
 }
 
 TLeftOut TParamsPage::FoldersLastParamLeavesOut() const {
@@ -299,9 +299,9 @@ void TParamsPage::TellLeftOut(const TLeftOut& leftOut) {
 }
 
 void TParamsPage::LoadLastParam() {
-  const QString text = ReadStringSetting("LastParam", QString());
-  if (text.isEmpty()) return;
-  TParamUpdate update = ParseLastParam(text.toStdString());
+  const std::string& text = Settings_.LastParam();
+  if (text.empty()) return;
+  TParamUpdate update = ParseLastParam(text);
   if (update.TooLarge) {
     S_.ShowError(S_.GetText("mesLastParamTooLarge"));
     return;

@@ -19,6 +19,7 @@ class QSpinBox;
 class TDriveCombo;
 class TPathListBox;
 class TProgressStrip;
+class TSettings;
 class TShellTreeView;
 class TTagButton;
 class TWindowServices;
@@ -26,7 +27,8 @@ class TWindowServices;
 class TParamsPage : public QWidget {
   Q_OBJECT
  public:
-  TParamsPage(TWindowServices& services, QWidget* parent = nullptr);
+  // settings: the window's, for the folder last added and the last parameters.
+  TParamsPage(TWindowServices& services, TSettings& settings, QWidget* parent = nullptr);
 
   void ApplyLanguage();
   // While a search runs the parameters cannot change (Save as still works).
@@ -85,5 +87,6 @@ class TParamsPage : public QWidget {
   bool AddFolder(const std::string& folder);
 
   TWindowServices& S_;
+  TSettings& Settings_;
   QString LastSaved_, LastOpened_;  // names the two file dialogs offer first
 };

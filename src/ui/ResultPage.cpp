@@ -34,7 +34,6 @@
 #include "results/ResultJson.h"
 #include "results/RunJournal.h"
 #include "ui/CommandRun.h"
-#include "settings/ProtectedFolders.h"
 #include "results/widgets/CommandListModel.h"
 #include "results/widgets/FilterResult.h"
 #include "results/widgets/ResultTreeModel.h"
@@ -248,10 +247,6 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
           Guarded(S_, [this] { btnResultCloneClick(); }));
   connect(btnResultUndo, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultUndoClick(); }));
-  // Files of protected folders show as such and take no changing command.
-  Result_.SetProtectedFolders(ProtectedFolders());
-  ProtectedListener_ = ListenToProtectedFolders(
-      [this](const std::vector<std::string>& folders) { Result_.SetProtectedFolders(folders); });
   connect(btnResultSaveAs, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultSaveAsClick(); }));
   connect(edtResultFilter, &QLineEdit::textChanged, this, Guarded(S_, [this] { ApplyFilter(); }));
@@ -325,7 +320,6 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
 }
 
 TResultPage::~TResultPage() {
-  StopListening(ProtectedListener_);
   // The views go before the models they show.
   trvResult->setModel(nullptr);
   lbxResultEdit->setModel(nullptr);

@@ -163,7 +163,6 @@ class TResultPage : public QWidget {
   QString LastReport_;  // the name the report's save dialog offers first
   QString LastResultFile_;  // the same for result files, saved or opened
   TResultSearch Search_;
-  int ProtectedListener_ = 0;
   bool ColumnsFitted_ = false;
   TDesktop* Desktop_ = nullptr;
   TDesktop* OwnDesktop_ = nullptr;  // the session's, made when first needed

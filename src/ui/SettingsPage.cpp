@@ -18,12 +18,12 @@
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/TypedPath.h"
 #include "diverse/widgets/WindowServices.h"
-#include "settings/ProtectedFolders.h"
+#include "settings/Settings.h"
 #include "settings/SettingsStore.h"
 #include "ui/PlatformWidgets.h"
 
-TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
-    : QWidget(parent), S_(services) {
+TSettingsPage::TSettingsPage(TWindowServices& services, TSettings& settings, QWidget* parent)
+    : QWidget(parent), S_(services), Settings_(settings) {
   setObjectName("tbsSetting");
   lblLanguage = Make<QLabel>(this, "lblLanguage");
   cmbLanguage = Make<QComboBox>(this, "cmbLanguage");
@@ -85,16 +85,16 @@ TSettingsPage::TSettingsPage(TWindowServices& services, QWidget* parent)
             if (LanguagePicked) LanguagePicked(index);
           }));
   connect(cbxLoadLastUseParams, &QCheckBox::toggled, this,
-          Guarded(S_, [](bool on) { RegWriteBool("LoadLastUseParams", on); }));
+          Guarded(S_, [this](bool on) { Settings_.SetLoadLastUseParams(on); }));
   connect(cbxDeleteReadOnlyWhat, &QCheckBox::toggled, this,
-          Guarded(S_, [](bool on) { RegWriteBool("DeleteReadOnlyWhat", on); }));
+          Guarded(S_, [this](bool on) { Settings_.SetDeleteReadOnlyWhat(on); }));
   connect(btnProtectedAdd, &QPushButton::clicked, this, Guarded(S_, [this] { btnProtectedAddClick(); }));
   connect(btnProtectedRemove, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnProtectedRemoveClick(); }));
   connect(cbxDeletePermanently, &QCheckBox::toggled, this,
-          Guarded(S_, [](bool on) { RegWriteBool("DeletePermanently", on); }));
+          Guarded(S_, [this](bool on) { Settings_.SetDeletePermanently(on); }));
   connect(cbxAskBeforeRun, &QCheckBox::toggled, this,
-          Guarded(S_, [](bool on) { RegWriteBool("AskBeforeRun", on); }));
+          Guarded(S_, [this](bool on) { Settings_.SetAskBeforeRun(on); }));
   connect(btnExcludeAdd, &QPushButton::clicked, this, Guarded(S_, [this] { btnExcludeAddClick(); }));
   connect(edtExclude, &QLineEdit::returnPressed, this, Guarded(S_, [this] { btnExcludeAddClick(); }));
   connect(btnExcludeDel, &QPushButton::clicked, this, Guarded(S_, [this] { btnExcludeDelClick(); }));
@@ -143,18 +143,11 @@ QString TSettingsPage::TranslatorCredit() const {
   return "thank " + translator;
 }
 
-void TSettingsPage::LoadProtected() {
-  LoadProtectedFolders();
-  ShowProtectedFolders();
-}
-
-// Each value on its own: one that cannot be read gets its default and is
-// noted by name, and stops none of the others. A box whose value is bad
-// does not write its default back: the stored text stays until the user
-// clicks the box.
+// A box whose value was of the wrong kind does not write its default back:
+// the stored text stays until the user clicks the box.
 void TSettingsPage::LoadOptions() {
   Patterns_.clear();
-  const QStringList stored = ReadListSetting("ExcludePatterns", {});
+  const QStringList& stored = Settings_.ExcludePatterns();
   Patterns_.reserve(size_t(stored.size()));
   std::unordered_set<std::string> listed;
   listed.reserve(size_t(stored.size()));
@@ -163,35 +156,41 @@ void TSettingsPage::LoadOptions() {
     if (listed.insert(pattern).second) Patterns_.push_back(std::move(pattern));
   }
   ShowPatterns(-1);
-  for (auto [box, name, fallback] : {std::tuple{cbxLoadLastUseParams, "LoadLastUseParams", true},
-                                     std::tuple{cbxDeleteReadOnlyWhat, "DeleteReadOnlyWhat", true},
-                                     std::tuple{cbxDeletePermanently, "DeletePermanently", false},
-                                     std::tuple{cbxAskBeforeRun, "AskBeforeRun", true}}) {
-    TSettingState state;
-    const bool on = ReadFlagSetting(name, fallback, &state);
-    const QSignalBlocker quiet(state == TSettingState::WrongKind ? box : nullptr);
+  const TSettings& s = Settings_;
+  for (auto [box, name, on] : {std::tuple{cbxLoadLastUseParams, "LoadLastUseParams", s.LoadLastUseParams()},
+                               std::tuple{cbxDeleteReadOnlyWhat, "DeleteReadOnlyWhat",
+                                          s.DeleteReadOnlyWhat()},
+                               std::tuple{cbxDeletePermanently, "DeletePermanently", s.DeletePermanently()},
+                               std::tuple{cbxAskBeforeRun, "AskBeforeRun", s.AskBeforeRun()}}) {
+    const QSignalBlocker quiet(s.WrongKind(name) ? box : nullptr);
     box->setChecked(on);
   }
 }
 
 void TSettingsPage::ShowProtectedFolders() {
   lbxProtected->clear();
-  for (const std::string& folder : ProtectedFolders()) lbxProtected->addItem(DisplayPath(folder));
+  for (const std::string& folder : Settings_.Protected().Folders())
+    lbxProtected->addItem(DisplayPath(folder));
 }
 
 // Why the stored protected folders are not in force.
 QString TSettingsPage::ProtectedProblem() const {
-  const char* key =
-      ProtectedFoldersLoad() == TProtectedLoad::StoreUnusable ? "ProtectedCauseFile" : "ProtectedCauseValue";
+  const bool unusable = Settings_.Protected().Load() == TProtectedLoad::StoreUnusable;
+  const char* key = unusable ? "ProtectedCauseFile" : "ProtectedCauseValue";
   return FormatMessage1(S_.GetText(key), SettingsFileName());
 }
 
+bool TSettingsPage::RetryProtectedFolders() {
+  TProtectedFolders& folders = Settings_.Protected();
+  if (folders.Load() == TProtectedLoad::Loaded) return true;
+  if (folders.Retry() != TProtectedLoad::Loaded) return false;
+  ShowProtectedFolders();
+  if (ProtectedChanged) ProtectedChanged();
+  return true;
+}
+
 bool TSettingsPage::ProtectedFoldersReady() {
-  if (ProtectedFoldersLoad() == TProtectedLoad::Loaded) return true;
-  if (RetryProtectedFolders() == TProtectedLoad::Loaded) {
-    ShowProtectedFolders();
-    return true;
-  }
+  if (RetryProtectedFolders()) return true;
   S_.ShowError(FormatMessage1(S_.GetText("mesProtectedNotRead"), ProtectedProblem()));
   return false;
 }
@@ -199,8 +198,9 @@ bool TSettingsPage::ProtectedFoldersReady() {
 // A stored list that cannot be read is not written over: the change holds
 // for the session, and a message says so.
 void TSettingsPage::ChangeProtectedFolders(std::vector<std::string> folders) {
-  const bool stored = SetProtectedFolders(std::move(folders));
+  const bool stored = Settings_.Protected().Set(std::move(folders));
   ShowProtectedFolders();
+  if (ProtectedChanged) ProtectedChanged();
   if (!stored) S_.ShowInformation(FormatMessage1(S_.GetText("mesProtectedNotStored"), ProtectedProblem()));
 }
 
@@ -209,7 +209,7 @@ void TSettingsPage::btnProtectedAddClick() {
   if (folder.empty()) return;
   if (folder.back() != '/') folder += '/';
   RetryProtectedFolders();  // the stored list may have been put right meanwhile
-  std::vector<std::string> folders = ProtectedFolders();
+  std::vector<std::string> folders = Settings_.Protected().Folders();
   if (std::find(folders.begin(), folders.end(), folder) != folders.end()) {
     ShowProtectedFolders();
     return;
@@ -221,7 +221,7 @@ void TSettingsPage::btnProtectedAddClick() {
 
 void TSettingsPage::btnProtectedRemoveClick() {
   const int row = lbxProtected->currentRow();
-  std::vector<std::string> folders = ProtectedFolders();
+  std::vector<std::string> folders = Settings_.Protected().Folders();
   if (row < 0 || row >= int(folders.size())) return;
   folders.erase(folders.begin() + row);
   ChangeProtectedFolders(std::move(folders));
@@ -244,7 +244,7 @@ void TSettingsPage::ShowPatterns(int selected) {
 void TSettingsPage::StorePatterns() {
   QStringList stored;
   for (const std::string& pattern : Patterns_) stored << FolderForSetting(pattern);
-  RegWriteStringList("ExcludePatterns", stored);
+  Settings_.SetExcludePatterns(stored);
 }
 
 void TSettingsPage::btnExcludeAddClick() {

@@ -18,22 +18,20 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class TLanguageComboAdapter;
+class TSettings;
 class TWindowServices;
 
 class TSettingsPage : public QWidget {
   Q_OBJECT
  public:
-  TSettingsPage(TWindowServices& services, QWidget* parent = nullptr);
+  // settings: the window's, which the page shows and changes.
+  TSettingsPage(TWindowServices& services, TSettings& settings, QWidget* parent = nullptr);
   ~TSettingsPage() override;
 
   void ApplyLanguage();
-  // Reads the protected folders from the settings and lists them; first
-  // thing as the window starts, as it never throws.
-  void LoadProtected();
-  // Ticks the four boxes from the settings (which writes them back) and
-  // lists the stored exclusion patterns (each once, in stored order). A
-  // value that cannot be read gets its default and its name is noted
-  // (TakeBadSettings); never throws.
+  // Ticks the four boxes from the settings (which writes them back, but
+  // not for a value of the wrong kind) and lists the stored exclusion
+  // patterns (each once, in stored order); never throws.
   void LoadOptions();
   // Whether the stored protected folders are in force; after a failed read
   // they are read again, and when that fails too an error says why. A run
@@ -52,6 +50,8 @@ class TSettingsPage : public QWidget {
 
   // The user picked the language at this index of the box.
   std::function<void(int index)> LanguagePicked;
+  // The protected folders in use have changed.
+  std::function<void()> ProtectedChanged;
 
   // Controls, named as the window's layout names them.
   QLabel *lblLanguage, *lblTranslator;
@@ -78,11 +78,15 @@ class TSettingsPage : public QWidget {
   QString TranslatorCredit() const;
   QString ProtectedProblem() const;
   void ChangeProtectedFolders(std::vector<std::string> folders);
+  // Reads a stored list that could not be read before; true when it could
+  // be now.
+  bool RetryProtectedFolders();
   void ShowPatterns(int selected);
   void StorePatterns();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   TWindowServices& S_;
+  TSettings& Settings_;
   std::unique_ptr<TLanguageComboAdapter> LanguageCombo_;
   std::vector<std::string> Patterns_;
 };

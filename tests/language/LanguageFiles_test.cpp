@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ShippedLanguage, ::testing::Values("English.qln"
 TEST(ShippedLanguages, AreListedUnderDistinctNamesWithEnglishFirstChoice) {
   const std::string folder = BuildLanguageFolder();
   ASSERT_FALSE(folder.empty());
-  TLangList list(folder, nullptr);
+  TLangList list(folder, "English", nullptr);
   EXPECT_TRUE(list.SkippedFiles.empty());
   std::set<std::string> names;
   for (const auto& lang : list.Langs) names.insert(lang->GetValue("Language"));

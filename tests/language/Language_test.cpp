@@ -2,8 +2,6 @@
 #include "language/Language.h"
 #include "support/TestFiles.h"
 
-#include "settings/SettingsStore.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -227,15 +225,6 @@ class LangListTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     folder_ = dir_.path().toStdString() + "/";
-    WipeSettings();
-  }
-  void TearDown() override { WipeSettings(); }
-  static void WipeSettings() {
-    const QString file = SettingsFileName();
-    if (QFileInfo(file).isDir())
-      QDir(file).removeRecursively();
-    else
-      QFile::remove(file);
   }
   void Write(const std::string& name, const std::string& bytes) { WriteBytes(folder_ + name, bytes); }
   static std::vector<QString> Names(const TLangList& list) {
@@ -264,7 +253,7 @@ TEST_F(LangListTest, LoadsMatchingFilesInBytewiseNameOrder) {
   ASSERT_EQ(::symlink((folder_ + "a.qln").c_str(), (folder_ + "link.qln").c_str()), 0);
 
   FakeCombo combo;
-  TLangList list(folder_, &combo);
+  TLangList list(folder_, "English", &combo);
   EXPECT_EQ(Names(list), (std::vector<QString>{"dot only", "C upper", "a", "b", "d mixed", "a",
                                                "high byte name"}));
   EXPECT_TRUE(list.SkippedFiles.empty());
@@ -279,7 +268,7 @@ TEST_F(LangListTest, MissingOrEmptyFolderGivesNoLanguagesAndNoProblem) {
   for (const std::string& folder : {folder_ + "missing/", empty, folder_ + "plain file/"}) {
     FakeCombo combo;
     combo.items = {"stale"};
-    TLangList list(folder, &combo);
+    TLangList list(folder, "English", &combo);
     EXPECT_TRUE(list.Langs.empty()) << folder;
     EXPECT_TRUE(list.Problems.empty()) << folder;
     EXPECT_TRUE(combo.items.empty()) << folder;
@@ -292,24 +281,23 @@ TEST_F(LangListTest, MissingOrEmptyFolderGivesNoLanguagesAndNoProblem) {
 
 TEST_F(LangListTest, FolderWithoutTrailingSlashWorks) {
   Write("e.qln", "Language=English\nFind=Search\n");
-  TLangList list(dir_.path().toStdString(), nullptr);
+  TLangList list(dir_.path().toStdString(), "English", nullptr);
   EXPECT_EQ(list.GetText("Find"), "Search");
 }
 
-TEST_F(LangListTest, CurrentLanguageComesFromTheSettingWithEnglishAsDefault) {
+TEST_F(LangListTest, CurrentLanguageIsTheNameHandedIn) {
   Write("en.qln", "Language=English\nFind=Search\n");
   Write("ru.qln", "Language=Русский\nFind=Поиск!\n");
   {
     FakeCombo combo;
-    TLangList list(folder_, &combo);
+    TLangList list(folder_, "English", &combo);
     EXPECT_EQ(list.CurrentLanguage, "English");
     EXPECT_EQ(combo.selected, 0);
     EXPECT_EQ(list.GetText("Find"), "Search");
   }
-  RegWriteString("Language", "Русский");
   {
     FakeCombo combo;
-    TLangList list(folder_, &combo);
+    TLangList list(folder_, "Русский", &combo);
     EXPECT_EQ(combo.selected, 1);
     EXPECT_EQ(combo.ItemText(combo.selected), "Русский");
     EXPECT_EQ(list.GetText("Find"), "Поиск!");
@@ -319,43 +307,23 @@ TEST_F(LangListTest, CurrentLanguageComesFromTheSettingWithEnglishAsDefault) {
     EXPECT_EQ(list.GetText("Find"), "Search");
   }
   // Names are compared case-sensitively: "english" names no file.
-  RegWriteString("Language", "english");
   {
     FakeCombo combo;
-    TLangList list(folder_, &combo);
+    TLangList list(folder_, "english", &combo);
     EXPECT_EQ(combo.selected, -1);
     EXPECT_EQ(combo.items.size(), 2u);
     EXPECT_EQ(list.GetTextBytes("Find"), kNoLanguage);
   }
-  // An empty setting is a value, not the default.
-  RegWriteString("Language", "");
-  EXPECT_EQ(TLangList(folder_, nullptr).GetTextBytes("Find"), kNoLanguage);
-}
-
-TEST_F(LangListTest, SettingOfTheWrongKindFallsBackToEnglishAndIsReported) {
-  Write("en.qln", "Language=English\nFind=Search\n");
-  {
-    QFile f(SettingsFileName());
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(f).absolutePath()));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[General]\nLanguage=Russian, English\n");
-  }
-  TakeBadSettings();
-  FakeCombo combo;
-  TLangList list(folder_, &combo);
-  EXPECT_EQ(list.CurrentLanguage, "English");
-  EXPECT_TRUE(list.Problems.empty());
-  EXPECT_EQ(TakeBadSettings(), QStringList{"Language"});
-  EXPECT_TRUE(list.SkippedFiles.empty());
-  EXPECT_EQ(combo.selected, 0);
-  EXPECT_EQ(list.GetText("Find"), "Search");
+  // An empty name names no file either.
+  EXPECT_EQ(TLangList(folder_, "", nullptr).GetTextBytes("Find"), kNoLanguage);
+  EXPECT_TRUE(TLangList(folder_, "", nullptr).Problems.empty());
 }
 
 TEST_F(LangListTest, FileTooLargeIsSkippedLikeAnUnreadableOne) {
   Write("big.qln", "Language=English\nFind=from big\n" + std::string(kLanguageFileLimit, ';') + "\n");
   Write("small.qln", "Language=English\nFind=from small\n");
   FakeCombo combo;
-  TLangList list(folder_, &combo);
+  TLangList list(folder_, "English", &combo);
   EXPECT_EQ(list.SkippedFiles, std::vector<std::string>{folder_ + "big.qln"});
   ASSERT_EQ(list.Problems.size(), 1u);
   EXPECT_TRUE(list.Problems[0].contains("big.qln")) << list.Problems[0].toStdString();
@@ -367,7 +335,7 @@ TEST_F(LangListTest, FirstFileOfTheSameNameIsTheOneConsulted) {
   Write("a.qln", "Language=English\nFind=from a\n");
   Write("b.qln", "Language=English\nFind=from b\nHelp=only in b\n");
   FakeCombo combo;
-  TLangList list(folder_, &combo);
+  TLangList list(folder_, "English", &combo);
   EXPECT_EQ(combo.items, (std::vector<QString>{"English", "English"}));
   EXPECT_EQ(combo.selected, 0);
   EXPECT_EQ(list.GetText("Find"), "from a");
@@ -378,7 +346,7 @@ TEST_F(LangListTest, FileWithoutLanguageLineIsListedAsMissingAndCanBePicked) {
   Write("a.qln", "Language=English\nFind=Search\n");
   Write("b.qln", "Find=nameless\n");
   FakeCombo combo;
-  TLangList list(folder_, &combo);
+  TLangList list(folder_, "English", &combo);
   const QString missing = QString::fromLatin1(kKeyMissing.data(), kKeyMissing.size());
   EXPECT_EQ(combo.items, (std::vector<QString>{"English", missing}));
   EXPECT_EQ(combo.selected, 0);
@@ -396,7 +364,7 @@ TEST_F(LangListTest, UnreadableFilesAreSkippedAndReported) {
   Write("z.qln", "Language=Last\n");
 
   FakeCombo combo;
-  TLangList list(folder_, &combo);
+  TLangList list(folder_, "English", &combo);
   EXPECT_EQ(Names(list), (std::vector<QString>{"English", "Last"}));
   EXPECT_EQ(list.SkippedFiles,
             (std::vector<std::string>{folder_ + "bad.qln", folder_ + "loop.qln", folder_ + "pipe.qln"}));
@@ -412,7 +380,7 @@ TEST_F(LangListTest, TextsAreShownAsUtf8AndNamesMatchByBytes) {
   // A language whose name and texts are not valid UTF-8.
   Write("odd.qln", "Language=Odd\xff\nFind=bad \xc3(\nGood=caf\xc3\xa9\n");
   FakeCombo combo;
-  TLangList list(folder_, &combo);
+  TLangList list(folder_, "English", &combo);
   ASSERT_EQ(combo.items.size(), 1u);
   EXPECT_EQ(combo.items[0], QString("Odd") + QChar(0xFFFD));
   EXPECT_EQ(combo.selected, -1);
@@ -431,7 +399,7 @@ TEST_F(LangListTest, TextsAreShownAsUtf8AndNamesMatchByBytes) {
 TEST_F(LangListTest, FillComboClearsAndReselects) {
   Write("a.qln", "Language=English\n");
   Write("b.qln", "Language=Deutsch\n");
-  TLangList list(folder_, nullptr);
+  TLangList list(folder_, "English", nullptr);
   FakeCombo combo;
   combo.items = {"old"};
   list.CurrentLanguage = "Deutsch";

@@ -20,12 +20,9 @@ class ProtectedFoldersTest : public ::testing::Test {
     Wipe();
     ForgetSettingsProblem();
     QDir().mkpath(QFileInfo(SettingsFileName()).absolutePath());
-    Listener_ = ListenToProtectedFolders([this](const std::vector<std::string>& folders) { Heard = folders; });
   }
   void TearDown() override {
-    StopListening(Listener_);
     Wipe();
-    LoadProtectedFolders();
     ForgetSettingsProblem();
   }
   static void Wipe() {
@@ -45,8 +42,7 @@ class ProtectedFoldersTest : public ::testing::Test {
   }
   static QVariant Stored() { return QSettings("Harlowick Soft", "Quillmere 1.2").value("ProtectedFolders"); }
 
-  std::vector<std::string> Heard;
-  int Listener_ = 0;
+  TProtectedFolders Protected;
 };
 
 using TFolders = std::vector<std::string>;
@@ -70,15 +66,19 @@ TEST_F(ProtectedFoldersTest, AListThatCannotBeReadIsNeverWrittenOver) {
     WriteRaw(c.Raw);
     const QVariant before = Stored();
     TakeBadSettings();
-    EXPECT_EQ(LoadProtectedFolders(), c.Load);
-    EXPECT_EQ(ProtectedFolders(), c.InForce);
-    EXPECT_EQ(Heard, c.InForce);
+    TProtectedFolders read;
+    EXPECT_EQ(read.Read(), c.Load);
+    EXPECT_EQ(read.Folders(), c.InForce);
+    EXPECT_EQ(read.Load(), c.Load);
+    // A value read again forgets what it held.
+    EXPECT_EQ(Protected.Read(), c.Load);
+    EXPECT_EQ(Protected.Folders(), c.InForce);
     const bool bad = c.Load != TProtectedLoad::Loaded;
     EXPECT_EQ(TakeBadSettings(), bad ? QStringList{"ProtectedFolders"} : QStringList{});
     TFolders more = c.InForce;
     more.push_back("/added/");
-    EXPECT_EQ(SetProtectedFolders(more), !bad);
-    EXPECT_EQ(ProtectedFolders(), more);
+    EXPECT_EQ(read.Set(more), !bad);
+    EXPECT_EQ(read.Folders(), more);
     if (bad) EXPECT_EQ(Stored(), before);
     else EXPECT_EQ(Stored().toString().toStdString(), EncodeFolderList(more));
   }
@@ -86,30 +86,36 @@ TEST_F(ProtectedFoldersTest, AListThatCannotBeReadIsNeverWrittenOver) {
 
 TEST_F(ProtectedFoldersTest, OnceTheListCanBeReadTheFoldersAddedJoinIt) {
   WriteRaw("ProtectedFolders=@ByteArray(x)");
-  ASSERT_EQ(LoadProtectedFolders(), TProtectedLoad::BadValue);
-  SetProtectedFolders({"/session/", "/b/"});
-  EXPECT_EQ(RetryProtectedFolders(), TProtectedLoad::BadValue);
-  EXPECT_EQ(ProtectedFolders(), (TFolders{"/session/", "/b/"}));
+  ASSERT_EQ(Protected.Read(), TProtectedLoad::BadValue);
+  EXPECT_FALSE(Protected.Set({"/session/", "/b/"}));
+  EXPECT_EQ(Protected.Retry(), TProtectedLoad::BadValue);
+  EXPECT_EQ(Protected.Folders(), (TFolders{"/session/", "/b/"}));
+  EXPECT_EQ(Stored(), QVariant(QByteArray("x")));
   WriteRaw("ProtectedFolders=\"/a/;/b/\"");
-  EXPECT_EQ(RetryProtectedFolders(), TProtectedLoad::Loaded);
-  EXPECT_EQ(ProtectedFolders(), (TFolders{"/a/", "/b/", "/session/"}));
-  EXPECT_EQ(Heard, ProtectedFolders());
+  EXPECT_EQ(Protected.Retry(), TProtectedLoad::Loaded);
+  EXPECT_EQ(Protected.Folders(), (TFolders{"/a/", "/b/", "/session/"}));
   EXPECT_EQ(Stored().toString().toStdString(), EncodeFolderList({"/a/", "/b/", "/session/"}));
-  EXPECT_EQ(ProtectedFoldersLoad(), TProtectedLoad::Loaded);
+  EXPECT_EQ(Protected.Load(), TProtectedLoad::Loaded);
+  // Once read, a retry reads nothing: a later edit is not taken in.
+  WriteRaw("ProtectedFolders=/c/");
+  EXPECT_EQ(Protected.Retry(), TProtectedLoad::Loaded);
+  EXPECT_EQ(Protected.Folders(), (TFolders{"/a/", "/b/", "/session/"}));
 }
 
 TEST_F(ProtectedFoldersTest, ASettingsFileThatCannotBeUsedIsAFailedRead) {
   WriteRaw("ProtectedFolders=/a/");
-  ASSERT_EQ(LoadProtectedFolders(), TProtectedLoad::Loaded);
+  ASSERT_EQ(Protected.Read(), TProtectedLoad::Loaded);
   Wipe();
   ASSERT_TRUE(QDir().mkpath(SettingsFileName()));
-  EXPECT_EQ(LoadProtectedFolders(), TProtectedLoad::StoreUnusable);
-  EXPECT_TRUE(ProtectedFolders().empty());
-  EXPECT_FALSE(SetProtectedFolders({"/b/"}));
+  EXPECT_EQ(Protected.Read(), TProtectedLoad::StoreUnusable);
+  EXPECT_TRUE(Protected.Folders().empty());
+  EXPECT_FALSE(Protected.Set({"/b/"}));
+  EXPECT_EQ(Protected.Folders(), TFolders{"/b/"});  // in use for the session
+  EXPECT_EQ(Protected.Retry(), TProtectedLoad::StoreUnusable);
   Wipe();
   WriteRaw("ProtectedFolders=/a/");
-  EXPECT_EQ(RetryProtectedFolders(), TProtectedLoad::Loaded);
-  EXPECT_EQ(ProtectedFolders(), (TFolders{"/a/", "/b/"}));
+  EXPECT_EQ(Protected.Retry(), TProtectedLoad::Loaded);
+  EXPECT_EQ(Protected.Folders(), (TFolders{"/a/", "/b/"}));
 }
 
 }  // namespace

@@ -69,13 +69,37 @@ class SettingsStoreTest : public ::testing::Test {
   QString file_;
 };
 
-std::string ErrorOf(auto&& call) {
-  try {
-    call();
-  } catch (const ESettingsError& e) {
-    return e.what();
+// Reads as the program does; a value of the wrong kind fails the test.
+QString ReadString(const QString& name, const QString& defaultValue) {
+  TSettingState state;
+  QString value = ReadStringSetting(name, defaultValue, &state);
+  EXPECT_NE(state, TSettingState::WrongKind) << name.toStdString();
+  return value;
+}
+bool ReadFlag(const QString& name, bool defaultValue) {
+  TSettingState state;
+  const bool value = ReadFlagSetting(name, defaultValue, &state);
+  EXPECT_NE(state, TSettingState::WrongKind) << name.toStdString();
+  return value;
+}
+QStringList ReadList(const QString& name, const QStringList& defaultValue) {
+  TSettingState state;
+  QStringList value = ReadListSetting(name, defaultValue, &state);
+  EXPECT_NE(state, TSettingState::WrongKind) << name.toStdString();
+  return value;
+}
+
+// A value of the wrong kind: its read gives the default (both defaults
+// tried), says so, and names the value among the bad settings.
+template <class T, class Read>
+void ExpectWrongKind(const QString& name, Read read, const T& one, const T& other) {
+  TakeBadSettings();
+  for (const T& defaultValue : {one, other}) {
+    TSettingState state;
+    EXPECT_EQ(read(name, defaultValue, &state), defaultValue);
+    EXPECT_EQ(state, TSettingState::WrongKind);
   }
-  return "(no error)";
+  EXPECT_EQ(TakeBadSettings(), QStringList{name});
 }
 
 TEST_F(SettingsStoreTest, LivesInTheUsersConfigFolderUnderOrganisationAndApplication) {
@@ -84,14 +108,14 @@ TEST_F(SettingsStoreTest, LivesInTheUsersConfigFolderUnderOrganisationAndApplica
 }
 
 TEST_F(SettingsStoreTest, MissingValuesGiveTheDefault) {
-  EXPECT_EQ(RegReadString("Language", "English"), "English");
-  EXPECT_EQ(RegReadString("LastParam", ""), "");
-  EXPECT_TRUE(RegReadBool("LoadLastUseParams", true));
-  EXPECT_FALSE(RegReadBool("LoadLastUseParams", false));
+  EXPECT_EQ(ReadString("Language", "English"), "English");
+  EXPECT_EQ(ReadString("LastParam", ""), "");
+  EXPECT_TRUE(ReadFlag("LoadLastUseParams", true));
+  EXPECT_FALSE(ReadFlag("LoadLastUseParams", false));
   // A missing store file is no error, and reading does not create values.
   RegWriteString("Other", "x");
-  EXPECT_EQ(RegReadString("Language", "English"), "English");
-  EXPECT_TRUE(RegReadBool("DeleteReadOnlyWhat", true));
+  EXPECT_EQ(ReadString("Language", "English"), "English");
+  EXPECT_TRUE(ReadFlag("DeleteReadOnlyWhat", true));
 }
 
 TEST_F(SettingsStoreTest, StringsComeBackAsWritten) {
@@ -107,15 +131,15 @@ TEST_F(SettingsStoreTest, StringsComeBackAsWritten) {
   };
   for (const QString& value : cases) {
     RegWriteString("LastParam", value);
-    EXPECT_EQ(RegReadString("LastParam", "default"), value) << value.toStdString();
+    EXPECT_EQ(ReadString("LastParam", "default"), value) << value.toStdString();
   }
 }
 
 TEST_F(SettingsStoreTest, EmptyStringIsAValueNotTheDefault) {
   RegWriteString("Language", "");
-  EXPECT_EQ(RegReadString("Language", "English"), "");
+  EXPECT_EQ(ReadString("Language", "English"), "");
   WriteRaw("Language=\n");
-  EXPECT_EQ(RegReadString("Language", "English"), "");
+  EXPECT_EQ(ReadString("Language", "English"), "");
 }
 
 TEST_F(SettingsStoreTest, FlagsAreStoredAsOneOrZero) {
@@ -124,11 +148,11 @@ TEST_F(SettingsStoreTest, FlagsAreStoredAsOneOrZero) {
   const QByteArray raw = ReadRaw();
   EXPECT_TRUE(raw.contains("LoadLastUseParams=1\n")) << raw.toStdString();
   EXPECT_TRUE(raw.contains("DeleteReadOnlyWhat=0\n")) << raw.toStdString();
-  EXPECT_TRUE(RegReadBool("LoadLastUseParams", false));
-  EXPECT_FALSE(RegReadBool("DeleteReadOnlyWhat", true));
+  EXPECT_TRUE(ReadFlag("LoadLastUseParams", false));
+  EXPECT_FALSE(ReadFlag("DeleteReadOnlyWhat", true));
   // Rewriting replaces the value.
   RegWriteBool("LoadLastUseParams", false);
-  EXPECT_FALSE(RegReadBool("LoadLastUseParams", true));
+  EXPECT_FALSE(ReadFlag("LoadLastUseParams", true));
 }
 
 TEST_F(SettingsStoreTest, StoredFlagTextIsReadAsAWholeNumber) {
@@ -144,30 +168,28 @@ TEST_F(SettingsStoreTest, StoredFlagTextIsReadAsAWholeNumber) {
   for (const Case& c : cases) {
     WriteRaw(QByteArray("LoadLastUseParams=") + c.stored + "\n");
     // Both defaults, so the result cannot be the default by accident.
-    EXPECT_EQ(RegReadBool("LoadLastUseParams", !c.expected), c.expected) << c.stored;
+    EXPECT_EQ(ReadFlag("LoadLastUseParams", !c.expected), c.expected) << c.stored;
   }
 }
 
-TEST_F(SettingsStoreTest, FlagOfTheWrongKindThrowsNamingTheValue) {
+TEST_F(SettingsStoreTest, FlagOfTheWrongKindGivesTheDefaultNamingTheValue) {
   const char* cases[] = {"abc", "1.5", "true", "false", "", "-", "0x1", "1 2", "a, b",
                          "@ByteArray(1)"};
   for (const char* stored : cases) {
+    SCOPED_TRACE(stored);
     WriteRaw(QByteArray("DeleteReadOnlyWhat=") + stored + "\n");
-    EXPECT_EQ(ErrorOf([] { RegReadBool("DeleteReadOnlyWhat", true); }),
-              "Invalid data type for 'DeleteReadOnlyWhat'")
-        << stored;
+    ExpectWrongKind("DeleteReadOnlyWhat", ReadFlagSetting, true, false);
   }
   // A later write replaces the bad value.
   RegWriteBool("DeleteReadOnlyWhat", true);
-  EXPECT_TRUE(RegReadBool("DeleteReadOnlyWhat", false));
+  EXPECT_TRUE(ReadFlag("DeleteReadOnlyWhat", false));
 }
 
-TEST_F(SettingsStoreTest, StringOfTheWrongKindThrowsNamingTheValue) {
+TEST_F(SettingsStoreTest, StringOfTheWrongKindGivesTheDefaultNamingTheValue) {
   for (const char* stored : {"a, b", "@ByteArray(abc)", "@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)"}) {
+    SCOPED_TRACE(stored);
     WriteRaw(QByteArray("Language=") + stored + "\n");
-    EXPECT_EQ(ErrorOf([] { RegReadString("Language", "English"); }),
-              "Invalid data type for 'Language'")
-        << stored;
+    ExpectWrongKind("Language", ReadStringSetting, QString("English"), QString());
   }
   // Written as a list by another program through the same store.
   {
@@ -175,10 +197,10 @@ TEST_F(SettingsStoreTest, StringOfTheWrongKindThrowsNamingTheValue) {
                     "Quillmere 1.2");
     other.setValue("LastParam", QStringList{"x", "y"});
   }
-  EXPECT_EQ(ErrorOf([] { RegReadString("LastParam", ""); }), "Invalid data type for 'LastParam'");
+  ExpectWrongKind("LastParam", ReadStringSetting, QString(), QString("default"));
   // Other values are unaffected, and a write replaces the bad one.
   RegWriteString("LastParam", "fixed");
-  EXPECT_EQ(RegReadString("LastParam", ""), "fixed");
+  EXPECT_EQ(ReadString("LastParam", ""), "fixed");
 }
 
 TEST_F(SettingsStoreTest, ListsComeBackAsWritten) {
@@ -191,17 +213,17 @@ TEST_F(SettingsStoreTest, ListsComeBackAsWritten) {
   };
   for (const QStringList& value : cases) {
     RegWriteStringList("ExcludePatterns", value);
-    EXPECT_EQ(RegReadStringList("ExcludePatterns", {"default"}), value) << value.join('|').toStdString();
+    EXPECT_EQ(ReadList("ExcludePatterns", {"default"}), value) << value.join('|').toStdString();
     // Read afresh from the file, as at the next start.
     const QByteArray raw = ReadRaw();
     ASSERT_TRUE(raw.startsWith("[General]\n")) << raw.toStdString();
     WriteRaw(raw.mid(10));
-    EXPECT_EQ(RegReadStringList("ExcludePatterns", {"default"}), value) << "afresh: " << raw.toStdString();
+    EXPECT_EQ(ReadList("ExcludePatterns", {"default"}), value) << "afresh: " << raw.toStdString();
   }
-  EXPECT_EQ(RegReadStringList("Missing", {"default"}), QStringList{"default"});
+  EXPECT_EQ(ReadList("Missing", {"default"}), QStringList{"default"});
   // Empty texts are not kept.
   RegWriteStringList("ExcludePatterns", {"", "a", ""});
-  EXPECT_EQ(RegReadStringList("ExcludePatterns", {}), QStringList{"a"});
+  EXPECT_EQ(ReadList("ExcludePatterns", {}), QStringList{"a"});
   // By hand: one text is a list of one, an empty value an empty list.
   struct Case {
     const char* stored;
@@ -209,18 +231,18 @@ TEST_F(SettingsStoreTest, ListsComeBackAsWritten) {
   } typed[] = {{"*.o", {"*.o"}}, {"a, b", {"a", "b"}}, {"", {}}, {"\"x, y\"", {"x, y"}}, {"5", {"5"}}};
   for (const Case& c : typed) {
     WriteRaw(QByteArray("ExcludePatterns=") + c.stored + "\n");
-    EXPECT_EQ(RegReadStringList("ExcludePatterns", {"default"}), c.expected) << c.stored;
+    EXPECT_EQ(ReadList("ExcludePatterns", {"default"}), c.expected) << c.stored;
   }
 }
 
-TEST_F(SettingsStoreTest, ListOfTheWrongKindThrowsNamingTheValue) {
+TEST_F(SettingsStoreTest, ListOfTheWrongKindGivesTheDefaultNamingTheValue) {
   for (const char* stored : {"@ByteArray(abc)", "@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)", "@Rect(1 2 3 4)"}) {
+    SCOPED_TRACE(stored);
     WriteRaw(QByteArray("ExcludePatterns=") + stored + "\n");
-    EXPECT_EQ(ErrorOf([] { RegReadStringList("ExcludePatterns", {}); }), "Invalid data type for 'ExcludePatterns'")
-        << stored;
+    ExpectWrongKind("ExcludePatterns", ReadListSetting, QStringList(), QStringList{"default"});
   }
   RegWriteStringList("ExcludePatterns", {"fixed"});
-  EXPECT_EQ(RegReadStringList("ExcludePatterns", {}), QStringList{"fixed"});
+  EXPECT_EQ(ReadList("ExcludePatterns", {}), QStringList{"fixed"});
 }
 
 // The reads for start-up never throw: a value of the wrong kind gives the
@@ -269,7 +291,7 @@ TEST_F(SettingsStoreTest, ReadsThatNeverThrowGiveTheDefaultAndNameTheBadValue) {
 TEST_F(SettingsStoreTest, ValuesWrittenElsewhereAreSeenByTheNextRead) {
   RegWriteString("Language", "English");
   RegWriteBool("LoadLastUseParams", true);
-  EXPECT_EQ(RegReadString("Language", ""), "English");
+  EXPECT_EQ(ReadString("Language", ""), "English");
 
   // Another copy of the program, through its own store object.
   {
@@ -278,24 +300,24 @@ TEST_F(SettingsStoreTest, ValuesWrittenElsewhereAreSeenByTheNextRead) {
     other.setValue("Language", "Russian");
     other.setValue("LoadLastUseParams", 0);
   }
-  EXPECT_EQ(RegReadString("Language", ""), "Russian");
-  EXPECT_FALSE(RegReadBool("LoadLastUseParams", true));
+  EXPECT_EQ(ReadString("Language", ""), "Russian");
+  EXPECT_FALSE(ReadFlag("LoadLastUseParams", true));
 
   // Another process writing the file.
   ASSERT_EQ(QProcess::execute("/bin/sh", {"-c", "printf '[General]\\nLanguage=From a shell\\n' > \"$0\"",
                                           file_}),
             0);
-  EXPECT_EQ(RegReadString("Language", ""), "From a shell");
-  EXPECT_TRUE(RegReadBool("LoadLastUseParams", true));  // gone, so the default
+  EXPECT_EQ(ReadString("Language", ""), "From a shell");
+  EXPECT_TRUE(ReadFlag("LoadLastUseParams", true));  // gone, so the default
 
   // Another program rewriting the file itself.
   WriteRaw("Language=Deutsch (hand edited)\nLoadLastUseParams=1\n");
-  EXPECT_EQ(RegReadString("Language", ""), "Deutsch (hand edited)");
-  EXPECT_TRUE(RegReadBool("LoadLastUseParams", false));
+  EXPECT_EQ(ReadString("Language", ""), "Deutsch (hand edited)");
+  EXPECT_TRUE(ReadFlag("LoadLastUseParams", false));
 
   // And a value removed elsewhere falls back to the default.
   WriteRaw("LoadLastUseParams=1\n");
-  EXPECT_EQ(RegReadString("Language", "English"), "English");
+  EXPECT_EQ(ReadString("Language", "English"), "English");
 }
 
 // Ways a store becomes unusable. Block returns "" when done, else why it
@@ -404,14 +426,14 @@ TEST_F(SettingsStoreTest, UnusableStoreGivesDefaultsKeepsNothingAndIsReportedOnc
     }
     std::string thrown;
     try {
-      EXPECT_EQ(RegReadString("Language", "English"), "English");
-      EXPECT_TRUE(RegReadBool("LoadLastUseParams", true));
+      EXPECT_EQ(ReadString("Language", "English"), "English");
+      EXPECT_TRUE(ReadFlag("LoadLastUseParams", true));
       RegWriteString("Language", "Russian");
       RegWriteBool("LoadLastUseParams", false);
       RegWriteString("LastParam", "/a/;>5>1>");
-      EXPECT_EQ(RegReadString("Language", "English"), "English");
-      EXPECT_FALSE(RegReadBool("LoadLastUseParams", false));
-      EXPECT_EQ(RegReadString("LastParam", ""), "");
+      EXPECT_EQ(ReadString("Language", "English"), "English");
+      EXPECT_FALSE(ReadFlag("LoadLastUseParams", false));
+      EXPECT_EQ(ReadString("LastParam", ""), "");
     } catch (const std::exception& e) {
       thrown = e.what();
     }
@@ -420,8 +442,8 @@ TEST_F(SettingsStoreTest, UnusableStoreGivesDefaultsKeepsNothingAndIsReportedOnc
     blocker.Unblock(file_);
     EXPECT_EQ(reported, QStringList{file_});
     // Nothing of the writes reached the store or stayed in memory.
-    EXPECT_EQ(RegReadString("Language", "none"), "none");
-    EXPECT_EQ(RegReadString("LastParam", "none"), "none");
+    EXPECT_EQ(ReadString("Language", "none"), "none");
+    EXPECT_EQ(ReadString("LastParam", "none"), "none");
     EXPECT_EQ(reported.size(), 1);
     Wipe();
     QDir().mkpath(QFileInfo(file_).absolutePath());
@@ -434,7 +456,7 @@ TEST_F(SettingsStoreTest, ProblemHandlerIsCalledOncePerSessionAndNeverWhenCleare
   ASSERT_TRUE(QDir().mkpath(file_));
 
   // A problem found before a handler is set reaches the next one set.
-  EXPECT_EQ(RegReadString("Language", "English"), "English");
+  EXPECT_EQ(ReadString("Language", "English"), "English");
   EXPECT_TRUE(SettingsProblemFound());
   SetSettingsProblemHandler(count);
   EXPECT_EQ(calls, 1);
@@ -451,14 +473,14 @@ TEST_F(SettingsStoreTest, ProblemHandlerIsCalledOncePerSessionAndNeverWhenCleare
   SetSettingsProblemHandler(nullptr);
 
   // A usable store, and a value of the wrong kind in it, are no problem of
-  // this sort: the read throws as before.
+  // this sort: the value is named as before.
   ForgetSettingsProblem();
   SetSettingsProblemHandler(count);
   Wipe();
   RegWriteBool("LoadLastUseParams", true);
-  EXPECT_TRUE(RegReadBool("LoadLastUseParams", false));
+  EXPECT_TRUE(ReadFlag("LoadLastUseParams", false));
   WriteRaw("LoadLastUseParams=yes\n");
-  EXPECT_EQ(ErrorOf([] { RegReadBool("LoadLastUseParams", true); }), "Invalid data type for 'LoadLastUseParams'");
+  ExpectWrongKind("LoadLastUseParams", ReadFlagSetting, true, false);
   EXPECT_FALSE(SettingsProblemFound());
   EXPECT_EQ(calls, 2);
 }

@@ -55,7 +55,7 @@ TEST_F(MainWindowTest, StartsIdleOnTheParametersPageWithDefaults) {
   EXPECT_EQ(w.cmbLanguage->currentText(), "English");
   EXPECT_TRUE(w.cbxLoadLastUseParams->isChecked());
   EXPECT_TRUE(w.cbxDeleteReadOnlyWhat->isChecked());
-  EXPECT_TRUE(RegReadBool("LoadLastUseParams", false));  // written back at once
+  EXPECT_TRUE(ReadFlagSetting("LoadLastUseParams", false));  // written back at once
   EXPECT_EQ(w.cmbMinSizeMetric->currentText(), "KB");
   EXPECT_EQ(w.edtMinSize->maximum(), 2147483647);
   EXPECT_EQ(w.lbxPathFind->count(), 0);
@@ -309,7 +309,7 @@ TEST_F(MainWindowRunTest, ClosingDuringARunAsksThenEndsAndStoresParameters) {
             (QStringList{Text("mesNotFinishFinding"), Text("mesNotFinishFinding")}));
   EXPECT_FALSE(w.isVisible());
   Window.reset();
-  EXPECT_EQ(RegReadString("LastParam", ""), QString::fromStdString(Root + ";>3>0>"));
+  EXPECT_EQ(ReadStringSetting("LastParam", ""), QString::fromStdString(Root + ";>3>0>"));
 }
 
 TEST_F(MainWindowTest, ClosingWhileIdleAsksNothing) {
@@ -358,7 +358,7 @@ TEST_F(MainWindowLanguageTest, SwitchingRelabelsAndAMissingKeyShowsTheSentinel) 
   EXPECT_GT(w.cmbMinSizeMetric->x(), unitLeft);
   EXPECT_GT(w.edtMinSize->x(), w.lblMinSize->geometry().right());
   EXPECT_GE(w.lblMinSize->width(), w.lblMinSize->sizeHint().width());
-  EXPECT_EQ(RegReadString("Language", ""), "Partial");
+  EXPECT_EQ(ReadStringSetting("Language", ""), "Partial");
   EXPECT_TRUE(Dialogs.Shown.empty());
 
   // The choice comes back at the next start.
@@ -432,7 +432,7 @@ TEST_F(MainWindowTest, LastParamComesBackAtTheNextStart) {
     w.edtMinSize->setValue(100);
     CloseWindow();
   }
-  EXPECT_EQ(RegReadString("LastParam", ""),
+  EXPECT_EQ(ReadStringSetting("LastParam", ""),
             QString::fromStdString(Root + "a/;" + Root + "b/;>100>1>"));
   TfrmMain& w = Open();
   EXPECT_EQ(w.lbxPathFind->Paths().Items(),
@@ -600,7 +600,7 @@ TEST_F(MainWindowTest, SettingOfTheWrongKindIsReportedAndStartUpGoesOn) {
   // Two clicks store a proper flag in its place.
   w.cbxLoadLastUseParams->click();
   w.cbxLoadLastUseParams->click();
-  EXPECT_TRUE(RegReadBool("LoadLastUseParams", false));
+  EXPECT_TRUE(ReadFlagSetting("LoadLastUseParams", false));
 }
 
 TEST_F(MainWindowTest, AboutOpensItsLinksThroughTheDesktop) {

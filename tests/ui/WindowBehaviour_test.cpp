@@ -50,7 +50,7 @@ TEST_F(WindowBehaviourTest, ABlankSizeFieldMeansNoLimit) {
   Click(w.btnFind);
   EXPECT_EQ(w.Result().GroupCount(), 1);
   CloseWindow();
-  EXPECT_EQ(RegReadString("LastParam", ""), QString::fromStdString(Root + ";>"));
+  EXPECT_EQ(ReadStringSetting("LastParam", ""), QString::fromStdString(Root + ";>"));
 }
 
 // Cancel takes the selected line and leaves no line selected, so a second
@@ -133,7 +133,7 @@ TEST_F(WindowBehaviourTest, ALanguageWhoseTotalsCannotBeFormattedIsNotKept) {
   EXPECT_EQ(w.btnFind->text(), "&Go");
   ASSERT_EQ(Dialogs.Shown.size(), 1u);
   EXPECT_EQ(Dialogs.Shown[0].Kind, TDialogs::Icon::Error);
-  EXPECT_NE(RegReadString("Language", ""), "Broken");
+  EXPECT_NE(ReadStringSetting("Language", ""), "Broken");
 }
 
 // The last figure of a step is shown even when the window handles events
@@ -191,7 +191,7 @@ TEST_F(WindowBehaviourTest, FoldersTheStoredParametersCannotKeepAreNamed) {
   const QString told = FormatMessage1(Text("mesFoldersNotKept"), "\n" + DisplayPath(oddFolder));
   CloseWindow();
   EXPECT_EQ(Dialogs.Texts(), QStringList{told});
-  EXPECT_EQ(RegReadString("LastParam", ""), Q(Root + "plain/;>"));
+  EXPECT_EQ(ReadStringSetting("LastParam", ""), Q(Root + "plain/;>"));
 }
 
 // Each file dialog offers the name last chosen in it, not in another.

@@ -54,7 +54,7 @@ TEST_F(WindowExcludeTest, PatternsOnTheSettingsPageAreHonouredAndKept) {
   EXPECT_EQ(w.Settings->lbxExclude->currentRow(), 1);
   EXPECT_EQ(w.Settings->edtExclude->text(), "");
   EXPECT_EQ(w.Settings->ExcludePatterns(), (std::vector<std::string>{"cache/", "*.tmp", "bad\xff"}));
-  EXPECT_EQ(RegReadStringList("ExcludePatterns", {}), (QStringList{"cache/", "*.tmp", "bad\\xFF"}));
+  EXPECT_EQ(ReadListSetting("ExcludePatterns", {}), (QStringList{"cache/", "*.tmp", "bad\\xFF"}));
   EXPECT_EQ(Search(), (std::set<std::string>{"a/1", "b/1"}));
   EXPECT_TRUE(Dialogs.Texts().isEmpty()) << Dialogs.Texts().join('\n').toStdString();
 
@@ -71,7 +71,7 @@ TEST_F(WindowExcludeTest, PatternsOnTheSettingsPageAreHonouredAndKept) {
   Window->Settings->lbxExclude->setFocus();
   QTest::keyClick(Window->Settings->lbxExclude, Qt::Key_Delete);  // the selection moved to the next
   EXPECT_EQ(Shown(), QStringList{"bad\\xFF"});
-  EXPECT_EQ(RegReadStringList("ExcludePatterns", {}), QStringList{"bad\\xFF"});
+  EXPECT_EQ(ReadListSetting("ExcludePatterns", {}), QStringList{"bad\\xFF"});
   EXPECT_EQ(Search(), (std::set<std::string>{"a/1", "b/1", "cache/1", "x.tmp", "deep/cache/1"}));
 }
 
@@ -92,7 +92,7 @@ TEST_F(WindowExcludeTest, AStoredListOfTheWrongKindIsReported) {
   EXPECT_FALSE(w.cbxDeleteReadOnlyWhat->isChecked());
   w.pgcMain->setCurrentWidget(w.tbsSetting);
   AddPattern("*.o");
-  EXPECT_EQ(RegReadStringList("ExcludePatterns", {}), QStringList{"*.o"});
+  EXPECT_EQ(ReadListSetting("ExcludePatterns", {}), QStringList{"*.o"});
 }
 
 }  // namespace

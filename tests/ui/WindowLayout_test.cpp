@@ -315,8 +315,8 @@ TEST_F(ResultWindowTest, TheWindowRemembersItsSizePlaceSplitterAndPage) {
   const QList<int> sizes = w.spl1->sizes();
   ASSERT_EQ(w.pgcMain->currentWidget(), w.tbsResult);
   CloseWindow();
-  EXPECT_FALSE(RegReadString("WindowGeometry", "").isEmpty());
-  EXPECT_EQ(RegReadString("CurrentPage", ""), "1");
+  EXPECT_FALSE(ReadStringSetting("WindowGeometry", "").isEmpty());
+  EXPECT_EQ(ReadStringSetting("CurrentPage", ""), "1");
 
   TfrmMain& again = Open();
   Settle();

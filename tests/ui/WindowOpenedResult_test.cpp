@@ -5,16 +5,13 @@
 #include "diverse/FormatSize.h"
 #include "results/ResultJson.h"
 #include "settings/ProtectedFolders.h"
+#include "settings/SettingsStore.h"
 #include "ui/ResultWindowFixture.h"
 
 namespace {
 
 class WindowOpenedResultTest : public ResultWindowTest {
  protected:
-  void TearDown() override {
-    SetProtectedFolders({});
-    ResultWindowTest::TearDown();
-  }
   // A result file of one group of paths (each as it is on disk now) with
   // delete commands, written to Root + "crafted.json".
   std::string Crafted(const std::vector<std::string>& files, const std::vector<std::string>& deletes,
@@ -76,8 +73,9 @@ TEST_F(WindowOpenedResultTest, ProtectedFolderWrittenOtherwiseProtectsTheFile) {
   const std::string a = MakeFile("s/a", "same"), kept = MakeFile("p/safe/keep.txt", "same");
   ASSERT_EQ(::symlink((Root + "p/safe").c_str(), (Root + "s/tosafe").c_str()), 0);
   const std::string named = Root + "s/tosafe/keep.txt";
+  RegWriteString("ProtectedFolders", QString::fromStdString(EncodeFolderList({Root + "p//safe"})));
   Open();
-  SetProtectedFolders({Root + "p//safe"});
+  ASSERT_EQ(Window->UserSettings().Protected().Folders(), std::vector<std::string>{Root + "p//safe"});
   OpenResult(Crafted({a, named}, {named}));
   EXPECT_TRUE(Dialogs.Shown.empty()) << Dialogs.Texts().join("\n").toStdString();
   EXPECT_TRUE(Lines().empty());

@@ -13,10 +13,6 @@ namespace {
 
 class WindowSafetyTest : public ResultWindowTest {
  protected:
-  void TearDown() override {
-    SetProtectedFolders({});
-    ResultWindowTest::TearDown();
-  }
   TSettingsPage& SettingsPage() { return *Window->findChild<TSettingsPage*>("tbsSetting"); }
   QPushButton* ResultButton(const char* name) { return Window->findChild<QPushButton*>(name); }
   void Run() { Click(Window->findChild<QPushButton*>("btnResultRun")); }
@@ -90,7 +86,7 @@ TEST_F(WindowSafetyTest, ProtectedFoldersAreNeverChanged) {
   Dialogs.Folders = {Root + "safe"};
   Click(SettingsPage().btnProtectedAdd);
   ASSERT_EQ(SettingsPage().lbxProtected->count(), 1);
-  EXPECT_EQ(ProtectedFolders(), std::vector<std::string>{Root + "safe/"});
+  EXPECT_EQ(Window->UserSettings().Protected().Folders(), std::vector<std::string>{Root + "safe/"});
   EXPECT_EQ(QSettings("Harlowick Soft", "Quillmere 1.2").value("ProtectedFolders").toString().toStdString(),
             EncodeFolderList({Root + "safe/"}));
   SearchRoot();

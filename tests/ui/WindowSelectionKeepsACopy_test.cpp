@@ -3,6 +3,7 @@
 // message of refused files says so.
 
 #include "settings/ProtectedFolders.h"
+#include "settings/SettingsStore.h"
 #include "ui/ResultPage.h"
 #include "ui/ResultWindowFixture.h"
 
@@ -10,10 +11,6 @@ namespace {
 
 class WindowSelectionKeepsACopyTest : public ResultWindowTest {
  protected:
-  void TearDown() override {
-    SetProtectedFolders({});
-    ResultWindowTest::TearDown();
-  }
   // Three copies of one file and two of another.
   TfrmMain& SearchTwoGroups() {
     for (int i = 0; i < 3; ++i) MakeFile("s/a" + std::to_string(i), std::string(3000, 'a'));
@@ -103,8 +100,8 @@ TEST_F(WindowSelectionKeepsACopyTest, AProtectedFileKeepsItsGroupsCopy) {
   for (int i = 0; i < 3; ++i) MakeFile("s/a" + std::to_string(i), std::string(3000, 'a'));
   for (int i = 0; i < 2; ++i) MakeFile("s/b" + std::to_string(i), std::string(1000, 'b'));
   const std::string safe = MakeFile("safe/a", std::string(3000, 'a'));
+  RegWriteString("ProtectedFolders", QString::fromStdString(EncodeFolderList({Root + "safe/"})));
   Open();
-  SetProtectedFolders({Root + "safe/"});
   TfrmMain& w = SearchRoot();
   const auto groups = Groups();
   ASSERT_EQ(groups[0].size(), 4u);

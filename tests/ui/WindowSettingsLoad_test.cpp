@@ -18,10 +18,6 @@ namespace {
 
 class WindowSettingsLoadTest : public ResultWindowTest {
  protected:
-  void TearDown() override {
-    SetProtectedFolders({});
-    ResultWindowTest::TearDown();
-  }
   // The settings file as a hand edit leaves it: the values given, in order.
   void WriteSettings(const std::vector<std::pair<std::string, std::string>>& values) {
     static int edits = 0;
@@ -44,6 +40,9 @@ class WindowSettingsLoadTest : public ResultWindowTest {
     return shown;
   }
   QString Protected() { return Text("ProtectedHint"); }
+  const std::vector<std::string>& ProtectedFolders() const {
+    return Window->UserSettings().Protected().Folders();
+  }
   void Run() { Click(Window->btnResultRun); }
 };
 
@@ -79,6 +78,8 @@ TEST_F(WindowSettingsLoadTest, ABadValueOfAnyKindStopsNoOtherAndTheProtectedFold
       {"CurrentPage", "1, 2"},
       {"WindowGeometry", "a, b"},
       {"ResultSplitter", "@ByteArray(x)"},
+      {"ResultView", "a, b"},
+      {"ResultPreview", "@ByteArray(x)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Name) + "=" + c.Value);
@@ -190,6 +191,9 @@ TEST_F(WindowSettingsLoadTest, AProtectedListThatCannotBeReadIsNeverWrittenOverA
     EXPECT_EQ(ProtectedFolders(), (std::vector<std::string>{Root + "safe/", Root + "more/"}));
     EXPECT_EQ(Stored("ProtectedFolders").toString().toStdString(), EncodeFolderList(ProtectedFolders()));
     EXPECT_EQ(Page().lbxProtected->count(), 2);
+    // The result knows the list as read.
+    EXPECT_EQ(FileIndex(safe).data(Qt::ToolTipRole).toString(), Protected());
+    EXPECT_EQ(FileIndex(more).data(Qt::ToolTipRole).toString(), Protected());
     CloseWindow();
     WriteFile(plain, "same");
   }
