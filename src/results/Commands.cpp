@@ -9,7 +9,7 @@
 #include "results/FolderSet.h"
 #include "results/RunJournal.h"
 #include "results/SameContent.h"
-#include "search/SearchProgress.h"
+#include "diverse/Progress.h"
 
 #include <sys/stat.h>
 
@@ -478,7 +478,7 @@ TRunPlan PlanRun(const TCommandList& commands, bool trash) {
 
 // ---- the run
 
-TRunSummary RunCommands(TCommandList& commands, TSearchProgress& progress, const TRunOptions& options) {
+TRunSummary RunCommands(TCommandList& commands, TProgress& progress, const TRunOptions& options) {
   TRunSummary summary;
   if (commands.Count() == 0) return summary;
   TResultModel& model = commands.Model();

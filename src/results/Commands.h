@@ -18,7 +18,7 @@
 #include "results/FileOperations.h"
 #include "results/ResultModel.h"
 
-class TSearchProgress;
+class TProgress;
 
 
 struct TCommand {
@@ -237,4 +237,4 @@ struct TRunSummary {
 // however the run ends; any other exception is passed on after that.
 // With a journal, a command whose entry cannot be written to it ends the
 // run right after it (JournalError): what follows stays in the list.
-TRunSummary RunCommands(TCommandList& commands, TSearchProgress& progress, const TRunOptions& options);
+TRunSummary RunCommands(TCommandList& commands, TProgress& progress, const TRunOptions& options);

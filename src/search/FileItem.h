@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -74,9 +73,3 @@ struct TFileItem {
 };
 
 using TFileList = std::vector<TFileItem>;
-
-// Raised by a pump to unwind a stopped long operation.
-class EMyStop : public std::runtime_error {
- public:
-  EMyStop() : std::runtime_error("Stop") {}
-};

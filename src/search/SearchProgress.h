@@ -1,27 +1,16 @@
 #pragma once
-// How a long operation reports progress and lets its caller breathe.
-//
-// A step sets the bar's range when it begins and the position after each
-// unit of work, then calls Pump(). Pump() may throw EMyStop (a confirmed
-// stop) or never return (the program ends).
+// What a search tells its caller beyond the bar and the pump: its steps,
+// what it could not read, and the figures beside the bar.
 
 #include <cstdint>
 #include <string>
 
-#include "search/FileItem.h"
+#include "diverse/Progress.h"
 
-class TSearchProgress {
+class TSearchProgress : public TProgress {
  public:
-  virtual ~TSearchProgress() = default;
-
   // Step 1 to 4 of a search is starting (the caller shows its label).
   virtual void BeginStep(int step) {}
-  // Minimum is always 0; setting the range puts the position at 0.
-  virtual void SetRange(int maximum) = 0;
-  virtual void SetPosition(int position) = 0;
-  virtual int Position() const = 0;
-  virtual int Maximum() const = 0;
-  virtual void Pump() = 0;
   // The walk could not list folder (ending with '/'; errno in error), or
   // had to stop listing it midway: the search did not see all it holds.
   virtual void FolderUnreadable(const std::string& folder, int error) {}

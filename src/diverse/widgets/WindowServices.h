@@ -10,7 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "search/FileItem.h"
+#include "diverse/Progress.h"
 
 class TDialogs;
 class TLangList;
