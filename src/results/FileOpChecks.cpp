@@ -37,9 +37,9 @@ int OpenFolder(std::string_view folder) {
 }
 
 TFileOpResult CheckSource(const std::string& path, const TFileIdentity& identity, TSource& src) {
-  src.Name = std::string(NamePart(path));
+  src.Name = std::string(NameOf(path));
   if (src.Name.empty()) return Result(TFileOpStatus::SourceMissing, EISDIR);
-  src.Dir.Reset(OpenFolder(FolderPart(path)));
+  src.Dir.Reset(OpenFolder(FolderOf(path)));
   if (!src.Dir.Valid()) {
     int e = errno;
     return e == ENOENT || e == ENOTDIR ? Result(TFileOpStatus::SourceMissing, e) : Failure(e);

@@ -61,20 +61,10 @@ TFileOpResult PrepareTransfer(const std::string& path, const TFileIdentity& iden
 
 }  // namespace
 
-std::string_view FolderPart(std::string_view path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
-}
-
-std::string_view NamePart(std::string_view path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 std::string DestinationPath(std::string_view source, std::string_view folder) {
   std::string result(folder);
   if (result.empty() || result.back() != '/') result += '/';
-  result += NamePart(source);
+  result += NameOf(source);
   return result;
 }
 

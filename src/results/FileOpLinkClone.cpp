@@ -24,8 +24,8 @@ namespace {
 // Its status change time is not compared: every link made to it moves
 // that, so a second file linked to the same kept file would be refused.
 TFileOpResult CheckKept(const std::string& kept, const TFileIdentity& keptIdentity, TSource& k) {
-  k.Name = std::string(NamePart(kept));
-  k.Dir.Reset(OpenFolder(FolderPart(kept)));
+  k.Name = std::string(NameOf(kept));
+  k.Dir.Reset(OpenFolder(FolderOf(kept)));
   if (!k.Dir.Valid() || ::fstatat(k.Dir.Get(), k.Name.c_str(), &k.St, AT_SYMLINK_NOFOLLOW) != 0)
     return Result(TFileOpStatus::KeptChanged, errno);
   if (!RegularUnchangedSince(keptIdentity, k.St))

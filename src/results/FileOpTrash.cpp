@@ -17,20 +17,6 @@ using namespace file_op_detail;
 
 namespace {
 
-int WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    if (int e = Fault(TFileOpStep::Write)) return e;
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= size_t(n);
-  }
-  return 0;
-}
-
 // A name for the file in the trash: its own name, then "name.2", "name.3",
 // ... cut so that "NAME.trashinfo" fits a file name.
 std::string TrashName(const std::string& name, int attempt) {
@@ -43,7 +29,8 @@ std::string TrashName(const std::string& name, int attempt) {
 int WriteInfo(int infoDir, const std::string& infoName, const std::string& text) {
   TFd out(::openat(infoDir, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out.Valid()) return errno;
-  int e = WriteAll(out.Get(), text.data(), text.size());
+  int e = Fault(TFileOpStep::Write);
+  if (e == 0) e = WriteAll(out.Get(), text);
   if (e == 0 && ::fsync(out.Get()) != 0) e = errno;
   if (e == 0) e = out.Close();
   if (e != 0) {
@@ -92,7 +79,7 @@ TFileOpResult TrashResultFile(const std::string& path, const TFileIdentity& iden
   if ((src.St.st_mode & S_IWUSR) == 0 && confirmReadOnly) {
     if (!confirmReadOnly()) return Result(TFileOpStatus::ReadOnlyDeclined);
   }
-  const std::string folder(FolderPart(path));
+  const std::string folder(FolderOf(path));
   TTrashPlace place;
   if (int e = OpenTrashFor(folder, src.St.st_dev, place)) return Result(TFileOpStatus::NoTrash, e);
   TFileOpResult r = TrashInto(src, place, trashed);
@@ -108,16 +95,16 @@ TFileOpResult TrashResultFile(const std::string& path, const TFileIdentity& iden
 TFileOpResult RestoreFromTrash(const TTrashedFile& trashed, const TFileIdentity& identity,
                                const std::string& original) {
   TSource inTrash;
-  inTrash.Name = std::string(NamePart(trashed.File));
-  inTrash.Dir.Reset(OpenFolder(FolderPart(trashed.File)));
+  inTrash.Name = std::string(NameOf(trashed.File));
+  inTrash.Dir.Reset(OpenFolder(FolderOf(trashed.File)));
   if (!inTrash.Dir.Valid() ||
       ::fstatat(inTrash.Dir.Get(), inTrash.Name.c_str(), &inTrash.St, AT_SYMLINK_NOFOLLOW) != 0)
     return Result(TFileOpStatus::SourceMissing, errno);
   if (!RegularUnchangedSince(identity, inTrash.St))
     return Result(TFileOpStatus::SourceChanged);
   TFd dir;
-  if (TFileOpResult r = OpenTargetFolder(std::string(FolderPart(original)), dir); !r.Ok()) return r;
-  const std::string name(NamePart(original));
+  if (TFileOpResult r = OpenTargetFolder(std::string(FolderOf(original)), dir); !r.Ok()) return r;
+  const std::string name(NameOf(original));
   if (TFileOpResult r = CheckFree(dir.Get(), name); !r.Ok()) return r;
   if (TFileOpResult r = Recheck(inTrash); !r.Ok()) return r;
   int e = RenameNoReplace(inTrash.Dir.Get(), inTrash.Name, dir.Get(), name);

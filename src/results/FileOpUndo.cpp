@@ -18,8 +18,8 @@ namespace {
 
 // The regular file at path, when it still holds the content expected.
 TFileOpResult FindExpected(const std::string& path, const TFileIdentity& expected, TSource& src) {
-  src.Name = std::string(NamePart(path));
-  src.Dir.Reset(OpenFolder(FolderPart(path)));
+  src.Name = std::string(NameOf(path));
+  src.Dir.Reset(OpenFolder(FolderOf(path)));
   if (!src.Dir.Valid() || ::fstatat(src.Dir.Get(), src.Name.c_str(), &src.St, AT_SYMLINK_NOFOLLOW) != 0)
     return Result(TFileOpStatus::SourceMissing, errno);
   if (!RegularUnchangedSince(expected, src.St))
@@ -54,9 +54,9 @@ TFileOpResult TrashOwnCopy(const std::string& copy, const TFileIdentity& expecte
   // The original at its path, a regular file holding the copy's bytes;
   // anything else makes the copy what is left of the content.
   TSource first;
-  first.Name = std::string(NamePart(original));
+  first.Name = std::string(NameOf(original));
   if (first.Name.empty()) return Result(TFileOpStatus::NoTwinLeft, EISDIR);
-  first.Dir.Reset(OpenFolder(FolderPart(original)));
+  first.Dir.Reset(OpenFolder(FolderOf(original)));
   if (!first.Dir.Valid() || ::fstatat(first.Dir.Get(), first.Name.c_str(), &first.St, AT_SYMLINK_NOFOLLOW) != 0)
     return Result(TFileOpStatus::NoTwinLeft, errno);
   if (!S_ISREG(first.St.st_mode) || first.St.st_size != own.St.st_size) return Result(TFileOpStatus::NoTwinLeft);

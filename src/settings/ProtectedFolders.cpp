@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "results/Trash.h"
+#include "diverse/PercentEncoding.h"
 #include "settings/SettingsStore.h"
 
 namespace {
