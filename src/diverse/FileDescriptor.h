@@ -2,6 +2,7 @@
 // An open file descriptor that closes itself.
 
 #include <cerrno>
+#include <string_view>
 #include <unistd.h>
 
 class TFd {
@@ -37,3 +38,17 @@ class TFd {
  private:
   int Fd_ = -1;
 };
+
+// Writes all of bytes to fd, again after a short write or a signal: 0, or
+// the errno of the write that failed.
+inline int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(size_t(n));
+  }
+  return 0;
+}

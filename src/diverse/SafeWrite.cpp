@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "diverse/FileDescriptor.h"
+#include "diverse/PathParts.h"
 
 namespace {
 
@@ -20,16 +21,6 @@ TSafeWriteResult Fail(TSafeWriteResult& result, TSafeWriteFault fault, int error
   result.Fault = fault;
   result.Errno = error;
   return result;
-}
-
-std::string_view FolderOf(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
-}
-
-std::string_view NameOf(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // The text of the link name in dir; false with errno set when it cannot be read.
@@ -57,17 +48,6 @@ int OpenTemporary(int dir, mode_t mode, std::string& name) {
   return -1;
 }
 
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(size_t(n));
-  }
-  return 0;
-}
 
 bool SameEntry(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);

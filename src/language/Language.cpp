@@ -1,5 +1,8 @@
 #include "language/Language.h"
 
+#include "diverse/FileDescriptor.h"
+#include "diverse/PathParts.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
@@ -30,27 +33,13 @@ std::string_view Trim(std::string_view s) {
   throw std::runtime_error("Cannot read the language file '" + fileName + "': " + why);
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The whole file in one string. O_NONBLOCK so that a FIFO or device named
 // like a language file cannot hang the open; such files are refused.
 std::string ReadWholeFile(const std::string& fileName) {
-  Fd fd(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) ReadFailed(fileName, std::strerror(errno));
+  TFd fd(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.Get() < 0) ReadFailed(fileName, std::strerror(errno));
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) ReadFailed(fileName, std::strerror(errno));
+  if (::fstat(fd.Get(), &st) != 0) ReadFailed(fileName, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) ReadFailed(fileName, "not a regular file");
 
   // One byte past the limit tells a file that is too large.
@@ -59,7 +48,7 @@ std::string ReadWholeFile(const std::string& fileName) {
   if (st.st_size > 0) content.reserve(std::min(static_cast<size_t>(st.st_size), kMost));
   char buffer[1 << 16];
   while (content.size() < kMost) {
-    const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, kMost - content.size()));
+    const ssize_t n = ::read(fd.Get(), buffer, std::min(sizeof buffer, kMost - content.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       ReadFailed(fileName, std::strerror(errno));
@@ -97,11 +86,6 @@ std::string ExecutableFolder() {
     if (slash != std::string::npos) return slash == 0 ? std::string("/") : exe.substr(0, slash);
   }
   return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-}
-
-std::string WithSlash(std::string path) {
-  if (path.empty() || path.back() != '/') path += '/';
-  return path;
 }
 
 }  // namespace

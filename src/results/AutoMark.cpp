@@ -34,7 +34,7 @@ std::vector<TResultFile*> FilesInFolder(const TCommandList& commands, std::strin
     const size_t first = files.size();
     bool copyKept = false;
     for (const auto& file : model.GroupAt(g)->Files) {
-      const std::string_view own = FolderPart(file->Path);
+      const std::string_view own = FolderOf(file->Path);
       const bool inFolder = withSubfolders ? own.starts_with(wanted) : own == wanted;
       if (inFolder && !file->Marked && !file->Protected) {
         files.push_back(file.get());
@@ -53,7 +53,7 @@ bool InFolder(std::string_view path, std::string_view folder, bool withSubfolder
   if (folder.empty()) return false;
   std::string wanted(folder);
   if (wanted.back() != '/') wanted.push_back('/');
-  const std::string_view own = FolderPart(path);
+  const std::string_view own = FolderOf(path);
   return withSubfolders ? own.starts_with(wanted) : own == wanted;
 }
 

@@ -181,31 +181,6 @@ QString DisplayLine(const TCommand& command) {
   return line;
 }
 
-void ParseCommand(std::string_view line, RCommand& r) {
-  r = {};
-  size_t colon = line.find(':');
-  if (colon == std::string_view::npos) colon = line.size();
-  r.Command = std::string(line.substr(0, colon));
-  size_t start = std::min(colon + 2, line.size());
-  size_t arrow = line.find("->", start);
-  if (arrow == std::string_view::npos) {
-    r.Source = std::string(line.substr(start));
-  } else {
-    r.Source = std::string(line.substr(start, arrow - start));
-    r.Target = std::string(line.substr(arrow + 2));
-  }
-  for (char& c : r.Command) c = char(std::tolower(static_cast<unsigned char>(c)));
-}
-
-std::string CommandPath(std::string_view line) {
-  if (line.substr(0, kCanNot.size()) == kCanNot) line.remove_prefix(kCanNot.size());
-  size_t sep = line.find(": ");
-  if (sep == std::string_view::npos) return {};
-  size_t start = sep + 2;
-  size_t arrow = line.find("->", start);
-  return std::string(line.substr(start, arrow == std::string_view::npos ? std::string_view::npos : arrow - start));
-}
-
 const char* RefusalKey(TAddRefusal refusal) {
   switch (refusal) {
     case TAddRefusal::None: return "";
@@ -257,15 +232,6 @@ int TCommandList::Find(const TResultFile* file) const {
   if (it == Index_.end()) return -1;
   for (int row = 0, n = Count(); row < n; ++row)
     if (Items_[Physical(row)].get() == it->second) return row;
-  return -1;
-}
-
-int TCommandList::FindPath(std::string_view path) const {
-  if (path.empty()) return -1;
-  if (const TResultFile* file = Model_.FindResultNode(path)) return Find(file);
-  // A command whose file has left the result: compare the paths themselves.
-  for (int row = 0, n = Count(); row < n; ++row)
-    if (At(row).Source == path) return row;
   return -1;
 }
 

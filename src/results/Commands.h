@@ -40,19 +40,6 @@ std::string CommandLine(const TCommand& command);
 // it, so an odd name looks the same in both and never like another name.
 QString DisplayLine(const TCommand& command);
 
-// A command line split up; Command is the word in lower case.
-struct RCommand {
-  std::string Command;
-  std::string Source;
-  std::string Target;
-};
-// Splits a line without the "can not " prefix at its first ": " and its
-// first "->". A path holding "->" cannot be told apart here; the records
-// of TCommandList never need this.
-void ParseCommand(std::string_view line, RCommand& r);
-// The path inside a line, with or without the "can not " prefix.
-std::string CommandPath(std::string_view line);
-
 // Why a command cannot be added for the selected file; RefusalKey gives
 // the language key of the message the window shows.
 // Protected: the file lies in a protected folder and the command would
@@ -99,9 +86,6 @@ class TCommandList {
 
   // Row of the command of file, or -1.
   int Find(const TResultFile* file) const;
-  // Row of the command whose path equals path byte for byte, or -1.
-  int FindPath(std::string_view path) const;
-  bool HasCommand(const TResultFile* file) const { return Index_.count(file) != 0; }
   // The command of file, or nullptr; constant time.
   const TCommand* CommandOf(const TResultFile* file) const {
     auto it = Index_.find(file);

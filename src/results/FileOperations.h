@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "diverse/PathParts.h"
 #include "results/Trash.h"
 #include "search/FileItem.h"
 
@@ -49,10 +50,6 @@ struct TFileOpResult {
   bool Ok() const { return Status == TFileOpStatus::Done; }
 };
 
-// Folder part of a path, up to and including its last '/' ("" when none).
-std::string_view FolderPart(std::string_view path);
-// Name part of a path, after its last '/'.
-std::string_view NamePart(std::string_view path);
 // Where a move or copy puts source: the folder joined with the source's
 // name, with one '/' between them unless the folder ends with one.
 std::string DestinationPath(std::string_view source, std::string_view folder);

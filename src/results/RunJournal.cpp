@@ -10,6 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "diverse/FileDescriptor.h"
+#include "diverse/MakeFolders.h"
+#include "diverse/PercentEncoding.h"
+
 namespace {
 
 constexpr const char* kHeader = "quillmere-journal 1";
@@ -42,32 +46,6 @@ bool FromField(const std::string& field, std::string& bytes) {
   return !field.empty() && field[0] == ':' && PercentDecode(std::string_view(field).substr(1), bytes);
 }
 
-int MakeFolders(const std::string& folder) {
-  if (folder.empty()) return 0;
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  const size_t slash = folder.find_last_of('/', folder.size() - 2);
-  if (slash != std::string::npos && slash > 0) {
-    if (int e = MakeFolders(folder.substr(0, slash))) return e;
-  }
-  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
-}
-
-int WriteAllTo(int fd, const std::string& text) {
-  const char* data = text.data();
-  size_t size = text.size();
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= size_t(n);
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::string JournalFileName() {
@@ -90,10 +68,10 @@ int TRunJournal::Start(const std::string& fileName) {
   // started leaves none that undo would take for this run's. Should the
   // name not go, the truncation below still empties it.
   ::unlink(fileName.c_str());
-  if (int e = MakeFolders(std::string(FolderPart(fileName)))) return e;
+  if (int e = MakeFolders(std::string(FolderOf(fileName)))) return e;
   TFd fd(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.Valid()) return errno;
-  if (int e = WriteAllTo(fd.Get(), std::string(kHeader) + "\n")) return e;
+  if (int e = WriteAll(fd.Get(), std::string(kHeader) + "\n")) return e;
   if (::fsync(fd.Get()) != 0) return errno;
   Fd_ = std::move(fd);
   return 0;
@@ -101,7 +79,7 @@ int TRunJournal::Start(const std::string& fileName) {
 
 int TRunJournal::Add(const TJournalEntry& entry) {
   if (!Fd_.Valid()) return EBADF;
-  if (int e = WriteAllTo(Fd_.Get(), JournalLine(entry) + "\n")) return e;
+  if (int e = WriteAll(Fd_.Get(), JournalLine(entry) + "\n")) return e;
   return ::fdatasync(Fd_.Get()) == 0 ? 0 : errno;
 }
 
@@ -164,8 +142,8 @@ std::string JournalEntryText(const TJournalEntry& e) {
   switch (e.Kind) {
     case TJournalKind::Trash:
     case TJournalKind::Delete: return "Delete: " + e.Source;
-    case TJournalKind::Move: return "Move: " + e.Source + "->" + std::string(FolderPart(e.Target));
-    case TJournalKind::Copy: return "Copy: " + e.Source + "->" + std::string(FolderPart(e.Target));
+    case TJournalKind::Move: return "Move: " + e.Source + "->" + std::string(FolderOf(e.Target));
+    case TJournalKind::Copy: return "Copy: " + e.Source + "->" + std::string(FolderOf(e.Target));
     case TJournalKind::Link: return "Link: " + e.Source + "->" + e.Target;
     case TJournalKind::Clone: return "Clone: " + e.Source + "->" + e.Target;
   }
@@ -180,7 +158,7 @@ TFileOpResult UndoEntry(const TJournalEntry& e) {
       TFileIdentity now;
       if (!ReadFileIdentity(e.Target, now)) return {TFileOpStatus::SourceMissing, ENOENT};
       if (!UnchangedSince(e.Identity, now)) return {TFileOpStatus::SourceChanged, 0};
-      return MoveResultFile(e.Target, now, std::string(FolderPart(e.Source)));
+      return MoveResultFile(e.Target, now, std::string(FolderOf(e.Source)));
     }
     case TJournalKind::Copy: return TrashOwnCopy(e.Target, e.Identity, e.Source);
     case TJournalKind::Link:

@@ -9,30 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "diverse/MakeFolders.h"
+#include "diverse/PathParts.h"
+
 namespace {
-
-std::string WithSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-
-// Parent of an absolute folder without a trailing '/' ("/" stays "/").
-std::string ParentOf(const std::string& folder) {
-  const size_t slash = folder.rfind('/');
-  return slash == 0 || slash == std::string::npos ? std::string("/") : folder.substr(0, slash);
-}
-
-// Creates folder and the missing folders above it, each 0700.
-int MakePath(const std::string& folder) {
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  if (errno != ENOENT) return errno;
-  if (folder != "/") {
-    if (int e = MakePath(ParentOf(folder))) return e;
-  }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-  return 0;
-}
 
 // The folder name in dir, created 0700 when missing; never a link. With
 // owner >= 0 it must belong to that user.
@@ -76,7 +56,7 @@ int OpenHomeTrash(const std::string& folder, dev_t dev, TTrashPlace& place) {
   if (home.empty()) return EXDEV;
   bool ok = false;
   if (DeviceOf(ExistingAncestor(home), &ok) != dev || !ok) return EXDEV;
-  if (int e = MakePath(home)) return e;
+  if (int e = MakeFolders(home)) return e;
   TFd trash(::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!trash.Valid()) return errno;
   if (int e = OpenParts(trash.Get(), home, dev, place)) return e;
@@ -148,13 +128,6 @@ int OpenTopTrash(const std::string& folder, dev_t dev, TTrashPlace& place) {
   return 0;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::string HomeTrashFolder() {
@@ -176,41 +149,6 @@ int OpenTrashFor(const std::string& folder, dev_t dev, TTrashPlace& place, bool 
   if (top == 0) return 0;
   place = TTrashPlace{};
   return top;
-}
-
-std::string PercentEncodePath(std::string_view bytes) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(bytes.size());
-  for (const char ch : bytes) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       std::string_view("/-_.!~*'()").find(char(c)) != std::string_view::npos;
-    if (plain) {
-      out += char(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-bool PercentDecode(std::string_view text, std::string& bytes) {
-  bytes.clear();
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      bytes += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return false;
-    const int hi = HexValue(text[i + 1]), lo = HexValue(text[i + 2]);
-    if (hi < 0 || lo < 0) return false;
-    bytes += char(hi * 16 + lo);
-    i += 2;
-  }
-  return true;
 }
 
 std::string TrashInfoText(std::string_view encodedPath, std::time_t deletedAt) {

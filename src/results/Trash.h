@@ -21,6 +21,7 @@
 #include <sys/types.h>
 
 #include "diverse/FileDescriptor.h"
+#include "diverse/PercentEncoding.h"
 
 // Where a trashed file went: the file in files/ and its info file.
 struct TTrashedFile {
@@ -50,12 +51,6 @@ std::string HomeTrashFolder();
 // Returns 0, or an errno: EXDEV when no trash can be had on that file
 // system.
 int OpenTrashFor(const std::string& folder, dev_t dev, TTrashPlace& place, bool home = true);
-
-// Percent-encoding of a path for the info file: every byte but letters,
-// digits, "/" and "-_.!~*'()" as %XX.
-std::string PercentEncodePath(std::string_view bytes);
-// The bytes back; false for a "%" not followed by two hex digits.
-bool PercentDecode(std::string_view text, std::string& bytes);
 
 // The content of an info file.
 std::string TrashInfoText(std::string_view encodedPath, std::time_t deletedAt);

@@ -1,9 +1,7 @@
 #pragma once
 // CRC-32 keys of file contents (step 2 of a search).
 //
-// The key of a file is the reflected CRC-32 register (polynomial 0xEDB88320,
-// start value 0xFFFFFFFF) after its last byte, with no final complement:
-// empty file 0xFFFFFFFF, "123456789" 0x340BC6D9.
+// The key of a file is its CRC-32 register (Crc32.h) after its last byte.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,33 +9,15 @@
 #include <string>
 #include <sys/types.h>
 
+#include "search/Crc32.h"
+#include "search/DiskKind.h"
 #include "search/FileItem.h"
+#include "search/FirstBlock.h"
 #include "search/SearchProgress.h"
 
-inline constexpr uint32_t kCrcStart = 0xFFFFFFFFu;
 // Files are read in blocks of this size, with one pump call per block.
 // (ComputeChecksums reads a block in 1 MiB slices to keep memory low.)
 inline constexpr size_t kReadBlockSize = 10485760;
-// The first read of every file; a file no longer than this is done with it.
-inline constexpr size_t kPrefixSize = 65536;
-
-// Fills the byte table used by UpdateCRC32. Cheap; called again it does
-// nothing. UpdateCRC32 calls it itself when needed.
-void MakeCRCTable();
-const uint32_t* CRCTable();
-
-// Register r updated over len bytes, one byte at a time through the table.
-// A null buffer or a length of 0 returns r unchanged.
-uint32_t UpdateCRC32(uint32_t r, const void* buf, size_t len);
-
-// The same result as UpdateCRC32, hardware accelerated.
-uint32_t UpdateCRC32Fast(uint32_t r, const void* buf, size_t len);
-
-// Key of the whole file, read in slices with one pump call per
-// kReadBlockSize bytes read (and timed ones between); -1 when the file is not a regular file, cannot be opened
-// or a read fails. Symbolic links are not followed. EMyStop from the pump
-// passes through (the file is closed).
-int64_t FileCRC(const std::string& fullName, TSearchProgress& progress);
 
 // Gives every item its key. The bar's maximum is the number of items on
 // entry; its position counts the items whose key is final. Items that are
@@ -71,31 +51,6 @@ int64_t FileCRC(const std::string& fullName, TSearchProgress& progress);
 // ahead by ReadSmallFile while the walk went on) counts as read: it is not
 // opened again, and it still costs one pump call.
 void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads = 0);
-
-class TFolderCache;
-// The first read of ComputeChecksums for a file of 1 to kPrefixSize bytes,
-// done ahead: item.Checksum becomes its key, or kChecksumUnreadable when
-// it is no longer the file the scan saw. As in ComputeChecksums, a file
-// opened gets its Identity from the status it had then. A file that cannot
-// be opened or read stays unread (kChecksumNotComputed) and the errno is
-// returned; 0 otherwise. Other sizes are left alone. buf holds
-// kPrefixSize + 1 bytes. Any thread.
-int ReadSmallFile(TFileItem& item, TFolderCache& folders, char* buf);
-// For a file that could not be opened as the one the walk saw (openError:
-// the errno of the attempt): 0 when it is gone or no longer that file (a
-// change, nothing to tell), else the error that makes it unreadable.
-int UnreadableError(const TFileItem& item, int openError);
-// Whether ReadSmallFile has read item.
-inline bool IsReadEarly(const TFileItem& item) {
-  return item.Size > 0 && item.Size <= int64_t(kPrefixSize) && item.Checksum != kChecksumNotComputed;
-}
-int DefaultReadThreads();
-// Whether device is on a spinning disk (false when unknown), and how many
-// threads read first blocks on it: few on a spinning disk, where more
-// requests mean more seeks; elsewhere enough to keep a solid-state disk's
-// queue full (32, or four a core on more than eight cores).
-bool IsRotational(dev_t device);
-int ReadThreadsFor(dev_t device);
 
 // Test seam: every content read of the engine goes through this function
 // (pread semantics). nullptr restores pread.

@@ -685,11 +685,6 @@ void TFolderScan::ScanFolder(const std::string& folder) {
 
 void SetSmallFileReadsForTesting(bool on) { gSmallFileReads = on; }
 
-void ScanFolder(const std::string& folder, int64_t minSize, TFileList& list,
-                TSearchProgress& progress, const TScanFilter& filter) {
-  TFolderScan(minSize, filter, list, progress).ScanFolder(folder);
-}
-
 void ScanPaths(const std::vector<std::string>& folders, int64_t minSize, TFileList& list,
                TSearchProgress& progress, const TScanFilter& filter) {
   progress.SetRange(100);

@@ -73,10 +73,6 @@ class TFolderScan {
 // (SmallFileReads.h); on by default where there are two cores or more.
 void SetSmallFileReadsForTesting(bool on);
 
-// One folder on its own.
-void ScanFolder(const std::string& folder, int64_t minSize, TFileList& list,
-                TSearchProgress& progress, const TScanFilter& filter = {});
-
 // Bar 0..100; every folder in order (each ending with '/'); bar at its
 // maximum at the end.
 void ScanPaths(const std::vector<std::string>& folders, int64_t minSize, TFileList& list,

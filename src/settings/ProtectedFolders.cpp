@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "results/Trash.h"
+#include "diverse/PercentEncoding.h"
 #include "settings/SettingsStore.h"
 
 namespace {

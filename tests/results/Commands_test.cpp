@@ -14,9 +14,46 @@
 
 #include "results/Commands.h"
 #include "search/SearchProgress.h"
+#include "support/CommandRows.h"
 #include "support/TestFiles.h"
 
 namespace {
+
+// A command line split up at its first ": " and its first "->", without
+// the "can not " prefix; Command is the word in lower case. A path holding
+// "->" cannot be told apart here.
+struct RCommand {
+  std::string Command;
+  std::string Source;
+  std::string Target;
+};
+
+void ParseCommand(std::string_view line, RCommand& r) {
+  r = {};
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) colon = line.size();
+  r.Command = std::string(line.substr(0, colon));
+  size_t start = std::min(colon + 2, line.size());
+  size_t arrow = line.find("->", start);
+  if (arrow == std::string_view::npos) {
+    r.Source = std::string(line.substr(start));
+  } else {
+    r.Source = std::string(line.substr(start, arrow - start));
+    r.Target = std::string(line.substr(arrow + 2));
+  }
+  for (char& c : r.Command) c = char(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// The path inside a line, with or without the "can not " prefix.
+std::string CommandPath(std::string_view line) {
+  constexpr std::string_view kCanNot = "can not ";
+  if (line.substr(0, kCanNot.size()) == kCanNot) line.remove_prefix(kCanNot.size());
+  size_t sep = line.find(": ");
+  if (sep == std::string_view::npos) return {};
+  size_t start = sep + 2;
+  size_t arrow = line.find("->", start);
+  return std::string(line.substr(start, arrow == std::string_view::npos ? std::string_view::npos : arrow - start));
+}
 
 
 
@@ -161,9 +198,9 @@ TEST_F(Commands, MarksFollowTheList) {
                                                "Move: " + Root + "a.txt->" + Target}));
 
   // Finding by path is exact: a.txt is not a.txt.bak.
-  EXPECT_EQ(List.FindPath(Root + "a.txt"), 1);
-  EXPECT_EQ(List.FindPath(Root + "A.TXT"), -1);
-  EXPECT_EQ(List.FindPath(""), -1);
+  EXPECT_EQ(FindPath(List, Root + "a.txt"), 1);
+  EXPECT_EQ(FindPath(List, Root + "A.TXT"), -1);
+  EXPECT_EQ(FindPath(List, ""), -1);
   EXPECT_EQ(List.Find(File("c")), -1);
 
   List.Remove(0);
@@ -196,7 +233,7 @@ TEST_F(Commands, RemovalsKeepOrderAndIndex) {
     ASSERT_EQ(Lines(), expected);
     for (int row : {0, List.Count() / 2, List.Count() - 1})
       if (row >= 0) {
-        EXPECT_EQ(List.FindPath(List.At(row).Source), row);
+        EXPECT_EQ(FindPath(List, List.At(row).Source), row);
       }
   };
   // Runs of removals at one place, jumps back and forth, the end.
@@ -466,9 +503,9 @@ TEST_F(Commands, OddNamesEndToEnd) {
   List.Add(File(odd[2]), TCommandKind::Copy, target);
   List.Add(File(odd[3]), TCommandKind::Delete);
   EXPECT_EQ(List.Line(0), "Move: " + Root + "x->y->" + target);
-  EXPECT_EQ(List.FindPath(Root + "x->y"), 0);
-  EXPECT_EQ(List.FindPath(Root + "x"), -1);
-  EXPECT_EQ(List.FindPath(Root + "new\nline"), 2);
+  EXPECT_EQ(FindPath(List, Root + "x->y"), 0);
+  EXPECT_EQ(FindPath(List, Root + "x"), -1);
+  EXPECT_EQ(FindPath(List, Root + "new\nline"), 2);
   EXPECT_FALSE(List.DisplayLine(2).contains(QChar('\n')));
 
   TRunSummary s = RunCommands(List, Progress, {});

@@ -82,8 +82,8 @@ TEST(FileOpPaths, FolderNameAndDestination) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(FolderPart(c.path), c.folder);
-    EXPECT_EQ(NamePart(c.path), c.name);
+    EXPECT_EQ(FolderOf(c.path), c.folder);
+    EXPECT_EQ(NameOf(c.path), c.name);
     EXPECT_EQ(DestinationPath(c.path, c.target), c.destination);
   }
 }

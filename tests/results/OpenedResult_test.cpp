@@ -15,6 +15,7 @@
 #include "results/ResultFile.h"
 #include "results/SameContent.h"
 #include "search/SearchProgress.h"
+#include "support/CommandRows.h"
 #include "support/QuietProgress.h"
 #include "support/TestFiles.h"
 
@@ -110,7 +111,7 @@ class OpenedResult : public ::testing::Test {
     }
   }
   TFileOpStatus StatusOf(const std::string& relative) const {
-    const int row = List.FindPath(Root + relative);
+    const int row = FindPath(List, Root + relative);
     return row < 0 ? TFileOpStatus::Done : List.At(row).LastResult.Status;
   }
 
@@ -163,7 +164,7 @@ TEST_F(OpenedResult, DifferentContentInOneGroupIsNeverTakenAway) {
       EXPECT_EQ(int(StatusOf(name)), int(TFileOpStatus::ContentDiffers)) << name;
       EXPECT_EQ(ReadAll(Root + name), before.at(Root + name)) << name;
     }
-    for (const std::string& name : c.Gone) EXPECT_EQ(List.FindPath(Root + name), -1) << name;
+    for (const std::string& name : c.Gone) EXPECT_EQ(FindPath(List, Root + name), -1) << name;
     EXPECT_EQ(List.Count(), int(c.Refused.size()));
   }
 }

@@ -5,10 +5,52 @@
 #include <sys/un.h>
 
 #include "search/Checksum.h"
+#include "search/FileAccess.h"
 #include "search/Scan.h"
 #include "SearchTestSupport.h"
 
 namespace {
+
+// Key of a whole file read alone, in 1 MiB slices with one pump call per
+// kReadBlockSize bytes read (and timed ones between); -1 when the file is
+// not a regular file, cannot be opened or a read fails. Symbolic links are
+// not followed. EMyStop from the pump passes through (the file is closed).
+// The reference the checksum step's keys are held to.
+constexpr size_t kReadSliceSize = 1048576;
+static_assert(kReadBlockSize % kReadSliceSize == 0);
+
+bool CrcToEnd(int fd, char* slice, uint32_t& r, off_t& offset, TPumpTimer& timer) {
+  size_t unpumped = 0;
+  for (;;) {
+    const ssize_t got = ReadAt(fd, slice, kReadSliceSize, offset);
+    if (got < 0) return false;
+    r = UpdateCRC32Fast(r, slice, size_t(got));
+    offset += got;
+    unpumped += size_t(got);
+    const bool end = size_t(got) < kReadSliceSize;
+    if (unpumped > 0 && (unpumped >= kReadBlockSize || end)) {
+      unpumped = 0;
+      timer.Pump();
+    } else {
+      timer.Tick();
+    }
+    if (end) return true;
+  }
+}
+
+int64_t FileCRC(const std::string& fullName, TSearchProgress& progress) {
+  struct stat st;
+  if (::lstat(fullName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kChecksumUnreadable;
+  TFileIdentity expected = IdentityOf(st);
+  TFd fd = OpenRegularFile(AT_FDCWD, fullName.c_str(), &expected, st);
+  if (!fd.Valid()) return kChecksumUnreadable;
+  const std::unique_ptr<char[]> slice(new char[kReadSliceSize]);
+  TPumpTimer timer(progress);
+  uint32_t r = kCrcStart;
+  off_t offset = 0;
+  if (!CrcToEnd(fd.Get(), slice.get(), r, offset, timer)) return kChecksumUnreadable;
+  return int64_t(r);
+}
 
 // These tests change files between the walk and step 2 and count what step
 // 2 reads: their walks read nothing ahead.

@@ -169,6 +169,22 @@ inline std::string ForgeCrc(uint32_t r, uint32_t target) {
   return out;
 }
 
+// One folder on its own.
+inline void ScanFolder(const std::string& folder, int64_t minSize, TFileList& list, TSearchProgress& progress,
+                       const TScanFilter& filter = {}) {
+  TFolderScan(minSize, filter, list, progress).ScanFolder(folder);
+}
+
+// The register updated one byte at a time through the table: the plain
+// form that the engine's UpdateCRC32Fast must agree with.
+inline uint32_t UpdateCRC32(uint32_t r, const void* buf, size_t len) {
+  if (!buf || len == 0) return r;
+  const uint32_t* entry = CRCTable();
+  const unsigned char* p = static_cast<const unsigned char*>(buf);
+  for (size_t i = 0; i < len; ++i) r = (r >> 8) ^ entry[(r ^ p[i]) & 0xFF];
+  return r;
+}
+
 inline uint32_t Crc(const std::string& s, uint32_t r = kCrcStart) {
   return UpdateCRC32(r, s.data(), s.size());
 }

@@ -1,0 +1,14 @@
+#pragma once
+// Parts of a path, as bytes.
+
+#include <string>
+#include <string_view>
+
+// Folder part of a path, up to and including its last '/' ("" when none).
+std::string_view FolderOf(std::string_view path);
+// Name part of a path, after its last '/'.
+std::string_view NameOf(std::string_view path);
+// Parent of an absolute folder without a trailing '/' ("/" stays "/").
+std::string ParentOf(const std::string& folder);
+// The folder with one '/' at its end ("" becomes "/").
+std::string WithSlash(std::string folder);
