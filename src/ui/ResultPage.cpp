@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QFile>
 #include <QComboBox>
 #include <QMenu>
@@ -15,7 +14,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -38,69 +36,10 @@
 #include "results/widgets/CommandListModel.h"
 #include "results/widgets/FilterResult.h"
 #include "results/widgets/ResultTreeModel.h"
+#include "results/widgets/ResultTreeView.h"
 #include "ui/Desktop.h"
 #include "ui/PreviewPane.h"
 #include "ui/ProgressStrip.h"
-
-namespace {
-// Rows the result tree asks room for, so a window of its natural size
-// shows this many without scrolling.
-constexpr int kResultRowsShown = 25;
-
-// The result tree: as high as kResultRowsShown rows of its font need.
-class TResultTreeView : public QTreeView {
- public:
-  using QTreeView::QTreeView;
-  // A context menu asked for at a point of the viewport, or by keyboard.
-  std::function<void(const QPoint& pos, bool byKeyboard)> ContextMenu;
-
-  // The path column takes the room the figure columns leave, but no less
-  // than kLeastPathChars: then it keeps that and the view scrolls sideways.
-  void KeepPathRoom() {
-    QHeaderView* h = header();
-    if (h->count() == 0) return;
-    const int least = TResultPage::kLeastPathChars * fontMetrics().averageCharWidth();
-    int figures = 0;
-    for (int column = 1; column < h->count(); ++column)
-      if (!h->isSectionHidden(column)) figures += h->sectionSize(column);
-    const bool roomy = viewport()->width() - figures >= least;
-    const auto mode = roomy ? QHeaderView::Stretch : QHeaderView::Interactive;
-    if (h->sectionResizeMode(0) != mode) h->setSectionResizeMode(0, mode);
-    if (!roomy && h->sectionSize(0) < least) h->resizeSection(0, least);
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QTreeView::resizeEvent(event);
-    KeepPathRoom();
-  }
-
-  void contextMenuEvent(QContextMenuEvent* event) override {
-    if (!ContextMenu) return;
-    const bool byKeyboard = event->reason() == QContextMenuEvent::Keyboard;
-    ContextMenu(byKeyboard ? QPoint() : event->pos(), byKeyboard);
-    event->accept();
-  }
-
- public:
-  QSize sizeHint() const override {
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.text = QStringLiteral("Xg");
-    option.features |= QStyleOptionViewItem::HasDisplay;
-    const int row = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
-    QSize hint = QTreeView::sizeHint();
-    hint.setHeight(row * kResultRowsShown + 2 * frameWidth() +
-                   horizontalScrollBar()->sizeHint().height());
-    // Room for the figure columns and a path of some 60 characters.
-    int figures = 0;
-    for (int column = 1; column < header()->count(); ++column) figures += header()->sectionSize(column);
-    hint.setWidth(std::max(hint.width(), figures + 60 * fontMetrics().averageCharWidth() +
-                                             indentation() * 2 + 2 * frameWidth()));
-    return hint;
-  }
-};
-}  // namespace
 
 TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
     : QWidget(parent), S_(services) {
@@ -137,25 +76,9 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   splResultPreview->setChildrenCollapsible(false);
   trvResult = Make<TResultTreeView>(splResultPreview, "trvResult");
   lblResult->setBuddy(trvResult);
-  trvResult->setIndentation(19);
-  trvResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  trvResult->setUniformRowHeights(true);
-  trvResult->setTextElideMode(Qt::ElideMiddle);
-  trvResult->setSelectionMode(QAbstractItemView::ExtendedSelection);  // a path's name stays in view
   ResultView_ = new TResultTreeModel(Result_, this);
-  trvResult->setModel(ResultView_);
+  trvResult->SetResultModel(ResultView_);
   QHeaderView* header = trvResult->header();
-  header->setStretchLastSection(false);
-  header->setSectionResizeMode(TResultTreeModel::PathColumn, QHeaderView::Stretch);
-  connect(header, &QHeaderView::sectionResized, this, [this](int column) {
-    if (column != TResultTreeModel::PathColumn) static_cast<TResultTreeView*>(trvResult)->KeepPathRoom();
-  });
-  header->setSectionsClickable(true);
-  header->setSortIndicatorShown(true);
-  header->setSortIndicator(TResultTreeModel::PathColumn, Qt::DescendingOrder);
-  // A run that empties many groups prunes them as one reset, which would
-  // fold every remaining group.
-  connect(ResultView_, &QAbstractItemModel::modelReset, trvResult, &QTreeView::expandAll);
   pnlResultPreview = new TPreviewPane(S_, splResultPreview);
   splResultPreview->addWidget(trvResult);
   splResultPreview->addWidget(pnlResultPreview);
@@ -291,7 +214,7 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
 
   // The tree's context menu: the file's own entries, then the page's
   // commands as its buttons give them.
-  static_cast<TResultTreeView*>(trvResult)->ContextMenu = [this](const QPoint& pos, bool byKeyboard) {
+  trvResult->ContextMenu = [this](const QPoint& pos, bool byKeyboard) {
     Guarded(S_, [&] { trvResultContextMenu(pos, byKeyboard); })();
   };
   mnuResult = Make<QMenu>(this, "mnuResult");
@@ -379,7 +302,11 @@ void TResultPage::ApplyLanguage() {
   ResultView_->SetHeaders({S_.GetText("ColumnPath"), S_.GetText("ColumnFiles"),
                            S_.GetText("ColumnWasted"), S_.GetText("ColumnSize"),
                            S_.GetText("ColumnModified")});
-  if (!ColumnsFitted_) FitColumns();
+  // Once, before any widths the user chose are restored.
+  if (!ColumnsFitted_) {
+    ColumnsFitted_ = true;
+    trvResult->FitColumns();
+  }
   Panel1->Step->setText(S_.GetText("ResultStep0"));
   AlignButtonColumns();
 }
@@ -603,16 +530,6 @@ bool TResultPage::eventFilter(QObject* watched, QEvent* event) {
   };
   const QEvent::Type type = event->type();
   if (watched == trvResult) {
-    // Shift+F10 opens the context menu, as the Menu key does.
-    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F10 &&
-        static_cast<QKeyEvent*>(event)->modifiers() == Qt::ShiftModifier) {
-      try {
-        trvResultContextMenu({}, true);
-      } catch (const std::exception& e) {
-        S_.ReportFailure(e);
-      }
-      return true;
-    }
     if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
       if (ResultControlsEnabled_) guarded(&TResultPage::trvResultDblClick);
       return true;
@@ -795,33 +712,9 @@ void TResultPage::RestoreViewState(const QString& state) {
   if (colon < 0) return;
   bool isNumber = false;
   const int order = state.left(colon).toInt(&isNumber);
-  trvResult->header()->restoreState(QByteArray::fromBase64(state.mid(colon + 1).toLatin1()));
-  // The first column always takes the room left.
-  trvResult->header()->setSectionResizeMode(TResultTreeModel::PathColumn, QHeaderView::Stretch);
-  static_cast<TResultTreeView*>(trvResult)->KeepPathRoom();
+  trvResult->RestoreHeader(QByteArray::fromBase64(state.mid(colon + 1).toLatin1()));
   if (isNumber && order >= 0 && order < cmbResultSort->count()) cmbResultSort->setCurrentIndex(order);
   ApplyGroupOrder();
-}
-
-// The figure columns as wide as their title or a large figure needs, so
-// the path column gets the rest; once, before any widths the user chose
-// are restored.
-void TResultPage::FitColumns() {
-  ColumnsFitted_ = true;
-  QHeaderView* header = trvResult->header();
-  const QFontMetrics metrics = trvResult->fontMetrics();
-  // Room for the header's margins and its sort arrow.
-  const int margin = 4 * header->style()->pixelMetric(QStyle::PM_HeaderMargin) +
-                     header->style()->pixelMetric(QStyle::PM_HeaderMarkSize) + 2 * metrics.horizontalAdvance(' ');
-  const auto fit = [&](int column, const QString& sample) {
-    const int title = header->fontMetrics().horizontalAdvance(
-        ResultView_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
-    header->resizeSection(column, std::max(title, metrics.horizontalAdvance(sample)) + margin);
-  };
-  fit(TResultTreeModel::FilesColumn, "9999");
-  fit(TResultTreeModel::WastedColumn, "99 999 999 999");
-  fit(TResultTreeModel::SizeColumn, "99 999 999 999");
-  fit(TResultTreeModel::ModifiedColumn, "2000-00-00 00:00:00");
 }
 
 // The files of the selected lines, in the order the tree shows them. A

@@ -10,6 +10,7 @@
 #include "results/Commands.h"
 #include "results/ResultFile.h"
 #include "results/ResultModel.h"
+#include "results/widgets/ResultTreeView.h"
 #include "settings/SearchPaths.h"
 
 class QAction;
@@ -34,10 +35,6 @@ class TResultPage : public QWidget {
  public:
   TResultPage(TWindowServices& services, QWidget* parent = nullptr);
   ~TResultPage() override;
-
-  // The path column keeps room for this many average characters; in a
-  // narrower tree the figure columns scroll instead.
-  static constexpr int kLeastPathChars = 32;
 
   void ApplyLanguage();
   // Recounts the totals line; false (after reporting it) when the
@@ -124,7 +121,7 @@ class TResultPage : public QWidget {
   QSplitter* spl1;
   QLabel *lblResult, *lblResultTotalSize, *lblResultEdit;
   QPushButton* btnResultAutoSelect;
-  QTreeView* trvResult;
+  TResultTreeView* trvResult;
   QPushButton *btnResultDelete, *btnResultRemove, *btnResultCopy, *btnResultSaveAs;
   QPushButton *btnResultSaveResult, *btnResultOpenResult;
   QLabel *lblResultFilter, *lblResultSort;
@@ -152,7 +149,6 @@ class TResultPage : public QWidget {
   void AlignButtonColumns();
   void AddCommands(const std::vector<TResultFile*>& files, TCommandKind kind);
   void FollowTreeSelection();
-  void FitColumns();
 
   TWindowServices& S_;
   TResultModel Result_;

@@ -18,6 +18,7 @@
 #include <QTabWidget>
 
 #include "diverse/Diverse.h"
+#include "results/widgets/ResultTreeView.h"
 #include "ui/About.h"
 #include "ui/ProgressStrip.h"
 #include "ui/ResultPage.h"
@@ -210,7 +211,7 @@ TEST_P(WindowLayoutTest, TheSmallestWindowStillFitsEveryText) {
   w.pgcMain->setCurrentWidget(w.tbsResult);
   Settle();
   QHeaderView* header = w.trvResult->header();
-  const int least = TResultPage::kLeastPathChars * w.trvResult->fontMetrics().averageCharWidth();
+  const int least = TResultTreeView::kLeastPathChars * w.trvResult->fontMetrics().averageCharWidth();
   EXPECT_GE(header->sectionSize(TResultTreeModel::PathColumn), least);
   EXPECT_GT(w.trvResult->horizontalScrollBar()->maximum(), 0);
   // Made large again, the path column takes all the room left.
