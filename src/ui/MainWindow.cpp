@@ -81,9 +81,7 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
   NameControls();
 
   Params->CaptionChanged = [this](const QString& fileName) { SetCaption(fileName); };
-  ResultPage->SearchFolders = [this]() -> const TSearchPathList& {
-    return lbxPathFind->Paths();
-  };
+  ResultPage->SearchFolders = [this] { return lbxPathFind->Paths().Items(); };
   Settings->LanguagePicked = [this](int index) { cmbLanguageChange(index); };
   Search->RunningChanged = [this](bool running) {
     btnResultRun->setEnabled(!running);

@@ -13,7 +13,7 @@
 #include "diverse/widgets/WindowServices.h"
 #include "results/SelectionCommands.h"
 #include "results/widgets/CommandListModel.h"
-#include "results/widgets/FilterResult.h"
+#include "results/widgets/MarkingDialog.h"
 #include "results/widgets/ResultTreeModel.h"
 
 TResultFile* TResultPage::SelectedFile() const {
@@ -229,9 +229,8 @@ void TResultPage::btnResultAutoSelectClick() {
     S_.ShowInformation(S_.GetText("mesNotResult"));
     return;
   }
-  static const TSearchPathList kNoFolders;
-  TfrmFilterResult dialog(S_, Commands_, SearchFolders ? SearchFolders() : kNoFolders,
-                          [this] { AfterBatchMarking(); }, this);
+  TMarkingDialog dialog(S_, Commands_, SearchFolders ? SearchFolders() : std::vector<std::string>(),
+                        [this] { AfterBatchMarking(); }, this);
   dialog.exec();
 }
 

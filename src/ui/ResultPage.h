@@ -13,7 +13,6 @@
 #include "results/ResultFile.h"
 #include "results/ResultModel.h"
 #include "results/widgets/ResultTreeView.h"
-#include "settings/SearchPaths.h"
 #include "ui/ResultFileActions.h"
 #include "ui/ResultMenu.h"
 
@@ -108,8 +107,9 @@ class TResultPage : public QWidget {
 
   TResultModel& Result() { return Result_; }
   TCommandList& Commands() { return Commands_; }
-  // The search folders the marking dialog offers (set by the window).
-  std::function<const TSearchPathList&()> SearchFolders;
+  // The search folders the marking dialog offers, as bytes (set by the
+  // window).
+  std::function<std::vector<std::string>()> SearchFolders;
 
   // Controls, named as the window's layout names them.
   QWidget *pnlResult, *pnlResultCommand;

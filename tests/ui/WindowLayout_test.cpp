@@ -173,7 +173,7 @@ class WindowLayoutTest : public ResultWindowTest, public ::testing::WithParamInt
   }
 
   void ExpectDialogsFit(TfrmMain& w) {
-    WithMarkingDialog([&](TfrmFilterResult& d) {
+    WithMarkingDialog([&](TMarkingDialog& d) {
       Settle();
       EXPECT_EQ(ClippedIn(&d), QStringList()) << "marking dialog";
     });

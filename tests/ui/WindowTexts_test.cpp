@@ -214,7 +214,7 @@ TEST_F(WindowTextsTest, EveryButtonHasItsOwnShortcutLetterInBothLanguages) {
       EXPECT_EQ(Clashes(use), QStringList());
       EXPECT_EQ(without, QStringList());
     }
-    WithMarkingDialog([&](TfrmFilterResult& d) {
+    WithMarkingDialog([&](TMarkingDialog& d) {
       TShortcutUse use{"marking dialog", {}};
       QStringList without;
       CollectShortcuts(&d, use, without);
@@ -276,7 +276,7 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
                          "cbxDeletePermanently", "cbxAskBeforeRun", "lbxProtected", "btnProtectedAdd",
                          "btnProtectedRemove", "edtExclude", "btnExcludeAdd", "lbxExclude",
                          "btnExcludeDel"}));
-  WithMarkingDialog([&](TfrmFilterResult& d) {
+  WithMarkingDialog([&](TMarkingDialog& d) {
     EXPECT_EQ(TabChain(&d), (QStringList{"rbtAllWithoutOne", "rbtAllDir", "edtDir", "btnDirSel",
                                          "btnDirMenu", "cbxSubDir", "rbtKeepDir", "rbtKeepNewest",
                                          "rbtKeepOldest", "rbtKeepShortest", "rbtKeepPreferred",
