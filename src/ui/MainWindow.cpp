@@ -128,7 +128,7 @@ void TfrmMain::NameControls() {
   btnParamSaveAs = p.btnParamSaveAs;
   btnAbout = p.btnAbout;
   btnHelp = p.btnHelp;
-  Bevel1 = p.pnlStep->Bevel;
+  bvlFind = p.pnlStep->Bevel;
   lblStep = p.pnlStep->Step;
   lblPercent = p.pnlStep->Percent;
   pbrFind = p.pnlStep->Bar;
@@ -139,15 +139,15 @@ void TfrmMain::NameControls() {
   TResultPage& r = *ResultPage;
   pnlResult = r.pnlResult;
   pnlResultCommand = r.pnlResultCommand;
-  Panel1 = r.Panel1;
-  spl1 = r.spl1;
+  pnlRun = r.pnlRun;
+  splResultCommands = r.splResultCommands;
   lblResult = r.lblResult;
   lblResultTotalSize = r.lblResultTotalSize;
   lblResultEdit = r.lblResultEdit;
   btnResultAutoSelect = r.btnResultAutoSelect;
   trvResult = r.trvResult;
   btnResultDelete = r.btnResultDelete;
-  btnResultRemove = r.btnResultRemove;
+  btnResultMove = r.btnResultMove;
   btnResultCopy = r.btnResultCopy;
   btnResultSaveAs = r.btnResultSaveAs;
   btnResultSaveResult = r.btnResultSaveResult;
@@ -155,13 +155,13 @@ void TfrmMain::NameControls() {
   lbxResultEdit = r.lbxResultEdit;
   btnResultCancel = r.btnResultCancel;
   btnResultCancelAll = r.btnResultCancelAll;
-  Bevel2 = r.Panel1->Bevel;
-  lblResultStep = r.Panel1->Step;
-  lblResultPercent = r.Panel1->Percent;
-  pbrResult = r.Panel1->Bar;
-  btnResultStop = r.Panel1->Stop;
-  btnResultPause = r.Panel1->Pause;
-  btnResultRun = r.Panel1->Start;
+  bvlRun = r.pnlRun->Bevel;
+  lblResultStep = r.pnlRun->Step;
+  lblResultPercent = r.pnlRun->Percent;
+  pbrResult = r.pnlRun->Bar;
+  btnResultStop = r.pnlRun->Stop;
+  btnResultPause = r.pnlRun->Pause;
+  btnResultRun = r.pnlRun->Start;
 
   TSettingsPage& s = *Settings;
   lblLanguage = s.lblLanguage;
@@ -373,7 +373,7 @@ void TfrmMain::RestoreWindowState() {
     move(screen.center() - QPoint(width() / 2, height() / 2));
     CentreWhenShown_ = true;  // again once the frame is known
   }
-  spl1->restoreState(QByteArray::fromBase64(stored("ResultSplitter").toLatin1()));
+  splResultCommands->restoreState(QByteArray::fromBase64(stored("ResultSplitter").toLatin1()));
   ResultPage->RestoreViewState(stored("ResultView"));
   ResultPage->RestorePreviewState(stored("ResultPreview"));
   bool isNumber = false;
@@ -392,7 +392,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::SaveWindowState() {
   RegWriteString("WindowGeometry", QString::fromLatin1(saveGeometry().toBase64()));
-  RegWriteString("ResultSplitter", QString::fromLatin1(spl1->saveState().toBase64()));
+  RegWriteString("ResultSplitter", QString::fromLatin1(splResultCommands->saveState().toBase64()));
   RegWriteString("ResultView", ResultPage->ViewState());
   RegWriteString("ResultPreview", ResultPage->PreviewState());
   RegWriteString("CurrentPage", QString::number(pgcMain->currentIndex()));

@@ -28,7 +28,7 @@ TResultMenu::TResultMenu(TWindowServices& services, TResultPage& page, TResultTr
   actResultCopyPath = entry("actResultCopyPath", [this] { actResultCopyPathClick(); });
   mnuResult->addSeparator();
   actResultDelete = entry("actResultDelete", [this] { Page_.btnResultDeleteClick(); });
-  actResultMove = entry("actResultMove", [this] { Page_.btnResultRemoveClick(); });
+  actResultMove = entry("actResultMove", [this] { Page_.btnResultMoveClick(); });
   actResultCopy = entry("actResultCopy", [this] { Page_.btnResultCopyClick(); });
   actResultLink = entry("actResultLink", [this] { Page_.btnResultLinkClick(); });
   actResultClone = entry("actResultClone", [this] { Page_.btnResultCloneClick(); });

@@ -24,23 +24,25 @@
 #include "ui/ResultMenu.h"
 
 TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
-    : QWidget(parent), S_(services), Files_(std::make_unique<TResultFileActions>(services, Result_, Commands_)) {
+    : QWidget(parent),
+      S_(services),
+      Files_(std::make_unique<TResultFileActions>(services, Result_, Commands_)) {
   Files_->ResultOpened = [this] {
     ShowNewResult();
     ShowTotalSize();
   };
   setObjectName("tbsResult");
   auto* page = new QVBoxLayout(this);
-  spl1 = Make<QSplitter>(this, "spl1");
-  spl1->setOrientation(Qt::Vertical);
-  spl1->setChildrenCollapsible(false);
-  pnlResult = Make<QWidget>(spl1, "pnlResult");
-  pnlResultCommand = Make<QWidget>(spl1, "pnlResultCommand");
-  spl1->addWidget(pnlResult);
-  spl1->addWidget(pnlResultCommand);
-  spl1->setStretchFactor(0, 3);
-  spl1->setStretchFactor(1, 1);
-  page->addWidget(spl1, 1);
+  splResultCommands = Make<QSplitter>(this, "spl1");
+  splResultCommands->setOrientation(Qt::Vertical);
+  splResultCommands->setChildrenCollapsible(false);
+  pnlResult = Make<QWidget>(splResultCommands, "pnlResult");
+  pnlResultCommand = Make<QWidget>(splResultCommands, "pnlResultCommand");
+  splResultCommands->addWidget(pnlResult);
+  splResultCommands->addWidget(pnlResultCommand);
+  splResultCommands->setStretchFactor(0, 3);
+  splResultCommands->setStretchFactor(1, 1);
+  page->addWidget(splResultCommands, 1);
 
   // The tree with its label above and the totals below; its buttons in a
   // column on the right, Automatic marking above them.
@@ -76,7 +78,7 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   lblResultTotalSize = Make<QLabel>(pnlResult, "lblResultTotalSize");
   lblResultTotalSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   btnResultDelete = Button(pnlResult, "btnResultDelete");
-  btnResultRemove = Button(pnlResult, "btnResultRemove");
+  btnResultMove = Button(pnlResult, "btnResultRemove");
   btnResultCopy = Button(pnlResult, "btnResultCopy");
   btnResultLink = Button(pnlResult, "btnResultLink");
   btnResultClone = Button(pnlResult, "btnResultClone");
@@ -101,7 +103,7 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   r->addWidget(splResultPreview, 2, 0);
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(btnResultDelete);
-  buttons->addWidget(btnResultRemove);
+  buttons->addWidget(btnResultMove);
   buttons->addWidget(btnResultCopy);
   buttons->addWidget(btnResultLink);
   buttons->addWidget(btnResultClone);
@@ -140,15 +142,15 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   c->setRowStretch(1, 1);
   c->setColumnStretch(0, 1);
 
-  Panel1 = new TProgressStrip(this, {"Panel1", "Bevel2", "lblResultStep", "lblResultPercent",
+  pnlRun = new TProgressStrip(this, {"Panel1", "Bevel2", "lblResultStep", "lblResultPercent",
                                      "pbrResult", "btnResultStop", "btnResultPause",
                                      "btnResultRun"});
-  page->addWidget(Panel1);
+  page->addWidget(pnlRun);
 
   connect(btnResultDelete, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultDeleteClick(); }));
-  connect(btnResultRemove, &QPushButton::clicked, this,
-          Guarded(S_, [this] { btnResultRemoveClick(); }));
+  connect(btnResultMove, &QPushButton::clicked, this,
+          Guarded(S_, [this] { btnResultMoveClick(); }));
   connect(btnResultCopy, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultCopyClick(); }));
   connect(btnResultLink, &QPushButton::clicked, this,
@@ -237,8 +239,8 @@ void TResultPage::ApplyLanguage() {
   btnResultDelete->setToolTip(S_.GetText("ResultDeleteHint"));
   btnResultCancel->setToolTip(S_.GetText("ResultCancelHint"));
   btnResultCopy->setText(S_.GetText("ResultCopy"));
-  btnResultRemove->setText(S_.GetText("ResultMove"));
-  Panel1->Start->setText(S_.GetText("ResultRun"));
+  btnResultMove->setText(S_.GetText("ResultMove"));
+  pnlRun->Start->setText(S_.GetText("ResultRun"));
   btnResultCancel->setText(S_.GetText("ResultCancel"));
   btnResultCancelAll->setText(S_.GetText("ResultUndoAll"));
   btnResultSaveAs->setText(S_.GetText("ResultSaveAll"));
@@ -254,8 +256,8 @@ void TResultPage::ApplyLanguage() {
   Menu_->ApplyLanguage();
   pnlResultPreview->ApplyLanguage();
   ResultView_->ProtectedHint = S_.GetText("ProtectedHint");
-  Panel1->Pause->setText(S_.GetText("Pause"));
-  Panel1->Stop->setText(S_.GetText("Stop"));
+  pnlRun->Pause->setText(S_.GetText("Pause"));
+  pnlRun->Stop->setText(S_.GetText("Stop"));
   lblResult->setText(S_.GetText("LabelResult"));
   lblResultEdit->setText(S_.GetText("LabelResultEdit"));
   btnResultAutoSelect->setText(S_.GetText("ResultAutoSelect"));
@@ -277,7 +279,7 @@ void TResultPage::ApplyLanguage() {
     ColumnsFitted_ = true;
     trvResult->FitColumns();
   }
-  Panel1->Step->setText(S_.GetText("ResultStep0"));
+  pnlRun->Step->setText(S_.GetText("ResultStep0"));
   AlignButtonColumns();
 }
 
@@ -286,7 +288,7 @@ void TResultPage::ApplyLanguage() {
 // their buttons need.
 void TResultPage::AlignButtonColumns() {
   const std::initializer_list<QPushButton*> column = {
-      btnResultDelete, btnResultRemove, btnResultCopy, btnResultSaveAs, btnResultSaveResult,
+      btnResultDelete, btnResultMove, btnResultCopy, btnResultSaveAs, btnResultSaveResult,
       btnResultOpenResult, btnResultCancel, btnResultCancelAll, btnResultLink, btnResultClone,
       btnResultUndo};
   int width = 0;
@@ -327,14 +329,14 @@ void TResultPage::ShowNewResult() {
 
 void TResultPage::EnableResultControls(bool enabled) {
   if (enabled) {
-    Panel1->Pause->Tag = 0;
-    Panel1->Stop->Tag = 0;
+    pnlRun->Pause->Tag = 0;
+    pnlRun->Stop->Tag = 0;
   }
-  Panel1->Start->setEnabled(enabled);
-  Panel1->Pause->setEnabled(!enabled);
-  Panel1->Stop->setEnabled(!enabled);
+  pnlRun->Start->setEnabled(enabled);
+  pnlRun->Pause->setEnabled(!enabled);
+  pnlRun->Stop->setEnabled(!enabled);
   for (QWidget* w : std::initializer_list<QWidget*>{btnResultCancel, btnResultCancelAll,
-                                                    btnResultCopy, btnResultRemove,
+                                                    btnResultCopy, btnResultMove,
                                                     btnResultDelete, btnResultAutoSelect,
                                                     btnResultOpenResult, btnResultLink,
                                                     btnResultClone, btnResultUndo})

@@ -63,7 +63,7 @@ class TResultPage : public QWidget {
   std::vector<TResultFile*> SelectedFiles() const;
   void AddCommand(TCommandKind kind);
   void btnResultDeleteClick() { AddCommand(TCommandKind::Delete); }
-  void btnResultRemoveClick() { AddCommand(TCommandKind::Move); }
+  void btnResultMoveClick() { AddCommand(TCommandKind::Move); }
   void btnResultCopyClick() { AddCommand(TCommandKind::Copy); }
   void btnResultLinkClick() { AddCommand(TCommandKind::Link); }
   void btnResultCloneClick() { AddCommand(TCommandKind::Clone); }
@@ -111,14 +111,18 @@ class TResultPage : public QWidget {
   // window).
   std::function<std::vector<std::string>()> SearchFolders;
 
-  // Controls, named as the window's layout names them.
+  // Controls, named as the window's layout names them. Where the layout's
+  // name would mislead, the member says what the control is and its object
+  // name keeps the layout's: btnResultMove is "btnResultRemove", pnlRun (the
+  // command run's progress strip) "Panel1", splResultCommands (between the
+  // tree and the command list) "spl1".
   QWidget *pnlResult, *pnlResultCommand;
-  TProgressStrip* Panel1;
-  QSplitter* spl1;
+  TProgressStrip* pnlRun;
+  QSplitter* splResultCommands;
   QLabel *lblResult, *lblResultTotalSize, *lblResultEdit;
   QPushButton* btnResultAutoSelect;
   TResultTreeView* trvResult;
-  QPushButton *btnResultDelete, *btnResultRemove, *btnResultCopy, *btnResultSaveAs;
+  QPushButton *btnResultDelete, *btnResultMove, *btnResultCopy, *btnResultSaveAs;
   QPushButton *btnResultSaveResult, *btnResultOpenResult;
   QLabel *lblResultFilter, *lblResultSort;
   QLineEdit* edtResultFilter;

@@ -309,11 +309,11 @@ TEST_F(ResultWindowTest, TheWindowRemembersItsSizePlaceSplitterAndPage) {
   TfrmMain& w = SearchRoot();
   Settle();
   w.setGeometry(QRect(QPoint(30, 40), w.minimumSizeHint() + QSize(50, 60)));
-  const int total = w.spl1->sizes()[0] + w.spl1->sizes()[1];
-  w.spl1->setSizes({total - 40, 40});
+  const int total = w.splResultCommands->sizes()[0] + w.splResultCommands->sizes()[1];
+  w.splResultCommands->setSizes({total - 40, 40});
   Settle();
   const QRect geometry = w.geometry();
-  const QList<int> sizes = w.spl1->sizes();
+  const QList<int> sizes = w.splResultCommands->sizes();
   ASSERT_EQ(w.pgcMain->currentWidget(), w.tbsResult);
   CloseWindow();
   EXPECT_FALSE(RegReadString("WindowGeometry", "").isEmpty());
@@ -322,7 +322,7 @@ TEST_F(ResultWindowTest, TheWindowRemembersItsSizePlaceSplitterAndPage) {
   TfrmMain& again = Open();
   Settle();
   EXPECT_EQ(again.geometry(), geometry);
-  EXPECT_EQ(again.spl1->sizes(), sizes);
+  EXPECT_EQ(again.splResultCommands->sizes(), sizes);
   EXPECT_EQ(again.pgcMain->currentWidget(), again.tbsResult);
 }
 

@@ -116,7 +116,7 @@ TEST_F(WindowMarkingTest, FilesWithACommandKeepItAndTheFirstIsSkippedWhateverItH
   ASSERT_EQ(files.size(), 4u);
   Dialogs.Folders = {dest, dest};
   ClickFile(files[0]);
-  Click(w.btnResultRemove);
+  Click(w.btnResultMove);
   ClickFile(files[1]);
   Click(w.btnResultCopy);
   WithMarkingDialog([&](TMarkingDialog& d) { Click(d.btnOk); });

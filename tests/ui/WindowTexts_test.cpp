@@ -101,8 +101,8 @@ TEST_F(WindowTextsTest, HintsAndTheAboutBoxComeInTheLanguage) {
               QStringList({FormatMessage1(Text("AboutVersion"), QUILLMERE_VERSION),
                            Text("AboutPurpose1"), Text("AboutPurpose2"), Text("AboutCredit")})
                   .join("\r\n"));
-    EXPECT_EQ(about.Label1->text(), Text("AboutHomePage"));
-    EXPECT_EQ(about.Label3->text(), Text("AboutSupport"));
+    EXPECT_EQ(about.lblHomePage->text(), Text("AboutHomePage"));
+    EXPECT_EQ(about.lblSupport->text(), Text("AboutSupport"));
     EXPECT_EQ(about.btnOk->text(), Text("ButtonOK"));
     about.reject();
   });
@@ -147,7 +147,7 @@ TEST_F(WindowTextsTest, TheFolderPickerChoosesFoldersWhoseNamesAreNotUtf8) {
   TfrmMain& w = SearchRoot(Root + "s/");
   Pick("Русский");
   ClickFile(b);
-  WithModal<TFolderDialog>(w.btnResultRemove, [&](TFolderDialog& dialog) {
+  WithModal<TFolderDialog>(w.btnResultMove, [&](TFolderDialog& dialog) {
     EXPECT_EQ(dialog.windowTitle(), Text("FolderDialogCaption"));
     EXPECT_EQ(dialog.Buttons->button(QDialogButtonBox::Ok)->text(), Text("ButtonOK"));
     ASSERT_TRUE(dialog.trvFolders->SelectFolder(destination));
