@@ -14,7 +14,7 @@
 #include <QTreeView>
 #include <fstream>
 
-#include "results/widgets/FilterResult.h"
+#include "results/widgets/MarkingDialog.h"
 #include "results/widgets/ResultTreeModel.h"
 #include "ui/About.h"
 #include "ui/MainWindow.h"
@@ -69,7 +69,7 @@ void Shoot(QApplication& app, const std::string& demo, const QString& language,
     d.grab().save(out.filePath(name + suffix + ".png"));
     d.close();
   };
-  TfrmFilterResult marking(w.Services(), w.Commands(), w.lbxPathFind->Paths(), {}, &w);
+  TMarkingDialog marking(w.Services(), w.Commands(), w.lbxPathFind->Paths().Items(), {}, &w);
   dialog(marking, "dialog-marking");
   TfrmAbout about(w.Services(), &w);
   dialog(about, "dialog-about");

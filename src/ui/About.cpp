@@ -50,12 +50,12 @@ TfrmAbout::TfrmAbout(TWindowServices& services, QWidget* parent)
                                S_.GetText("AboutPurpose1"), S_.GetText("AboutPurpose2"),
                                S_.GetText("AboutCredit")}
                        .join("\r\n"));
-  Label1 = Make<QLabel>(this, "Label1");
-  Label1->setText(S_.GetText("AboutHomePage"));
+  lblHomePage = Make<QLabel>(this, "Label1");
+  lblHomePage->setText(S_.GetText("AboutHomePage"));
   lblSiteLink = new TLinkLabel(kHomePage, this, [this] { lblSiteLinkClick(); });
   lblSiteLink->setObjectName("lblSiteLink");
-  Label3 = Make<QLabel>(this, "Label3");
-  Label3->setText(S_.GetText("AboutSupport"));
+  lblSupport = Make<QLabel>(this, "Label3");
+  lblSupport->setText(S_.GetText("AboutSupport"));
   lblMailLink = new TLinkLabel(kSupport, this, [this] { lblMailLinkClick(); });
   lblMailLink->setObjectName("lblMailLink");
   btnOk = Button(this, "btnOk", S_.GetText("ButtonOK"));
@@ -66,9 +66,9 @@ TfrmAbout::TfrmAbout(TWindowServices& services, QWidget* parent)
   column->addWidget(lblProgName);
   column->addWidget(lblVer);
   auto* links = new QGridLayout;
-  links->addWidget(Label1, 0, 0);
+  links->addWidget(lblHomePage, 0, 0);
   links->addWidget(lblSiteLink, 0, 1);
-  links->addWidget(Label3, 1, 0);
+  links->addWidget(lblSupport, 1, 0);
   links->addWidget(lblMailLink, 1, 1);
   links->setColumnStretch(1, 1);
   column->addLayout(links);

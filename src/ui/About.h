@@ -16,7 +16,9 @@ class TfrmAbout : public QDialog {
   void lblMailLinkClick();
 
   QPushButton* btnOk;
-  QLabel *lblProgName, *lblVer, *lblSiteLink, *Label1, *Label3, *lblMailLink;
+  // lblHomePage and lblSupport, the captions before the two links, keep
+  // the object names "Label1" and "Label3".
+  QLabel *lblProgName, *lblVer, *lblSiteLink, *lblHomePage, *lblSupport, *lblMailLink;
 
  private:
   TWindowServices& S_;

@@ -17,7 +17,7 @@
 TCommandRun::TCommandRun(TWindowServices& services, TResultPage& page, const TSettings& settings,
                          const bool* quitRequested)
     : S_(services), Page_(page), Settings_(settings) {
-  TProgressStrip& strip = *Page_.Panel1;
+  TProgressStrip& strip = *Page_.pnlRun;
   Pump_ = std::make_unique<TWindowPump>(strip.Bar, strip.Percent, strip.Pause, strip.Stop,
                                         quitRequested);
   connect(strip.Start, &QPushButton::clicked, this, Guarded(S_, [this] { btnResultRunClick(); }));
@@ -43,7 +43,7 @@ QString FitPathText(const QFontMetrics& metrics, int width, const QString& forma
 
 void TCommandRun::ShowStep() {
   if (AtHand_.Started == 0) return;
-  QLabel& step = *Page_.Panel1->Step;
+  QLabel& step = *Page_.pnlRun->Step;
   // The position counts the commands carried out: once it reaches the
   // ones started, the one at hand is done and its bytes say no more.
   const bool underWay = Pump_->Position() < AtHand_.Started;
@@ -68,9 +68,9 @@ void TCommandRun::ShowStep() {
   if (step.text() != text) step.setText(text);
 }
 
-void TCommandRun::btnResultPauseClick() { TogglePause(S_, *Page_.Panel1->Pause); }
+void TCommandRun::btnResultPauseClick() { TogglePause(S_, *Page_.pnlRun->Pause); }
 void TCommandRun::btnResultStopClick() {
-  ConfirmStop(S_, *Page_.Panel1->Stop, "mesCancelRunCommands");
+  ConfirmStop(S_, *Page_.pnlRun->Stop, "mesCancelRunCommands");
 }
 
 void TCommandRun::btnResultRunClick() {
@@ -110,7 +110,7 @@ void TCommandRun::btnResultRunClick() {
     const char* key = ReadJournal(journalName).empty() ? "mesJournalNotWritten" : "mesJournalOldLeft";
     if (!S_.AskYesNo(FormatMessage1(S_.GetText(key), DisplayPath(journalName)))) return;
   }
-  TProgressStrip& strip = *Page_.Panel1;
+  TProgressStrip& strip = *Page_.pnlRun;
   TRunSummary summary;
   Running_ = true;
   Page_.EnableResultControls(false);

@@ -81,9 +81,7 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
   NameControls();
 
   Params->CaptionChanged = [this](const QString& fileName) { SetCaption(fileName); };
-  ResultPage->SearchFolders = [this]() -> const TSearchPathList& {
-    return lbxPathFind->Paths();
-  };
+  ResultPage->SearchFolders = [this] { return lbxPathFind->Paths().Items(); };
   Settings->LanguagePicked = [this](int index) { cmbLanguageChange(index); };
   Settings->ProtectedChanged = [this] { ProtectedFoldersChanged(); };
   Search->RunningChanged = [this](bool running) {
@@ -131,7 +129,7 @@ void TfrmMain::NameControls() {
   btnParamSaveAs = p.btnParamSaveAs;
   btnAbout = p.btnAbout;
   btnHelp = p.btnHelp;
-  Bevel1 = p.pnlStep->Bevel;
+  bvlFind = p.pnlStep->Bevel;
   lblStep = p.pnlStep->Step;
   lblPercent = p.pnlStep->Percent;
   pbrFind = p.pnlStep->Bar;
@@ -142,15 +140,15 @@ void TfrmMain::NameControls() {
   TResultPage& r = *ResultPage;
   pnlResult = r.pnlResult;
   pnlResultCommand = r.pnlResultCommand;
-  Panel1 = r.Panel1;
-  spl1 = r.spl1;
+  pnlRun = r.pnlRun;
+  splResultCommands = r.splResultCommands;
   lblResult = r.lblResult;
   lblResultTotalSize = r.lblResultTotalSize;
   lblResultEdit = r.lblResultEdit;
   btnResultAutoSelect = r.btnResultAutoSelect;
   trvResult = r.trvResult;
   btnResultDelete = r.btnResultDelete;
-  btnResultRemove = r.btnResultRemove;
+  btnResultMove = r.btnResultMove;
   btnResultCopy = r.btnResultCopy;
   btnResultSaveAs = r.btnResultSaveAs;
   btnResultSaveResult = r.btnResultSaveResult;
@@ -158,13 +156,13 @@ void TfrmMain::NameControls() {
   lbxResultEdit = r.lbxResultEdit;
   btnResultCancel = r.btnResultCancel;
   btnResultCancelAll = r.btnResultCancelAll;
-  Bevel2 = r.Panel1->Bevel;
-  lblResultStep = r.Panel1->Step;
-  lblResultPercent = r.Panel1->Percent;
-  pbrResult = r.Panel1->Bar;
-  btnResultStop = r.Panel1->Stop;
-  btnResultPause = r.Panel1->Pause;
-  btnResultRun = r.Panel1->Start;
+  bvlRun = r.pnlRun->Bevel;
+  lblResultStep = r.pnlRun->Step;
+  lblResultPercent = r.pnlRun->Percent;
+  pbrResult = r.pnlRun->Bar;
+  btnResultStop = r.pnlRun->Stop;
+  btnResultPause = r.pnlRun->Pause;
+  btnResultRun = r.pnlRun->Start;
 
   TSettingsPage& s = *Settings;
   lblLanguage = s.lblLanguage;
@@ -380,7 +378,7 @@ void TfrmMain::RestoreWindowState() {
     move(screen.center() - QPoint(width() / 2, height() / 2));
     CentreWhenShown_ = true;  // again once the frame is known
   }
-  spl1->restoreState(QByteArray::fromBase64(stored.Splitter.toLatin1()));
+  splResultCommands->restoreState(QByteArray::fromBase64(stored.Splitter.toLatin1()));
   ResultPage->RestoreViewState(stored.View);
   ResultPage->RestorePreviewState(stored.Preview);
   bool isNumber = false;
@@ -400,7 +398,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 void TfrmMain::SaveWindowState() {
   TWindowState state;
   state.Geometry = QString::fromLatin1(saveGeometry().toBase64());
-  state.Splitter = QString::fromLatin1(spl1->saveState().toBase64());
+  state.Splitter = QString::fromLatin1(splResultCommands->saveState().toBase64());
   state.View = ResultPage->ViewState();
   state.Preview = ResultPage->PreviewState();
   state.Page = QString::number(pgcMain->currentIndex());

@@ -80,7 +80,10 @@ class TfrmMain : public QMainWindow {
   std::string& LastFolder;
 
   // The controls by the names the window's layout gives them (they belong
-  // to the pages above).
+  // to the pages above); a misleading or numbered name is replaced by one
+  // that says what the control is, its object name unchanged (bvlFind is
+  // "Bevel1", bvlRun "Bevel2", pnlRun "Panel1", splResultCommands "spl1",
+  // btnResultMove "btnResultRemove").
   QTabWidget* pgcMain;
   QWidget *tbsOption, *tbsResult, *tbsSetting;
   // Parameters page.
@@ -94,21 +97,21 @@ class TfrmMain : public QMainWindow {
   QSpinBox* edtMinSize;
   QComboBox* cmbMinSizeMetric;
   QPushButton *btnParamClear, *btnParamOpen, *btnParamSaveAs;
-  QFrame* Bevel1;
+  QFrame* bvlFind;
   QProgressBar* pbrFind;
   QPushButton *btnAbout, *btnHelp, *btnFind;
   TTagButton *btnStop, *btnPause;
   // Result page.
-  QWidget *pnlResult, *pnlResultCommand, *Panel1;
-  QSplitter* spl1;
+  QWidget *pnlResult, *pnlResultCommand, *pnlRun;
+  QSplitter* splResultCommands;
   QLabel *lblResult, *lblResultTotalSize, *lblResultEdit, *lblResultStep, *lblResultPercent;
   QPushButton* btnResultAutoSelect;
   QTreeView* trvResult;
-  QPushButton *btnResultDelete, *btnResultRemove, *btnResultCopy, *btnResultSaveAs;
+  QPushButton *btnResultDelete, *btnResultMove, *btnResultCopy, *btnResultSaveAs;
   QPushButton *btnResultSaveResult, *btnResultOpenResult;
   QListView* lbxResultEdit;
   QPushButton *btnResultCancel, *btnResultCancelAll;
-  QFrame* Bevel2;
+  QFrame* bvlRun;
   QProgressBar* pbrResult;
   TTagButton *btnResultStop, *btnResultPause;
   QPushButton* btnResultRun;

@@ -5,12 +5,16 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "results/Commands.h"
 #include "results/ResultFile.h"
 #include "results/ResultModel.h"
-#include "settings/SearchPaths.h"
+#include "results/widgets/ResultTreeView.h"
+#include "ui/ResultFileActions.h"
+#include "ui/ResultMenu.h"
 
 class QAction;
 class QCheckBox;
@@ -35,10 +39,6 @@ class TResultPage : public QWidget {
   TResultPage(TWindowServices& services, QWidget* parent = nullptr);
   ~TResultPage() override;
 
-  // The path column keeps room for this many average characters; in a
-  // narrower tree the figure columns scroll instead.
-  static constexpr int kLeastPathChars = 32;
-
   void ApplyLanguage();
   // Recounts the totals line; false (after reporting it) when the
   // language's text does not fit the three figures, the label unchanged.
@@ -56,30 +56,34 @@ class TResultPage : public QWidget {
   // The selected line of the command list, or -1.
   int SelectedLine() const;
 
-  // File commands.
+  // File commands (ResultCommands.cpp): the selection read, the rules of
+  // results/SelectionCommands applied, the user asked.
   TResultFile* SelectedFile() const;
   // Every selected file; a selected group line stands for its shown files.
   std::vector<TResultFile*> SelectedFiles() const;
-  bool CanAddCommand();
   void AddCommand(TCommandKind kind);
   void btnResultDeleteClick() { AddCommand(TCommandKind::Delete); }
-  void btnResultRemoveClick() { AddCommand(TCommandKind::Move); }
+  void btnResultMoveClick() { AddCommand(TCommandKind::Move); }
   void btnResultCopyClick() { AddCommand(TCommandKind::Copy); }
   void btnResultLinkClick() { AddCommand(TCommandKind::Link); }
   void btnResultCloneClick() { AddCommand(TCommandKind::Clone); }
-  // Undoes the last run from its journal (also one of an earlier session).
-  void btnResultUndoClick();
   void btnResultCancelClick();
   void btnResultCancelAllClick();
+  // The commands of the selected files cancelled, as Cancel does for the
+  // lines selected; with none the same message.
+  void CancelSelectedFiles();
   void lbxResultEditClick();
   void trvResultClick();
   void trvResultDblClick();
   void btnResultAutoSelectClick();
   void AfterBatchMarking();
-  void btnResultSaveAsClick();
+  // The report, result files and undo (TResultFileActions).
+  void btnResultSaveAsClick() { Files_->SaveReport(); }
   // The result with its commands to a result file, and one opened again.
-  void btnResultSaveResultClick();
-  void btnResultOpenResultClick();
+  void btnResultSaveResultClick() { Files_->SaveResult(); }
+  void btnResultOpenResultClick() { Files_->OpenResult(); }
+  // Undoes the last run from its journal (also one of an earlier session).
+  void btnResultUndoClick() { Files_->UndoLastRun(); }
   // Groups in the order the sort box asks for; only paths holding the
   // filter box's text shown.
   void ApplyGroupOrder();
@@ -89,21 +93,9 @@ class TResultPage : public QWidget {
   void RestoreViewState(const QString& state);
   // The sort box's entries.
   enum { kBySize, kByWasted, kByFiles };
-  // The tree's context menu for the line at pos (the viewport's
-  // coordinates), or by keyboard for the current line; shown without
-  // waiting for a choice.
-  void trvResultContextMenu(const QPoint& pos, bool byKeyboard = false);
-  // The menu's own entries: the file of the line it was opened on opened
-  // with its default program or shown in its folder; the paths of the
-  // selected files to the clipboard; the commands of the selected files
-  // cancelled.
-  void actResultOpenClick();
-  void actResultShowInFolderClick();
-  void actResultCopyPathClick();
-  void actResultCancelClick();
-  // Where files are opened and shown (not owned); nullptr: the session's.
-  void SetDesktop(TDesktop* desktop) { Desktop_ = desktop; }
-  TDesktop& Desktop();
+  // Where the context menu opens and shows files (not owned); nullptr:
+  // the session's.
+  void SetDesktop(TDesktop* desktop) { Menu_->SetDesktop(desktop); }
   // The preview follows the selection: one file, or two side by side.
   void UpdatePreview();
   // Whether the preview shows, and its width, as text for the settings,
@@ -111,21 +103,26 @@ class TResultPage : public QWidget {
   QString PreviewState() const;
   void RestorePreviewState(const QString& state);
   // What a result file says of the search that made the result shown.
-  void SetSearch(TResultSearch search) { Search_ = std::move(search); }
+  void SetSearch(TResultSearch search) { Files_->SetSearch(std::move(search)); }
 
   TResultModel& Result() { return Result_; }
   TCommandList& Commands() { return Commands_; }
-  // The search folders the marking dialog offers (set by the window).
-  std::function<const TSearchPathList&()> SearchFolders;
+  // The search folders the marking dialog offers, as bytes (set by the
+  // window).
+  std::function<std::vector<std::string>()> SearchFolders;
 
-  // Controls, named as the window's layout names them.
+  // Controls, named as the window's layout names them. Where the layout's
+  // name would mislead, the member says what the control is and its object
+  // name keeps the layout's: btnResultMove is "btnResultRemove", pnlRun (the
+  // command run's progress strip) "Panel1", splResultCommands (between the
+  // tree and the command list) "spl1".
   QWidget *pnlResult, *pnlResultCommand;
-  TProgressStrip* Panel1;
-  QSplitter* spl1;
+  TProgressStrip* pnlRun;
+  QSplitter* splResultCommands;
   QLabel *lblResult, *lblResultTotalSize, *lblResultEdit;
   QPushButton* btnResultAutoSelect;
-  QTreeView* trvResult;
-  QPushButton *btnResultDelete, *btnResultRemove, *btnResultCopy, *btnResultSaveAs;
+  TResultTreeView* trvResult;
+  QPushButton *btnResultDelete, *btnResultMove, *btnResultCopy, *btnResultSaveAs;
   QPushButton *btnResultSaveResult, *btnResultOpenResult;
   QLabel *lblResultFilter, *lblResultSort;
   QLineEdit* edtResultFilter;
@@ -138,7 +135,7 @@ class TResultPage : public QWidget {
   QCheckBox* chkResultPreview;
   QSplitter* splResultPreview;
   TPreviewPane* pnlResultPreview;
-  // The tree's context menu.
+  // The tree's context menu (TResultMenu's).
   QMenu* mnuResult;
   QAction *actResultOpen, *actResultShowInFolder, *actResultCopyPath;
   QAction *actResultDelete, *actResultMove, *actResultCopy, *actResultLink, *actResultClone,
@@ -151,21 +148,19 @@ class TResultPage : public QWidget {
  private:
   void AlignButtonColumns();
   void AddCommands(const std::vector<TResultFile*>& files, TCommandKind kind);
+  bool AskFolder(TCommandKind kind, std::string& folder);
   void FollowTreeSelection();
-  void FitColumns();
+  // The command list selects the lines of the commands of files.
+  void SelectLinesOf(const std::vector<TResultFile*>& files);
 
   TWindowServices& S_;
   TResultModel Result_;
   TCommandList Commands_{Result_};
+  std::unique_ptr<TResultFileActions> Files_;
+  TResultMenu* Menu_;
   TResultTreeModel* ResultView_;
   TCommandListModel* CommandView_;
   bool ResultControlsEnabled_ = true;
-  QString LastReport_;  // the name the report's save dialog offers first
-  QString LastResultFile_;  // the same for result files, saved or opened
-  TResultSearch Search_;
   bool ColumnsFitted_ = false;
-  TDesktop* Desktop_ = nullptr;
-  TDesktop* OwnDesktop_ = nullptr;  // the session's, made when first needed
-  std::string MenuPath_;  // the file of the line the menu was opened on
   QByteArray PreviewSplitter_;  // the preview's width while it is hidden
 };

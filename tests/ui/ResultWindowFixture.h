@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "results/widgets/FilterResult.h"
+#include "results/widgets/MarkingDialog.h"
 #include "results/widgets/ResultTreeModel.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestFiles.h"
@@ -41,11 +41,11 @@ class ResultWindowTest : public MainWindowTest {
 
   // Opens the automatic marking dialog and lets act drive it from inside
   // its modal loop; the dialog is dismissed afterwards if act left it open.
-  void WithMarkingDialog(std::function<void(TfrmFilterResult&)> act) {
+  void WithMarkingDialog(std::function<void(TMarkingDialog&)> act) {
     auto seen = std::make_shared<bool>(false);
     TfrmMain* window = Window.get();
     Soon([seen, window, act] {
-      auto* dialog = window->findChild<TfrmFilterResult*>("frmFilterResult");
+      auto* dialog = window->findChild<TMarkingDialog*>("frmFilterResult");
       if (!dialog) return;
       *seen = true;
       EXPECT_TRUE(dialog->isModal());

@@ -69,7 +69,7 @@ TEST_F(WindowByteForByteTest, AllButTheFirstAndRunKeepEveryContent) {
   for (const auto& group : Groups()) groups.insert(std::set<std::string>(group.begin(), group.end()));
   EXPECT_EQ(groups, expected);
 
-  WithMarkingDialog([&](TfrmFilterResult& d) {
+  WithMarkingDialog([&](TMarkingDialog& d) {
     EXPECT_TRUE(d.rbtAllWithoutOne->isChecked());
     Click(d.btnOk);
   });

@@ -39,7 +39,7 @@ class WindowCommandsTest : public ResultWindowTest {
   void MoveTo(const std::string& path, const std::string& folder) {
     Dialogs.Folders.push_back(folder);
     ClickFile(path);
-    Click(Window->btnResultRemove);
+    Click(Window->btnResultMove);
   }
   void CopyTo(const std::string& path, const std::string& folder) {
     Dialogs.Folders.push_back(folder);
@@ -83,7 +83,7 @@ TEST_F(WindowCommandsTest, EachButtonWritesItsLineMarksTheFileAndSelectsTheLine)
 
 TEST_F(WindowCommandsTest, CommandsAreRefusedWithTheirReason) {
   TfrmMain& w = Open();
-  QPushButton* buttons[] = {w.btnResultDelete, w.btnResultRemove, w.btnResultCopy};
+  QPushButton* buttons[] = {w.btnResultDelete, w.btnResultMove, w.btnResultCopy};
   // No result yet; the Delete key of the tree says the same.
   for (QPushButton* b : buttons) Click(b);
   QTest::keyClick(w.trvResult, Qt::Key_Delete);
@@ -111,7 +111,7 @@ TEST_F(WindowCommandsTest, FolderPickerCancelledAddsNothingAndKeepsLastFolder) {
   ASSERT_EQ(w.LastFolder, D1);
   Dialogs.Folders = {std::nullopt, std::nullopt};
   ClickFile(B1);
-  Click(w.btnResultRemove);
+  Click(w.btnResultMove);
   Click(w.btnResultCopy);
   EXPECT_EQ(Lines().size(), 1u);
   EXPECT_FALSE(Bold(B1));
@@ -481,7 +481,7 @@ TEST_F(WindowCommandsTest, RunSwitchesThePageToRunningAndBack) {
     int Maximum = -1;
     QString Step;
   } during;
-  QWidget* controls[] = {w.btnFind, w.btnResultRun, w.btnResultDelete, w.btnResultRemove,
+  QWidget* controls[] = {w.btnFind, w.btnResultRun, w.btnResultDelete, w.btnResultMove,
                          w.btnResultCopy, w.btnResultCancel, w.btnResultCancelAll,
                          w.btnResultAutoSelect, w.cmbLanguage, w.btnResultPause,
                          w.btnResultStop, w.btnResultSaveAs};

@@ -18,6 +18,7 @@
 #include <QTabWidget>
 
 #include "diverse/Diverse.h"
+#include "results/widgets/ResultTreeView.h"
 #include "ui/About.h"
 #include "ui/ProgressStrip.h"
 #include "ui/ResultPage.h"
@@ -172,7 +173,7 @@ class WindowLayoutTest : public ResultWindowTest, public ::testing::WithParamInt
   }
 
   void ExpectDialogsFit(TfrmMain& w) {
-    WithMarkingDialog([&](TfrmFilterResult& d) {
+    WithMarkingDialog([&](TMarkingDialog& d) {
       Settle();
       EXPECT_EQ(ClippedIn(&d), QStringList()) << "marking dialog";
     });
@@ -210,7 +211,7 @@ TEST_P(WindowLayoutTest, TheSmallestWindowStillFitsEveryText) {
   w.pgcMain->setCurrentWidget(w.tbsResult);
   Settle();
   QHeaderView* header = w.trvResult->header();
-  const int least = TResultPage::kLeastPathChars * w.trvResult->fontMetrics().averageCharWidth();
+  const int least = TResultTreeView::kLeastPathChars * w.trvResult->fontMetrics().averageCharWidth();
   EXPECT_GE(header->sectionSize(TResultTreeModel::PathColumn), least);
   EXPECT_GT(w.trvResult->horizontalScrollBar()->maximum(), 0);
   // Made large again, the path column takes all the room left.
@@ -308,11 +309,11 @@ TEST_F(ResultWindowTest, TheWindowRemembersItsSizePlaceSplitterAndPage) {
   TfrmMain& w = SearchRoot();
   Settle();
   w.setGeometry(QRect(QPoint(30, 40), w.minimumSizeHint() + QSize(50, 60)));
-  const int total = w.spl1->sizes()[0] + w.spl1->sizes()[1];
-  w.spl1->setSizes({total - 40, 40});
+  const int total = w.splResultCommands->sizes()[0] + w.splResultCommands->sizes()[1];
+  w.splResultCommands->setSizes({total - 40, 40});
   Settle();
   const QRect geometry = w.geometry();
-  const QList<int> sizes = w.spl1->sizes();
+  const QList<int> sizes = w.splResultCommands->sizes();
   ASSERT_EQ(w.pgcMain->currentWidget(), w.tbsResult);
   CloseWindow();
   EXPECT_FALSE(ReadStringSetting("WindowGeometry", "").isEmpty());
@@ -321,7 +322,7 @@ TEST_F(ResultWindowTest, TheWindowRemembersItsSizePlaceSplitterAndPage) {
   TfrmMain& again = Open();
   Settle();
   EXPECT_EQ(again.geometry(), geometry);
-  EXPECT_EQ(again.spl1->sizes(), sizes);
+  EXPECT_EQ(again.splResultCommands->sizes(), sizes);
   EXPECT_EQ(again.pgcMain->currentWidget(), again.tbsResult);
 }
 

@@ -55,7 +55,7 @@ TEST_F(WindowManyFilesTest, AGroupLineSelectsItsFilesAndOneFolderServesAMove) {
   // group keeps its first file in place.
   ClickWith(FileIndex(groups[1][1]), Qt::ControlModifier);
   Dialogs.Folders.push_back(to);
-  Click(w.btnResultRemove);
+  Click(w.btnResultMove);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Move: " + groups[1][1] + "->" + to}));
   EXPECT_EQ(Dialogs.FolderStarts.size(), 1u);
   EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesSomeFilesRefused"), "1") + "\n" +

@@ -31,7 +31,7 @@ TEST_F(WindowMarkingTest, WithoutAResultTheDialogDoesNotOpen) {
   TfrmMain& w = Open();
   Click(w.btnResultAutoSelect);
   EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesNotResult")});
-  EXPECT_EQ(w.findChild<TfrmFilterResult*>("frmFilterResult"), nullptr);
+  EXPECT_EQ(w.findChild<TMarkingDialog*>("frmFilterResult"), nullptr);
 }
 
 TEST_F(WindowMarkingTest, OpensWithItsDefaultsEveryTimeAndCancelChangesNothing) {
@@ -40,7 +40,7 @@ TEST_F(WindowMarkingTest, OpensWithItsDefaultsEveryTimeAndCancelChangesNothing) 
   TfrmMain& w = Open();
   AddFolder(Root + "b&c/");
   SearchRoot(Root + "a/");
-  const auto checkDefaults = [&](TfrmFilterResult& d) {
+  const auto checkDefaults = [&](TMarkingDialog& d) {
     EXPECT_EQ(d.windowTitle(), Text("AutomaticMarkerFormCaption"));
     EXPECT_EQ(d.btnOk->text(), Text("ButtonOK"));
     EXPECT_EQ(d.btnCancel->text(), Text("ButtonCancel"));
@@ -59,21 +59,21 @@ TEST_F(WindowMarkingTest, OpensWithItsDefaultsEveryTimeAndCancelChangesNothing) 
     for (QAction* a : d.mnuPath->actions()) items << a->text().replace("&&", "&");
     EXPECT_EQ(items, (QStringList{Q(Root + "a/"), Q(Root + "b&c/")}));
   };
-  WithMarkingDialog([&](TfrmFilterResult& d) {
+  WithMarkingDialog([&](TMarkingDialog& d) {
     checkDefaults(d);
     d.edtDir->setText(Q(Root + "a/"));
     d.cbxSubDir->click();
     Click(d.btnCancel);
   });
   EXPECT_TRUE(Lines().empty());
-  WithMarkingDialog([&](TfrmFilterResult& d) {
+  WithMarkingDialog([&](TMarkingDialog& d) {
     checkDefaults(d);
     d.edtDir->setText(Q(Root + "a/"));
     d.close();  // closing the window is cancelling
   });
   EXPECT_TRUE(Lines().empty());
   EXPECT_TRUE(Dialogs.Shown.empty());
-  EXPECT_EQ(w.findChild<TfrmFilterResult*>("frmFilterResult"), nullptr);  // freed on closing
+  EXPECT_EQ(w.findChild<TMarkingDialog*>("frmFilterResult"), nullptr);  // freed on closing
 }
 
 TEST_F(WindowMarkingTest, AllButTheFirstOfEachGroup) {
@@ -93,7 +93,7 @@ TEST_F(WindowMarkingTest, AllButTheFirstOfEachGroup) {
   ASSERT_EQ(groups.size(), 3u);
   ASSERT_EQ(groups[2].size(), 1u);
 
-  WithMarkingDialog([&](TfrmFilterResult& d) { Click(d.btnOk); });
+  WithMarkingDialog([&](TMarkingDialog& d) { Click(d.btnOk); });
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Delete: " + groups[0][1], "Delete: " + groups[1][1],
                                                "Delete: " + groups[1][2]}));
   EXPECT_EQ(CurrentLine(), 2);
@@ -103,7 +103,7 @@ TEST_F(WindowMarkingTest, AllButTheFirstOfEachGroup) {
   EXPECT_EQ(Totals(), TotalsFor(60 + 60 + 10, 30 + 40, 60));
 
   // A second time adds nothing.
-  WithMarkingDialog([&](TfrmFilterResult& d) { Click(d.btnOk); });
+  WithMarkingDialog([&](TMarkingDialog& d) { Click(d.btnOk); });
   EXPECT_EQ(Lines().size(), 3u);
   EXPECT_TRUE(Dialogs.Shown.empty());
 }
@@ -116,10 +116,10 @@ TEST_F(WindowMarkingTest, FilesWithACommandKeepItAndTheFirstIsSkippedWhateverItH
   ASSERT_EQ(files.size(), 4u);
   Dialogs.Folders = {dest, dest};
   ClickFile(files[0]);
-  Click(w.btnResultRemove);
+  Click(w.btnResultMove);
   ClickFile(files[1]);
   Click(w.btnResultCopy);
-  WithMarkingDialog([&](TfrmFilterResult& d) { Click(d.btnOk); });
+  WithMarkingDialog([&](TMarkingDialog& d) { Click(d.btnOk); });
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Move: " + files[0] + "->" + dest,
                                                "Copy: " + files[1] + "->" + dest,
                                                "Delete: " + files[2], "Delete: " + files[3]}));
@@ -161,7 +161,7 @@ TEST_F(WindowMarkingTest, AllInAFolderComparesBytesAndFollowsTheSubfolderBox) {
     SCOPED_TRACE(std::string(c.Typed) + (c.SubDirs ? " with subfolders" : ""));
     cancelled += !Lines().empty();
     CancelAll();
-    WithMarkingDialog([&](TfrmFilterResult& d) {
+    WithMarkingDialog([&](TMarkingDialog& d) {
       if (std::string(c.Typed) != "-") d.edtDir->setText(Q(Root + "s/" + c.Typed));
       d.rbtAllDir->click();
       if (!c.SubDirs) d.cbxSubDir->click();
@@ -185,7 +185,7 @@ TEST_F(WindowMarkingTest, TypingOrChoosingAFolderSelectsThatMode) {
   MakeFile("s/Data/b", "x");
   MakeFile("s/kept", "x");  // the copy that stays
   TfrmMain& w = SearchRoot(Root + "s/");
-  WithMarkingDialog([&](TfrmFilterResult& d) {
+  WithMarkingDialog([&](TMarkingDialog& d) {
     QTest::keyClicks(d.edtDir, "/");
     EXPECT_TRUE(d.rbtAllDir->isChecked());
     Click(d.btnCancel);
@@ -194,7 +194,7 @@ TEST_F(WindowMarkingTest, TypingOrChoosingAFolderSelectsThatMode) {
   // The folder button: cancelled, it changes nothing; confirmed, the folder
   // comes with a separator and becomes the window's last folder.
   Dialogs.Folders = {std::nullopt, Root + "s/Data"};
-  WithMarkingDialog([&](TfrmFilterResult& d) {
+  WithMarkingDialog([&](TMarkingDialog& d) {
     QTest::mouseClick(d.btnDirSel, Qt::LeftButton);
     EXPECT_EQ(d.edtDir->text(), "");
     EXPECT_TRUE(d.rbtAllWithoutOne->isChecked());
@@ -209,7 +209,7 @@ TEST_F(WindowMarkingTest, TypingOrChoosingAFolderSelectsThatMode) {
   EXPECT_EQ(Dialogs.FolderStarts, (QStringList{"", ""}));
   // The next picker starts there.
   Dialogs.Folders = {std::nullopt};
-  WithMarkingDialog([&](TfrmFilterResult& d) { QTest::mouseClick(d.btnDirSel, Qt::LeftButton); });
+  WithMarkingDialog([&](TMarkingDialog& d) { QTest::mouseClick(d.btnDirSel, Qt::LeftButton); });
   EXPECT_EQ(Dialogs.FolderStarts.last(), Q(Root + "s/Data"));
   EXPECT_TRUE(Dialogs.Shown.empty());
 }
@@ -223,7 +223,7 @@ TEST_F(WindowMarkingTest, TheMenuOffersTheSearchFoldersByTheirOwnBytes) {
   SearchRoot(Root + "r\xe9/");
   ASSERT_EQ(w.Result().FileCount(), 3);
 
-  const auto pick = [&](TfrmFilterResult& d, int item) {
+  const auto pick = [&](TMarkingDialog& d, int item) {
     QTest::mouseClick(d.btnDirMenu, Qt::LeftButton);
     ASSERT_TRUE(d.mnuPath->isVisible());
     QAction* action = d.mnuPath->actions().value(item);
@@ -232,7 +232,7 @@ TEST_F(WindowMarkingTest, TheMenuOffersTheSearchFoldersByTheirOwnBytes) {
     EXPECT_FALSE(d.mnuPath->isVisible());
     EXPECT_TRUE(d.rbtAllDir->isChecked());
   };
-  WithMarkingDialog([&](TfrmFilterResult& d) {
+  WithMarkingDialog([&](TMarkingDialog& d) {
     pick(d, 0);
     EXPECT_EQ(d.edtDir->text(), Q(Root + "m&n/"));
     Click(d.btnOk);
@@ -240,7 +240,7 @@ TEST_F(WindowMarkingTest, TheMenuOffersTheSearchFoldersByTheirOwnBytes) {
   EXPECT_EQ(Deleted(), TPaths{amp});
 
   CancelAll();
-  WithMarkingDialog([&](TfrmFilterResult& d) {
+  WithMarkingDialog([&](TMarkingDialog& d) {
     pick(d, 1);
     EXPECT_EQ(d.edtDir->text(), DisplayPath(Root + "r\xe9/"));
     d.cbxSubDir->click();
@@ -250,19 +250,19 @@ TEST_F(WindowMarkingTest, TheMenuOffersTheSearchFoldersByTheirOwnBytes) {
 
   // The field means what it shows: an edited or typed "\xE9" is that byte.
   CancelAll();
-  WithMarkingDialog([&](TfrmFilterResult& d) {
+  WithMarkingDialog([&](TMarkingDialog& d) {
     pick(d, 1);
     d.edtDir->setText(d.edtDir->text() + "sub/");
     Click(d.btnOk);
   });
   EXPECT_EQ(Deleted(), TPaths{below});
   CancelAll();
-  WithMarkingDialog([&](TfrmFilterResult& d) {
+  WithMarkingDialog([&](TMarkingDialog& d) {
     d.edtDir->setText(Q(Root) + "r\\XE9/");  // an upper-case "\X" is no escape
     Click(d.btnOk);
   });
   EXPECT_TRUE(Lines().empty());
-  WithMarkingDialog([&](TfrmFilterResult& d) {
+  WithMarkingDialog([&](TMarkingDialog& d) {
     d.edtDir->setText(Q(Root) + "r\\xe9/");
     Click(d.btnOk);
   });

@@ -103,7 +103,7 @@ TEST_F(WindowResultViewTest, AGroupThatLeavesTheSortedViewTakesItsRowWithIt) {
   for (int i = 0; i < 2; ++i) {
     Dialogs.Folders.push_back(Folder("to" + std::to_string(i)) + "/");
     ClickFile(groups[0][size_t(i)]);
-    Click(w.btnResultRemove);
+    Click(w.btnResultMove);
   }
   Click(w.btnResultRun);
   EXPECT_EQ(ShownSizes(), (std::vector<int64_t>{1000, 3000}));

@@ -101,7 +101,7 @@ TEST_F(WindowSafetyTest, ProtectedFoldersAreNeverChanged) {
   }
   EXPECT_TRUE(Lines().empty());
   // The marking dialog passes it over: the shortest path keeps another file.
-  WithMarkingDialog([&](TfrmFilterResult& d) {
+  WithMarkingDialog([&](TMarkingDialog& d) {
     d.rbtKeepShortest->setChecked(true);
     Click(d.btnOk);
   });

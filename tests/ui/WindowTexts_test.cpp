@@ -101,8 +101,8 @@ TEST_F(WindowTextsTest, HintsAndTheAboutBoxComeInTheLanguage) {
               QStringList({FormatMessage1(Text("AboutVersion"), QUILLMERE_VERSION),
                            Text("AboutPurpose1"), Text("AboutPurpose2"), Text("AboutCredit")})
                   .join("\r\n"));
-    EXPECT_EQ(about.Label1->text(), Text("AboutHomePage"));
-    EXPECT_EQ(about.Label3->text(), Text("AboutSupport"));
+    EXPECT_EQ(about.lblHomePage->text(), Text("AboutHomePage"));
+    EXPECT_EQ(about.lblSupport->text(), Text("AboutSupport"));
     EXPECT_EQ(about.btnOk->text(), Text("ButtonOK"));
     about.reject();
   });
@@ -147,7 +147,7 @@ TEST_F(WindowTextsTest, TheFolderPickerChoosesFoldersWhoseNamesAreNotUtf8) {
   TfrmMain& w = SearchRoot(Root + "s/");
   Pick("Русский");
   ClickFile(b);
-  WithModal<TFolderDialog>(w.btnResultRemove, [&](TFolderDialog& dialog) {
+  WithModal<TFolderDialog>(w.btnResultMove, [&](TFolderDialog& dialog) {
     EXPECT_EQ(dialog.windowTitle(), Text("FolderDialogCaption"));
     EXPECT_EQ(dialog.Buttons->button(QDialogButtonBox::Ok)->text(), Text("ButtonOK"));
     ASSERT_TRUE(dialog.trvFolders->SelectFolder(destination));
@@ -214,7 +214,7 @@ TEST_F(WindowTextsTest, EveryButtonHasItsOwnShortcutLetterInBothLanguages) {
       EXPECT_EQ(Clashes(use), QStringList());
       EXPECT_EQ(without, QStringList());
     }
-    WithMarkingDialog([&](TfrmFilterResult& d) {
+    WithMarkingDialog([&](TMarkingDialog& d) {
       TShortcutUse use{"marking dialog", {}};
       QStringList without;
       CollectShortcuts(&d, use, without);
@@ -276,7 +276,7 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
                          "cbxDeletePermanently", "cbxAskBeforeRun", "lbxProtected", "btnProtectedAdd",
                          "btnProtectedRemove", "edtExclude", "btnExcludeAdd", "lbxExclude",
                          "btnExcludeDel"}));
-  WithMarkingDialog([&](TfrmFilterResult& d) {
+  WithMarkingDialog([&](TMarkingDialog& d) {
     EXPECT_EQ(TabChain(&d), (QStringList{"rbtAllWithoutOne", "rbtAllDir", "edtDir", "btnDirSel",
                                          "btnDirMenu", "cbxSubDir", "rbtKeepDir", "rbtKeepNewest",
                                          "rbtKeepOldest", "rbtKeepShortest", "rbtKeepPreferred",

@@ -103,7 +103,7 @@ TEST_F(WindowUndoSafetyTest, AJournalThatCannotBeWrittenStopsTheRunAndSaysSo) {
   Run();
   ASSERT_FALSE(Exists(older));
   const std::string target = Folder("target");
-  for (const std::string& m : {m1, m2, m3}) Command(Window->btnResultRemove, m, target);
+  for (const std::string& m : {m1, m2, m3}) Command(Window->btnResultMove, m, target);
   ASSERT_EQ(Lines().size(), 3u);
 
   Dialogs.Shown.clear();

@@ -15,18 +15,17 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 class TCommandList;
-class TSearchPathList;
 class TWindowServices;
 
-class TfrmFilterResult : public QDialog {
+class TMarkingDialog : public QDialog {
   Q_OBJECT
  public:
   // commands: where the delete commands go; searchFolders: the ">" menu's
-  // items; afterMarking: called once a marking has run (also when it
-  // failed part-way), to select the last line and recount the totals.
-  TfrmFilterResult(TWindowServices& services, TCommandList& commands,
-                   const TSearchPathList& searchFolders, std::function<void()> afterMarking,
-                   QWidget* parent = nullptr);
+  // items, the search's folders as bytes; afterMarking: called once a
+  // marking has run (also when it failed part-way), to select the last line
+  // and recount the totals.
+  TMarkingDialog(TWindowServices& services, TCommandList& commands, std::vector<std::string> searchFolders,
+                 std::function<void()> afterMarking, QWidget* parent = nullptr);
 
   void ApplyLanguage();
   void FillPathMenu();
@@ -52,7 +51,7 @@ class TfrmFilterResult : public QDialog {
  private:
   TWindowServices& S_;
   TCommandList& Commands_;
-  const TSearchPathList& SearchFolders_;
+  std::vector<std::string> SearchFolders_;  // the ">" menu's items, as bytes
   std::function<void()> AfterMarking_;
   std::string DirBytes_;  // the folder as bytes when it came from a picker or the menu
   std::vector<std::string> KeepFolders_;  // the preferred folders, in order

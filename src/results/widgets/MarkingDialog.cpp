@@ -1,4 +1,4 @@
-#include "results/widgets/FilterResult.h"
+#include "results/widgets/MarkingDialog.h"
 
 #include <QCheckBox>
 #include <QBoxLayout>
@@ -19,16 +19,15 @@
 #include "diverse/widgets/WindowServices.h"
 #include "results/AutoMark.h"
 #include "results/Commands.h"
-#include "settings/SearchPaths.h"
 
 
-TfrmFilterResult::TfrmFilterResult(TWindowServices& services, TCommandList& commands,
-                                   const TSearchPathList& searchFolders,
-                                   std::function<void()> afterMarking, QWidget* parent)
+TMarkingDialog::TMarkingDialog(TWindowServices& services, TCommandList& commands,
+                               std::vector<std::string> searchFolders, std::function<void()> afterMarking,
+                               QWidget* parent)
     : QDialog(parent),
       S_(services),
       Commands_(commands),
-      SearchFolders_(searchFolders),
+      SearchFolders_(std::move(searchFolders)),
       AfterMarking_(std::move(afterMarking)) {
   setObjectName("frmFilterResult");
   // Made in tab order, which follows the layout from the top: the choices,
@@ -115,7 +114,7 @@ TfrmFilterResult::TfrmFilterResult(TWindowServices& services, TCommandList& comm
   rbtAllWithoutOne->setFocus();
 }
 
-void TfrmFilterResult::ApplyLanguage() {
+void TMarkingDialog::ApplyLanguage() {
   setWindowTitle(S_.GetText("AutomaticMarkerFormCaption"));
   btnOk->setText(S_.GetText("ButtonOK"));
   btnCancel->setText(S_.GetText("ButtonCancel"));
@@ -134,33 +133,33 @@ void TfrmFilterResult::ApplyLanguage() {
 }
 
 // The menu keeps each search folder beside its item, so no "&" is lost.
-void TfrmFilterResult::FillPathMenu() {
+void TMarkingDialog::FillPathMenu() {
   mnuPath->clear();
-  for (const std::string& path : SearchFolders_.Items()) {
+  for (const std::string& path : SearchFolders_) {
     QAction* item = mnuPath->addAction(DisplayPath(path).replace('&', "&&"));
     connect(item, &QAction::triggered, this, [this, path] { PathMenuClick(path); });
   }
 }
 
-void TfrmFilterResult::PathMenuClick(const std::string& path) {
+void TMarkingDialog::PathMenuClick(const std::string& path) {
   DirBytes_ = path;
   edtDir->setText(DisplayPath(path));
   DirBytes_ = path;
   if (!rbtKeepDir->isChecked()) rbtAllDir->setChecked(true);
 }
 
-void TfrmFilterResult::btnDirSelClick() {
+void TMarkingDialog::btnDirSelClick() {
   std::string folder = S_.SelectFolder();
   if (folder.empty()) return;
   if (folder.back() != '/') folder += '/';
   PathMenuClick(folder);
 }
 
-void TfrmFilterResult::btnDirMenuClick() {
+void TMarkingDialog::btnDirMenuClick() {
   mnuPath->popup(btnDirMenu->mapToGlobal(QPoint(0, btnDirMenu->height())));
 }
 
-void TfrmFilterResult::btnOkClick() {
+void TMarkingDialog::btnOkClick() {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     const std::string folder = DirBytes_.empty() ? PathFromDisplay(edtDir->text()) : DirBytes_;
@@ -194,13 +193,13 @@ void TfrmFilterResult::btnOkClick() {
   accept();
 }
 
-void TfrmFilterResult::ShowKeepFolders(int current) {
+void TMarkingDialog::ShowKeepFolders(int current) {
   lbxKeepFolders->clear();
   for (const std::string& folder : KeepFolders_) lbxKeepFolders->addItem(DisplayPath(folder));
   if (current >= 0 && current < lbxKeepFolders->count()) lbxKeepFolders->setCurrentRow(current);
 }
 
-void TfrmFilterResult::btnKeepAddClick() {
+void TMarkingDialog::btnKeepAddClick() {
   std::string folder = S_.SelectFolder();
   if (folder.empty()) return;
   if (folder.back() != '/') folder += '/';
@@ -210,14 +209,14 @@ void TfrmFilterResult::btnKeepAddClick() {
   rbtKeepPreferred->setChecked(true);
 }
 
-void TfrmFilterResult::btnKeepRemoveClick() {
+void TMarkingDialog::btnKeepRemoveClick() {
   const int row = lbxKeepFolders->currentRow();
   if (row < 0 || row >= int(KeepFolders_.size())) return;
   KeepFolders_.erase(KeepFolders_.begin() + row);
   ShowKeepFolders(std::min(row, int(KeepFolders_.size()) - 1));
 }
 
-void TfrmFilterResult::btnKeepUpClick() {
+void TMarkingDialog::btnKeepUpClick() {
   const int row = lbxKeepFolders->currentRow();
   if (row <= 0 || row >= int(KeepFolders_.size())) return;
   std::swap(KeepFolders_[size_t(row)], KeepFolders_[size_t(row) - 1]);
