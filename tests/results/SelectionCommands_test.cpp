@@ -152,7 +152,7 @@ TEST_F(SelectionCommands, EachGroupKeepsACopyAndEveryRefusalIsCounted) {
     EXPECT_EQ(added.LastRow, Commands.Count() > before ? Commands.Count() - 1 : -1);
     // A file is marked exactly while it has a command.
     for (int g = 0; g < Model.GroupCount(); ++g)
-      for (const auto& f : Model.GroupAt(g)->Files) EXPECT_EQ(f->Marked, Commands.HasCommand(f.get())) << f->Path;
+      for (const auto& f : Model.GroupAt(g)->Files) EXPECT_EQ(f->Marked, Commands.CommandOf(f.get()) != nullptr) << f->Path;
   }
 }
 
