@@ -19,3 +19,8 @@ std::string WithSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
 }
+
+bool InFolder(std::string_view path, std::string_view folder) {
+  if (folder.empty() || !path.starts_with(folder)) return false;
+  return folder.back() == '/' || (path.size() > folder.size() && path[folder.size()] == '/');
+}

@@ -12,3 +12,7 @@ std::string_view NameOf(std::string_view path);
 std::string ParentOf(const std::string& folder);
 // The folder with one '/' at its end ("" becomes "/").
 std::string WithSlash(std::string folder);
+// Whether path lies below folder, on whole components ("/a/bc" is not in
+// "/a/b"). A folder without its final '/' counts as having one; a path
+// equal to the folder is in it only when both end with '/'.
+bool InFolder(std::string_view path, std::string_view folder);

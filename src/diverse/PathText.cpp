@@ -80,3 +80,20 @@ bool IsValidUtf8(std::string_view bytes) {
   }
   return true;
 }
+
+std::string PlainPathText(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  size_t i = 0;
+  while (i < path.size()) {
+    if (path[i] == '/') {
+      if (out.empty() || out.back() != '/') out += '/';
+      ++i;
+      // "./" or a final "." after a slash says nothing more.
+      while (i < path.size() && path[i] == '.' && (i + 1 == path.size() || path[i + 1] == '/')) ++i;
+      continue;
+    }
+    out += path[i++];
+  }
+  return out;
+}

@@ -17,3 +17,8 @@ std::string EscapePath(std::string_view bytes, TBackslashes backslashes);
 // Whether bytes is valid UTF-8 (no overlong forms, no surrogates, nothing
 // above U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
+
+// A path's text with every "//" and "/./" read as "/", as the system reads
+// them, and no final "/." ("/d/." is "/d/"); "..", which a link on the way
+// may lead elsewhere, is kept.
+std::string PlainPathText(std::string_view path);

@@ -1,8 +1,19 @@
 // Marking rules of the automatic marking dialog.
 #include "results/AutoMark.h"
 
+#include "diverse/PathParts.h"
 #include "results/Commands.h"
 #include "results/FileOperations.h"
+
+namespace {
+
+// Whether the file at path is right in folder (ending with '/'), or, with
+// subfolders, anywhere below it.
+bool FileInFolder(std::string_view path, std::string_view folder, bool withSubfolders) {
+  return withSubfolders ? InFolder(path, folder) : FolderOf(path) == folder;
+}
+
+}  // namespace
 
 std::vector<TResultFile*> FilesAllButFirst(const TCommandList& commands) {
   std::vector<TResultFile*> files;
@@ -27,16 +38,13 @@ std::vector<TResultFile*> FilesInFolder(const TCommandList& commands, std::strin
                                         bool withSubfolders) {
   std::vector<TResultFile*> files;
   if (folder.empty()) return files;
-  std::string wanted(folder);
-  if (wanted.back() != '/') wanted.push_back('/');
+  const std::string wanted = WithSlash(std::string(folder));
   const TResultModel& model = commands.Model();
   for (int g = 0, n = model.GroupCount(); g < n; ++g) {
     const size_t first = files.size();
     bool copyKept = false;
     for (const auto& file : model.GroupAt(g)->Files) {
-      const std::string_view own = FolderOf(file->Path);
-      const bool inFolder = withSubfolders ? own.starts_with(wanted) : own == wanted;
-      if (inFolder && !file->Marked && !file->Protected) {
+      if (FileInFolder(file->Path, wanted, withSubfolders) && !file->Marked && !file->Protected) {
         files.push_back(file.get());
       } else if (!commands.ToBeDeleted(file.get())) {
         copyKept = true;
@@ -48,14 +56,6 @@ std::vector<TResultFile*> FilesInFolder(const TCommandList& commands, std::strin
 }
 
 namespace {
-
-bool InFolder(std::string_view path, std::string_view folder, bool withSubfolders) {
-  if (folder.empty()) return false;
-  std::string wanted(folder);
-  if (wanted.back() != '/') wanted.push_back('/');
-  const std::string_view own = FolderOf(path);
-  return withSubfolders ? own.starts_with(wanted) : own == wanted;
-}
 
 // The file of group the rule keeps, among the files that may be kept (no
 // Delete, Link or Clone command); nullptr when the rule finds none.
@@ -82,9 +82,12 @@ const TResultFile* KeptByRule(const TCommandList& commands, const TResultGroup& 
       return best;
     case TKeepRuleKind::InFolder:
     case TKeepRuleKind::PreferredFolders:
-      for (const std::string& folder : rule.Folders)
+      for (const std::string& folder : rule.Folders) {
+        if (folder.empty()) continue;
+        const std::string wanted = WithSlash(folder);
         for (const TResultFile* f : candidates)
-          if (InFolder(f->Path, folder, rule.WithSubfolders)) return f;
+          if (FileInFolder(f->Path, wanted, rule.WithSubfolders)) return f;
+      }
       return nullptr;
   }
   return nullptr;

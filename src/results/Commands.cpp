@@ -17,17 +17,6 @@ namespace {
 
 constexpr std::string_view kCanNot = "can not ";
 
-std::string_view KindWord(TCommandKind kind) {
-  switch (kind) {
-    case TCommandKind::Delete: return "Delete: ";
-    case TCommandKind::Move: return "Move: ";
-    case TCommandKind::Copy: return "Copy: ";
-    case TCommandKind::Link: return "Link: ";
-    case TCommandKind::Clone: return "Clone: ";
-  }
-  return "Delete: ";
-}
-
 // Whether path still holds the file seen, unchanged; now gets what it holds.
 bool UnchangedOnDisk(const std::string& path, const TFileIdentity& seen, TFileIdentity* now = nullptr) {
   TFileIdentity found;
@@ -162,7 +151,7 @@ std::string CommandLine(const TCommand& command) {
   std::string line;
   line.reserve(kCanNot.size() + 8 + command.Source.size() + 2 + command.Target.size());
   if (command.Failed) line += kCanNot;
-  line += KindWord(command.Kind);
+  line += LineWord(command.Kind);
   line += command.Source;
   if (command.Kind != TCommandKind::Delete) {
     line += "->";
@@ -174,7 +163,7 @@ std::string CommandLine(const TCommand& command) {
 QString DisplayLine(const TCommand& command) {
   QString line;
   if (command.Failed) line += QLatin1String(kCanNot.data(), qsizetype(kCanNot.size()));
-  const std::string_view word = KindWord(command.Kind);
+  const std::string_view word = LineWord(command.Kind);
   line += QLatin1String(word.data(), qsizetype(word.size()));
   line += DisplayPath(command.Source);
   if (command.Kind != TCommandKind::Delete) line += QLatin1String("->") + DisplayPath(command.Target);

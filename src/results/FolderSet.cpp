@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "diverse/FileDescriptor.h"
+#include "diverse/PathText.h"
 #include "results/ResultModel.h"
 
 TFolderSet::TFolderSet(std::vector<std::string> folders) : Folders_(std::move(folders)) {

@@ -9,8 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "results/ResultJson.h"  // PlainPathText
-
 class TFolderSet {
  public:
   TFolderSet() = default;

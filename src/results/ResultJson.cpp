@@ -1,22 +1,5 @@
-// A result file's records, and plain path texts.
+// A result file's records.
 #include "results/ResultJson.h"
-
-std::string PlainPathText(std::string_view path) {
-  std::string out;
-  out.reserve(path.size());
-  size_t i = 0;
-  while (i < path.size()) {
-    if (path[i] == '/') {
-      if (out.empty() || out.back() != '/') out += '/';
-      ++i;
-      // "./" or a final "." after a slash says nothing more.
-      while (i < path.size() && path[i] == '.' && (i + 1 == path.size() || path[i + 1] == '/')) ++i;
-      continue;
-    }
-    out += path[i++];
-  }
-  return out;
-}
 
 TSavedFile SavedFileOf(std::string path, const TFileIdentity& identity) {
   TSavedFile file;

@@ -125,11 +125,6 @@ class TResultJsonWriter {
 // The whole result file's text.
 std::string ResultJson(const TSavedResult& result);
 
-// A path's text with every "//" and "/./" read as "/", as the system reads
-// them, and no final "/." ("/d/." is "/d/"); "..", which a link on the way
-// may lead elsewhere, is kept.
-std::string PlainPathText(std::string_view path);
-
 // A result file that cannot be read: the message says why, and where.
 class EResultFileError : public std::runtime_error {
  public:

@@ -307,18 +307,14 @@ class TResultReader {
       if (key == "kind") {
         const size_t kindAt = Json_.ValueStart();
         const std::string kind = Json_.String();
-        if (kind == "delete") command.Kind = TCommandKind::Delete;
-        else if (kind == "move") command.Kind = TCommandKind::Move;
-        else if (kind == "copy") command.Kind = TCommandKind::Copy;
-        // A link or clone names the file it shares as its "folder".
-        else if (kind == "link") command.Kind = TCommandKind::Link;
-        else if (kind == "clone") command.Kind = TCommandKind::Clone;
-        else Json_.Fail("\"kind\" must be \"delete\", \"move\", \"copy\", \"link\" or \"clone\"", kindAt);
+        if (!KindOfSavedName(kind, command.Kind))
+          Json_.Fail("\"kind\" must be \"delete\", \"move\", \"copy\", \"link\" or \"clone\"", kindAt);
         haveKind = true;
       } else if (key == "path") {
         command.Path = Path("path");
         havePath = true;
       } else if (key == "folder") {
+        // A link or clone names the file it shares as its "folder".
         command.Folder = Path("folder");
         haveFolder = true;
       } else if (key == "failed") {

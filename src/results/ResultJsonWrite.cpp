@@ -87,17 +87,6 @@ void AppendTime(std::string& out, const TSavedTime& time) {
   out += '}';
 }
 
-const char* KindName(TCommandKind kind) {
-  switch (kind) {
-    case TCommandKind::Delete: return "delete";
-    case TCommandKind::Move: return "move";
-    case TCommandKind::Copy: return "copy";
-    case TCommandKind::Link: return "link";
-    case TCommandKind::Clone: return "clone";
-  }
-  return "delete";
-}
-
 }  // namespace
 
 void TResultJsonWriter::Begin(const TSavedResult& result) {
@@ -174,7 +163,7 @@ void TResultJsonWriter::Command(const TSavedCommand& command) {
   CloseGroups();
   Out_ += FirstCommand_ ? "\n    {\"kind\": \"" : ",\n    {\"kind\": \"";
   FirstCommand_ = false;
-  Out_ += KindName(command.Kind);
+  Out_ += SavedName(command.Kind);
   Out_ += "\", \"path\": ";
   AppendPath(Out_, command.Path);
   if (command.Kind != TCommandKind::Delete) {

@@ -4,6 +4,7 @@
 
 #include "diverse/Diverse.h"
 #include "diverse/FormatSize.h"
+#include "diverse/PathParts.h"
 
 namespace {
 
@@ -78,12 +79,8 @@ TResultFile* TResultModel::FindResultNode(std::string_view path) const {
 }
 
 bool InFolders(std::string_view path, const std::vector<std::string>& folders) {
-  for (const std::string& folder : folders) {
-    if (folder.empty()) continue;
-    if (!path.starts_with(folder)) continue;
-    if (folder.back() == '/' || (path.size() > folder.size() && path[folder.size()] == '/')) return true;
-  }
-  return false;
+  return std::any_of(folders.begin(), folders.end(),
+                     [&](const std::string& folder) { return InFolder(path, folder); });
 }
 
 void TResultModel::SetProtectedFolders(std::vector<std::string> folders) {

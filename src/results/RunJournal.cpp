@@ -13,21 +13,28 @@
 #include "diverse/FileDescriptor.h"
 #include "diverse/MakeFolders.h"
 #include "diverse/PercentEncoding.h"
+#include "results/CommandKind.h"
 
 namespace {
 
 constexpr const char* kHeader = "quillmere-journal 1";
 
-const char* KindName(TJournalKind kind) {
+// The command an entry records; a file put in the trash was deleted.
+TCommandKind CommandKindOf(TJournalKind kind) {
   switch (kind) {
-    case TJournalKind::Trash: return "trash";
-    case TJournalKind::Delete: return "delete";
-    case TJournalKind::Move: return "move";
-    case TJournalKind::Copy: return "copy";
-    case TJournalKind::Link: return "link";
-    case TJournalKind::Clone: return "clone";
+    case TJournalKind::Trash:
+    case TJournalKind::Delete: return TCommandKind::Delete;
+    case TJournalKind::Move: return TCommandKind::Move;
+    case TJournalKind::Copy: return TCommandKind::Copy;
+    case TJournalKind::Link: return TCommandKind::Link;
+    case TJournalKind::Clone: return TCommandKind::Clone;
   }
-  return "delete";
+  return TCommandKind::Delete;
+}
+
+// The journal names its entries as the result file names its commands.
+std::string_view KindName(TJournalKind kind) {
+  return kind == TJournalKind::Trash ? "trash" : SavedName(CommandKindOf(kind));
 }
 
 bool KindOf(const std::string& word, TJournalKind& kind) {
@@ -139,15 +146,17 @@ int WriteJournal(const std::string& fileName, const std::vector<TJournalEntry>& 
 }
 
 std::string JournalEntryText(const TJournalEntry& e) {
+  std::string line(LineWord(CommandKindOf(e.Kind)));
+  line += e.Source;
   switch (e.Kind) {
     case TJournalKind::Trash:
-    case TJournalKind::Delete: return "Delete: " + e.Source;
-    case TJournalKind::Move: return "Move: " + e.Source + "->" + std::string(FolderOf(e.Target));
-    case TJournalKind::Copy: return "Copy: " + e.Source + "->" + std::string(FolderOf(e.Target));
-    case TJournalKind::Link: return "Link: " + e.Source + "->" + e.Target;
-    case TJournalKind::Clone: return "Clone: " + e.Source + "->" + e.Target;
+    case TJournalKind::Delete: break;
+    case TJournalKind::Move:
+    case TJournalKind::Copy: line += "->" + std::string(FolderOf(e.Target)); break;
+    case TJournalKind::Link:
+    case TJournalKind::Clone: line += "->" + e.Target; break;
   }
-  return e.Source;
+  return line;
 }
 
 TFileOpResult UndoEntry(const TJournalEntry& e) {

@@ -8,11 +8,6 @@
 
 inline constexpr uint32_t kCrcStart = 0xFFFFFFFFu;
 
-// Fills the byte table of the register. Cheap; called again it does
-// nothing.
-void MakeCRCTable();
-const uint32_t* CRCTable();
-
 // Register r updated over len bytes, hardware accelerated. A null buffer
 // or a length of 0 returns r unchanged.
 uint32_t UpdateCRC32Fast(uint32_t r, const void* buf, size_t len);

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <limits>
 
+#include "diverse/PathParts.h"
+
 bool PathIsStorable(std::string_view path) {
   return path.find_first_of(";>\r\n") == std::string_view::npos;
 }
@@ -18,8 +20,7 @@ namespace {
 // Whether path is folder or lies inside it, on whole components. A folder
 // entry without its final "/" (from a parameter file) counts as having one.
 bool IsInside(std::string_view path, std::string_view folder) {
-  if (folder.empty() || path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
-  return folder.back() == '/' || path.size() == folder.size() || path[folder.size()] == '/';
+  return !folder.empty() && (path == folder || InFolder(path, folder));
 }
 
 }  // namespace

@@ -21,7 +21,6 @@
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Dialogs.h"
 #include "diverse/widgets/Mnemonics.h"
-#include "search/Checksum.h"
 #include "settings/SettingsStore.h"
 #include "ui/About.h"
 #include "ui/CommandRun.h"
@@ -194,7 +193,6 @@ void TfrmMain::FormCreate(const std::string& languageFolder) {
   }
   SetCaption(QString());
   QGuiApplication::setApplicationName("Quillmere");
-  MakeCRCTable();
   trvDir->SetRoot(std::string("/"));
   cmbDrive->SetDrive("/");
   Params->ShowLastTreeFolder();

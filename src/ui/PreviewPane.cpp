@@ -1,6 +1,5 @@
 #include "ui/PreviewPane.h"
 
-#include <QDateTime>
 #include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
@@ -15,6 +14,7 @@
 
 #include "diverse/Diverse.h"
 #include "diverse/FormatSize.h"
+#include "diverse/FormatTime.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/WindowServices.h"
 
@@ -25,10 +25,6 @@ constexpr int kSmallestBox = 256;
 bool Decodable(const QString& mimeType) {
   static const QList<QByteArray> kTypes = QImageReader::supportedMimeTypes();
   return mimeType.startsWith("image/") && kTypes.contains(mimeType.toLatin1());
-}
-
-QString TimeText(const TFileTime& time) {
-  return QDateTime::fromSecsSinceEpoch(time.Sec).toString("yyyy-MM-dd HH:mm:ss");
 }
 }  // namespace
 
@@ -227,9 +223,9 @@ void TPreviewPane::Display(int i) {
   const std::pair<const char*, QString> rows[] = {
       {"PreviewType", type},
       {"PreviewSize", QString::fromStdString(FormatSize(p.Facts.Size))},
-      {"PreviewModified", TimeText(p.Facts.Modified)},
-      {"PreviewChanged", TimeText(p.Facts.Changed)},
-      {"PreviewAccessed", TimeText(p.Facts.Accessed)},
+      {"PreviewModified", FormatTime(p.Facts.Modified.Sec)},
+      {"PreviewChanged", FormatTime(p.Facts.Changed.Sec)},
+      {"PreviewAccessed", FormatTime(p.Facts.Accessed.Sec)},
       {"PreviewPermissions", QString::fromStdString(PermissionsText(p.Facts.Mode)) + " (" +
                                  QString::number(p.Facts.Mode & 07777, 8) + ")"},
       {"PreviewLinks", QString::number(p.Facts.Links)},

@@ -57,7 +57,6 @@ int64_t FileCRC(const std::string& fullName, TSearchProgress& progress) {
 [[maybe_unused]] const bool kNoSmallFileReads = (SetSmallFileReadsForTesting(false), true);
 
 TEST(CrcTable, StandardReflectedTable) {
-  MakeCRCTable();
   const uint32_t* t = CRCTable();
   EXPECT_EQ(t[0], 0u);
   EXPECT_EQ(t[1], 0x77073096u);

@@ -3,6 +3,7 @@
 // engine reports and can stop it, fixture files, and CRC-32 forging.
 
 #include <QTemporaryDir>
+#include <array>
 #include <cstdint>
 #include <fcntl.h>
 #include <ftw.h>
@@ -145,6 +146,20 @@ class TTree {
   QTemporaryDir Dir_;
   std::string Root_;
 };
+
+// The byte table of the register (reflected, polynomial 0xEDB88320).
+inline const uint32_t* CRCTable() {
+  static const auto table = [] {
+    std::array<uint32_t, 256> entry{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+      entry[i] = c;
+    }
+    return entry;
+  }();
+  return table.data();
+}
 
 // Four bytes that, appended to data whose CRC register is r, bring the
 // register to target.

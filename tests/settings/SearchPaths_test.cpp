@@ -36,6 +36,7 @@ TEST(SearchPaths, OverlapRuleWorksOnWholeComponents) {
       {{"/data"}, "/database/", true},        // entry without its "/" (loaded): still components
       {{"/data"}, "/data/x/", false},
       {{"/data"}, "/data/", false},
+      {{"/data"}, "/data", false},            // the same folder, both without "/"
       {{""}, "/anything/", true},             // an empty entry blocks nothing
       {{}, "/x/", true},
       {{"/x/", "/y/z/"}, "/y/", false},       // any entry counts, not just the first

@@ -1,6 +1,5 @@
 #include "results/widgets/ResultTreeModel.h"
 
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPalette>
@@ -9,6 +8,7 @@
 
 #include "diverse/Diverse.h"
 #include "diverse/FormatSize.h"
+#include "diverse/FormatTime.h"
 
 // A top-level index carries no pointer; a file index carries its group.
 
@@ -18,10 +18,6 @@ int64_t Wasted(const TResultGroup& group) {
   if (group.Files.empty() || group.Size <= 0) return 0;
   const int64_t copies = int64_t(group.Files.size() - 1);
   return copies > INT64_MAX / group.Size ? INT64_MAX : group.Size * copies;
-}
-
-QString Modified(const TFileTime& time) {
-  return QDateTime::fromSecsSinceEpoch(time.Sec).toString("yyyy-MM-dd HH:mm:ss");
 }
 }  // namespace
 
@@ -94,7 +90,7 @@ QVariant TResultTreeModel::data(const QModelIndex& index, int role) const {
   switch (index.column()) {
     case PathColumn: return DisplayPath(file->Path);
     case SizeColumn: return QString::fromStdString(FormatSize(file->Identity.Size));
-    case ModifiedColumn: return Modified(file->Identity.MTime);
+    case ModifiedColumn: return FormatTime(file->Identity.MTime.Sec);
     default: return {};
   }
 }
