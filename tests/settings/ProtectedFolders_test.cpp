@@ -11,35 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "settings/SettingsStore.h"
+#include "support/SettingsFile.h"
 
 namespace {
 
-class ProtectedFoldersTest : public ::testing::Test {
+class ProtectedFoldersTest : public SettingsFileTest {
  protected:
-  void SetUp() override {
-    Wipe();
-    ForgetSettingsProblem();
-    QDir().mkpath(QFileInfo(SettingsFileName()).absolutePath());
-  }
-  void TearDown() override {
-    Wipe();
-    ForgetSettingsProblem();
-  }
-  static void Wipe() {
-    const QString file = SettingsFileName();
-    if (QFileInfo(file).isDir()) QDir(file).removeRecursively();
-    else QFile::remove(file);
-  }
   // The value as a hand edit writes it.
-  static void WriteRaw(const QByteArray& line) {
-    static int edits = 0;
-    QFile f(SettingsFileName());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write("[General]\n" + line + "\n");
-    f.flush();
-    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2022, 1, 1), QTime(0, 0), Qt::UTC).addSecs(++edits),
-                              QFileDevice::FileModificationTime));
-  }
+  static void WriteRaw(const QByteArray& line) { WriteSettingsFile(line + "\n"); }
   static QVariant Stored() { return QSettings("Harlowick Soft", "Quillmere 1.2").value("ProtectedFolders"); }
 
   TProtectedFolders Protected;
@@ -105,14 +84,14 @@ TEST_F(ProtectedFoldersTest, OnceTheListCanBeReadTheFoldersAddedJoinIt) {
 TEST_F(ProtectedFoldersTest, ASettingsFileThatCannotBeUsedIsAFailedRead) {
   WriteRaw("ProtectedFolders=/a/");
   ASSERT_EQ(Protected.Read(), TProtectedLoad::Loaded);
-  Wipe();
+  WipeSettingsFile();
   ASSERT_TRUE(QDir().mkpath(SettingsFileName()));
   EXPECT_EQ(Protected.Read(), TProtectedLoad::StoreUnusable);
   EXPECT_TRUE(Protected.Folders().empty());
   EXPECT_FALSE(Protected.Set({"/b/"}));
   EXPECT_EQ(Protected.Folders(), TFolders{"/b/"});  // in use for the session
   EXPECT_EQ(Protected.Retry(), TProtectedLoad::StoreUnusable);
-  Wipe();
+  WipeSettingsFile();
   WriteRaw("ProtectedFolders=/a/");
   EXPECT_EQ(Protected.Retry(), TProtectedLoad::Loaded);
   EXPECT_EQ(Protected.Folders(), (TFolders{"/a/", "/b/"}));

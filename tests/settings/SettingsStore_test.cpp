@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include "support/SettingsFile.h"
+
 #include <csignal>
 #include <sched.h>
 #include <cstring>
@@ -38,26 +40,13 @@ class SettingsStoreTest : public ::testing::Test {
     Wipe();
   }
 
-  void Wipe() {
-    QFileInfo info(file_);
-    if (info.isDir())
-      QDir(file_).removeRecursively();
-    else
-      QFile::remove(file_);
-  }
+  void Wipe() { WipeSettingsFile(); }
 
   // Writes the store file as another program (or a hand edit) would. The
   // store notices a change by the file's size and modification time (to the
   // millisecond), so each edit gets a time of its own.
   void WriteRaw(const QByteArray& body) {
-    static int edits = 0;
-    QFile f(file_);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write("[General]\n" + body);
-    ASSERT_TRUE(f.flush());
-    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC).addSecs(++edits),
-                              QFileDevice::FileModificationTime));
-    f.close();
+    WriteSettingsFile(body);
   }
 
   QByteArray ReadRaw() {

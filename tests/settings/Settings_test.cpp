@@ -14,37 +14,15 @@
 #include <vector>
 
 #include "settings/SettingsStore.h"
+#include "support/SettingsFile.h"
 
 namespace {
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public SettingsFileTest {
  protected:
-  void SetUp() override {
-    SetSettingsProblemHandler(nullptr);
-    ForgetSettingsProblem();
-    Wipe();
-    QDir().mkpath(QFileInfo(SettingsFileName()).absolutePath());
-  }
-  void TearDown() override {
-    Wipe();
-    ForgetSettingsProblem();
-  }
-  static void Wipe() {
-    const QString file = SettingsFileName();
-    if (QFileInfo(file).isDir()) QDir(file).removeRecursively();
-    else QFile::remove(file);
-  }
   // The settings file as a hand edit leaves it: the values given, in order.
   static void WriteRaw(const std::vector<std::pair<std::string, std::string>>& values) {
-    static int edits = 0;
-    std::string body = "[General]\n";
-    for (const auto& [name, value] : values) body += name + "=" + value + "\n";
-    QFile f(SettingsFileName());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QByteArray::fromStdString(body));
-    f.flush();
-    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC).addSecs(++edits),
-                              QFileDevice::FileModificationTime));
+    WriteSettingsFile(values);
   }
   static QByteArray ReadRaw() {
     QFile f(SettingsFileName());

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "settings/ProtectedFolders.h"
+#include "support/SettingsFile.h"
 #include "ui/ResultWindowFixture.h"
 #include "ui/SettingsPage.h"
 
@@ -20,17 +21,7 @@ class WindowSettingsLoadTest : public ResultWindowTest {
  protected:
   // The settings file as a hand edit leaves it: the values given, in order.
   void WriteSettings(const std::vector<std::pair<std::string, std::string>>& values) {
-    static int edits = 0;
-    std::string body = "[General]\n";
-    for (const auto& [name, value] : values) body += name + "=" + value + "\n";
-    const QString file = SettingsFileName();
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QByteArray::fromStdString(body));
-    f.flush();
-    // The store notices an edit by size and time: each gets a time of its own.
-    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC).addSecs(++edits),
-                              QFileDevice::FileModificationTime));
+    WriteSettingsFile(values);
   }
   QVariant Stored(const char* name) const { return QSettings("Harlowick Soft", "Quillmere 1.2").value(name); }
   TSettingsPage& Page() { return *Window->Settings; }
