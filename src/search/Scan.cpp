@@ -673,7 +673,7 @@ void TFolderScan::Add(const std::string& folder) {
 
 void TFolderScan::Finish() { Impl_->Flush(); }
 
-void TFolderScan::SetReadAhead(TReadAhead readAhead) {
+void TFolderScan::SetReadAheadForTesting(TReadAhead readAhead) {
   Impl_->UsePrefetch = readAhead != TReadAhead::Never;
   Impl_->ReadAheadAlways = readAhead == TReadAhead::Always;
 }

@@ -58,11 +58,11 @@ class TFolderScan {
   void Add(const std::string& folder);
   void Finish();
 
-  // Helper threads read folders ahead of the walk (FolderPrefetch.h): by
-  // default once the walk is seen reading a disk without moving parts.
-  // The result is the same either way.
+  // Helper threads read folders ahead of the walk (FolderPrefetch.h) once
+  // the walk is seen reading a disk without moving parts. Test seam: never,
+  // or always; the result is the same either way.
   enum class TReadAhead { WhenReadingDisk, Never, Always };
-  void SetReadAhead(TReadAhead readAhead);
+  void SetReadAheadForTesting(TReadAhead readAhead);
 
  private:
   struct TImpl;

@@ -119,7 +119,7 @@ TEST(TFolderScan, ReadingAheadChangesNothing) {
     progress.SetRange(100);
     progress.StopAt = stopAt;
     TFolderScan scanner(1, list, progress);
-    scanner.SetReadAhead(readAhead);
+    scanner.SetReadAheadForTesting(readAhead);
     try {
       scanner.ScanFolder(tree.Root());
     } catch (const EMyStop&) {
