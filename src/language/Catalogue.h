@@ -54,7 +54,7 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "AutomaticMarkerKeepShortest", "AutomaticMarkerKeepInDir", "AutomaticMarkerKeepPreferred",
     "AutomaticMarkerKeepAdd", "AutomaticMarkerKeepRemove", "AutomaticMarkerKeepUp",
     "mesFileProtected", "mesNoKeptFile", "mesRunSummary", "mesJournalNotWritten",
-    "mesNothingToUndo", "mesWantUndo", "mesUndoDone", "mesUndoLeft",
+    "mesNothingToUndo", "mesWantUndo", "mesUndoDone", "mesUndoLeft", "mesRunDestroysForGood", "mesUndoForGoodLost",
     // A run's journal that fails, and why undo left an action.
     "mesJournalWriteFailed", "mesJournalOldLeft", "UndoLeftForGood", "UndoLeftLastCopy",
     "UndoLeftChanged", "UndoLeftPlaceTaken", "UndoLeftRefused",
@@ -91,7 +91,9 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
 //
 // Of the safety net: seven numbers for "mesRunSummary" (files to the trash,
 // deleted for good, moved, copied, hard linked, cloned, and the bytes
-// freed); a number for "mesWantUndo" and "mesUndoDone"; the actions left,
+// freed); a number for "mesWantUndo", "mesUndoDone" and "mesUndoForGoodLost"
+// (files deleted for good); groups left with no copy and files deleted for
+// good for "mesRunDestroysForGood"; the actions left,
 // one per line, for "mesUndoLeft"; the journal's file for
 // "mesJournalNotWritten" and "mesJournalOldLeft"; the journal's file, the
 // system's reason and the action done for "mesJournalWriteFailed"; the
@@ -129,7 +131,8 @@ constexpr int CataloguePlaceholders(std::string_view key) {
     return 1;
   if (key == "mesCannotOpen" || key == "PreviewUnreadable") return 1;
   if (key == "mesRunSummary") return 7;
-  if (key == "mesWantUndo" || key == "mesUndoDone" || key == "mesUndoLeft" ||
+  if (key == "mesRunDestroysForGood") return 2;
+  if (key == "mesWantUndo" || key == "mesUndoDone" || key == "mesUndoLeft" || key == "mesUndoForGoodLost" ||
       key == "mesJournalNotWritten" || key == "mesJournalOldLeft" || key == "UndoLeftRefused")
     return 1;
   if (key == "mesJournalWriteFailed") return 3;

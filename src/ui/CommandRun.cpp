@@ -85,16 +85,22 @@ void TCommandRun::btnResultRunClick() {
       changes = ChangesFile(commands.At(row).Kind);
     if (changes && !MayChangeFiles()) return;
   }
-  if (const int losing = GroupsLosingEveryCopy(Page_.Result(), commands);
-      losing > 0 &&
-      !S_.AskYesNo(FormatMessage1(S_.GetText("mesRunLosesEveryCopy"), QString::number(losing))))
-    return;
-  // A last look: what the run is about to do, unless the user switched
-  // the question off. No is the default answer.
   // A value that could not be read has the safe choice: the trash, and the question.
   const bool trash = !Settings_.DeletePermanently();
+  const TRunPlan plan = PlanRun(commands, trash);
+  // A run that leaves no copy of some content always asks, No the default;
+  // deleting for good, it says that no undo brings those files back.
+  if (const int losing = GroupsLosingEveryCopy(Page_.Result(), commands); losing > 0) {
+    const QString question =
+        plan.DeletesForGood()
+            ? FormatArgs(S_.GetText("mesRunDestroysForGood"),
+                         {QString::number(losing), QString::number(plan.Deleted)})
+            : FormatMessage1(S_.GetText("mesRunLosesEveryCopy"), QString::number(losing));
+    if (!S_.AskYesNo(question)) return;
+  }
+  // A last look: what the run is about to do, unless the user switched
+  // the question off. No is the default answer.
   if (Settings_.AskBeforeRun()) {
-    const TRunPlan plan = PlanRun(commands, trash);
     std::vector<QString> figures;
     for (int n : {plan.Trashed, plan.Deleted, plan.Moved, plan.Copied, plan.Linked, plan.Cloned})
       figures.push_back(QString::number(n));

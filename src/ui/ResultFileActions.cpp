@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -135,7 +136,18 @@ void TResultFileActions::UndoLastRun() {
     S_.ShowInformation(S_.GetText("mesNothingToUndo"));
     return;
   }
-  if (!S_.AskYesNo(FormatMessage1(S_.GetText("mesWantUndo"), QString::number(entries.size())))) return;
+  // Files deleted for good cannot come back: said before the question, and
+  // no question when nothing else is left to undo.
+  const auto forGood = std::count_if(entries.begin(), entries.end(),
+                                     [](const TJournalEntry& e) { return e.Kind == TJournalKind::Delete; });
+  const QString lost = FormatMessage1(S_.GetText("mesUndoForGoodLost"), QString::number(forGood));
+  if (size_t(forGood) == entries.size()) {
+    S_.ShowInformation(lost);
+    return;
+  }
+  QString question = FormatMessage1(S_.GetText("mesWantUndo"), QString::number(entries.size() - forGood));
+  if (forGood > 0) question = lost + "\n\n" + question;
+  if (!S_.AskYesNo(question)) return;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   TUndoOutcome outcome;
   try {

@@ -62,6 +62,56 @@ TEST_F(WindowSafetyTest, DeletingForGoodIsASettingAndTheRunAsksFirst) {
   EXPECT_FALSE(Exists(HomeTrashFolder() + "/files/1"));
 }
 
+// Deleting every copy for good asks in its own words, No the default; undo
+// says what it cannot take back before it asks, and does not ask when
+// nothing else is left.
+TEST_F(WindowSafetyTest, DeletingEveryCopyForGoodIsToldAsSuchAndUndoSaysItCannotBringThemBack) {
+  const std::string a = MakeFile("a/1", "same"), b = MakeFile("b/1", "same");
+  const std::string c = MakeFile("a/2", "other"), d = MakeFile("b/2", "other");
+  Open();
+  SettingsPage().cbxDeletePermanently->setChecked(true);
+  SettingsPage().cbxAskBeforeRun->setChecked(false);
+  SearchRoot();
+  for (const std::string& file : {a, b}) {
+    ClickFile(file);
+    Click(Window->btnResultDelete);
+  }
+  Dialogs.Shown.clear();
+  Run();  // no answer scripted: the default, No
+  EXPECT_TRUE(Exists(a));
+  EXPECT_TRUE(Exists(b));
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatArgs(Text("mesRunDestroysForGood"), {"1", "2"})});
+
+  Dialogs.Shown.clear();
+  Dialogs.Answers = {true};
+  Run();
+  EXPECT_FALSE(Exists(a));
+  EXPECT_FALSE(Exists(b));
+  Dialogs.Shown.clear();
+  Click(ResultButton("btnResultUndo"));
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesUndoForGoodLost"), "2")});
+
+  // Deleted for good beside a move: said, then asked for the rest.
+  const std::string moved = Root + "moved";
+  ASSERT_EQ(::mkdir(moved.c_str(), 0755), 0);
+  ClickFile(c);
+  Click(Window->btnResultDelete);
+  Dialogs.Folders = {moved};
+  ClickFile(d);
+  Click(ResultButton("btnResultRemove"));
+  Dialogs.Shown.clear();
+  Run();
+  ASSERT_FALSE(Exists(c));
+  ASSERT_TRUE(Exists(moved + "/2"));
+  Dialogs.Shown.clear();
+  Dialogs.Answers = {true};
+  Click(ResultButton("btnResultUndo"));
+  ASSERT_GE(Dialogs.Shown.size(), 1u);
+  EXPECT_EQ(Dialogs.Shown[0].Text, FormatMessage1(Text("mesUndoForGoodLost"), "1") + "\n\n" +
+                                       FormatMessage1(Text("mesWantUndo"), "1"));
+  EXPECT_TRUE(Exists(d));
+}
+
 TEST_F(WindowSafetyTest, HardLinkThroughTheButtonAndItsUndo) {
   const std::string a = MakeFile("a/1", "same"), b = MakeFile("b/1", "same");
   SearchRoot();
