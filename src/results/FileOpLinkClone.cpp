@@ -24,13 +24,9 @@ namespace {
 // Its status change time is not compared: every link made to it moves
 // that, so a second file linked to the same kept file would be refused.
 TFileOpResult CheckKept(const std::string& kept, const TFileIdentity& keptIdentity, TSource& k) {
-  k.Name = std::string(NameOf(kept));
-  k.Dir.Reset(OpenFolder(FolderOf(kept)));
-  if (!k.Dir.Valid() || ::fstatat(k.Dir.Get(), k.Name.c_str(), &k.St, AT_SYMLINK_NOFOLLOW) != 0)
-    return Result(TFileOpStatus::KeptChanged, errno);
-  if (!RegularUnchangedSince(keptIdentity, k.St))
-    return Result(TFileOpStatus::KeptChanged);
-  return {};
+  const TFileOpResult r = CheckSource(kept, keptIdentity, k);
+  if (r.Ok()) return r;
+  return Result(TFileOpStatus::KeptChanged, r.Status == TFileOpStatus::SourceChanged ? 0 : r.Errno);
 }
 
 TFileOpResult CheckPair(const std::string& path, const TFileIdentity& identity, const std::string& kept,

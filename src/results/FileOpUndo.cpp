@@ -17,14 +17,10 @@ using namespace file_op_detail;
 namespace {
 
 // The regular file at path, when it still holds the content expected.
+// What cannot be looked at counts as gone.
 TFileOpResult FindExpected(const std::string& path, const TFileIdentity& expected, TSource& src) {
-  src.Name = std::string(NameOf(path));
-  src.Dir.Reset(OpenFolder(FolderOf(path)));
-  if (!src.Dir.Valid() || ::fstatat(src.Dir.Get(), src.Name.c_str(), &src.St, AT_SYMLINK_NOFOLLOW) != 0)
-    return Result(TFileOpStatus::SourceMissing, errno);
-  if (!RegularUnchangedSince(expected, src.St))
-    return Result(TFileOpStatus::SourceChanged);
-  return {};
+  const TFileOpResult r = CheckSource(path, expected, src);
+  return r.Status == TFileOpStatus::Failed ? Result(TFileOpStatus::SourceMissing, r.Errno) : r;
 }
 
 }  // namespace
