@@ -31,6 +31,7 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
     ShowNewResult();
     ShowTotalSize();
   };
+  Files_->ResultChanged = Files_->ResultOpened;
   setObjectName("tbsResult");
   auto* page = new QVBoxLayout(this);
   splResultCommands = Make<QSplitter>(this, "spl1");

@@ -280,11 +280,19 @@ TEST_F(Commands, RunCarriesOutEachKind) {
   EXPECT_EQ(ReadAll(Target + "/mov"), "content of mov");
   EXPECT_EQ(ReadAll(Root + "cop"), "content of cop");
   EXPECT_EQ(ReadAll(Target + "/cop"), "content of cop");
-  // The emptied group is pruned; the untouched one stays.
-  ASSERT_EQ(Model.GroupCount(), 1);
-  EXPECT_EQ(Model.GroupAt(0)->Size, 999);
-  EXPECT_EQ(Model.Totals().All, 2 * 999);
-  EXPECT_EQ(Model.Totals().Groups, 999);
+  // The deleted file left its group; the copied one stays, and so does the
+  // moved one, under its new path and as it lies there now.
+  ASSERT_EQ(Model.GroupCount(), 2);
+  ASSERT_EQ(Model.GroupAt(0)->Files.size(), 2u);
+  EXPECT_EQ(Model.GroupAt(0)->Files[0]->Path, Target + "/mov");
+  EXPECT_EQ(Model.GroupAt(0)->Files[1]->Path, Root + "cop");
+  TFileIdentity moved;
+  ASSERT_TRUE(ReadFileIdentity(Target + "/mov", moved));
+  EXPECT_TRUE(UnchangedSince(Model.GroupAt(0)->Files[0]->Identity, moved));
+  EXPECT_EQ(Model.FindResultNode(Root + "mov"), nullptr);
+  EXPECT_EQ(Model.GroupAt(1)->Size, 999);
+  EXPECT_EQ(Model.Totals().All, 2 * Model.GroupAt(0)->Size + 2 * 999);
+  EXPECT_EQ(Model.Totals().Groups, Model.GroupAt(0)->Size + 999);
   EXPECT_EQ(Model.Totals().Marked, 0);
   // The bar counts the commands carried out: a third, two thirds, all. (A
   // copy whose flush to disk takes more than 10 ms pumps meanwhile, at the

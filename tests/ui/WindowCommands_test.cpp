@@ -227,7 +227,9 @@ TEST_F(WindowCommandsTest, RunWithoutCommandsOnlyTellsSo) {
   EXPECT_TRUE(w.btnResultRun->isEnabled());
 }
 
-TEST_F(WindowCommandsTest, EachKindSucceedsAndDoneFilesLeaveTheResult) {
+// The tree shows the disk after the run: deleted files leave, a copied
+// file stays in its group, a moved one stays under its new path.
+TEST_F(WindowCommandsTest, EachKindSucceedsAndTheTreeShowsTheDisk) {
   TfrmMain& w = SearchTwoGroups();
   Delete(A1);
   Delete(B1);
@@ -244,9 +246,10 @@ TEST_F(WindowCommandsTest, EachKindSucceedsAndDoneFilesLeaveTheResult) {
   EXPECT_EQ(ReadAll(D1 + "/two"), kTwo);
   EXPECT_EQ(ReadAll(C2), kTwo);  // a copy keeps its source
   EXPECT_EQ(ReadAll(D2 + "/two"), kTwo);
-  // The emptied group is gone, the copied file left the result as well.
-  EXPECT_EQ(Groups(), std::vector<std::vector<std::string>>{{A2}});
-  EXPECT_EQ(Totals(), TotalsFor(200, 0, 200));
+  // The emptied group is gone; the copied file and the moved one (at its
+  // new place) still hold the content.
+  EXPECT_EQ(Groups(), (std::vector<std::vector<std::string>>{{D1 + "/two", C2, A2}}));
+  EXPECT_EQ(Totals(), TotalsFor(600, 0, 200));
   EXPECT_EQ(w.lblResultStep->text(), Text("ResultStep0"));
   EXPECT_EQ(w.lblResultPercent->text(), "0%");
   EXPECT_EQ(w.pbrResult->value(), 0);
@@ -672,7 +675,8 @@ TEST_F(WindowCommandsTest, OddNamesGetCommandsAndRunsOnTheirOwnPathOnly) {
   ASSERT_EQ(Groups().size(), 1u);
   std::vector<std::string> left = Groups()[0];
   std::sort(left.begin(), left.end());
-  std::vector<std::string> twins{arrowTwin, colonTwin, newlineTwin};
+  // The copied file stays, the moved one under its new name.
+  std::vector<std::string> twins{arrowTwin, colonTwin, newlineTwin, raw, dest + "/a\nb"};
   std::sort(twins.begin(), twins.end());
   EXPECT_EQ(left, twins);
   // QTemporaryDir cannot remove names that are not UTF-8.
