@@ -8,6 +8,15 @@
 #include <algorithm>
 #include <map>
 #include <sys/time.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "results/FileOperations.h"
 
 #include "ui/ResultWindowFixture.h"
 
@@ -260,7 +269,30 @@ struct TFailure {
   std::function<void(const std::string& file, const std::string& dest)> Before,
       After;
   char Kind;  // 'D'elete, 'M'ove, 'C'opy
+  // Why the list says it failed: the language's text of Reason, or when
+  // that is null the system's own text of Errno.
+  const char* Reason;
+  int Errno = 0;
 };
+
+// Sets or clears the immutable flag of path; false where that is refused.
+bool SetImmutable(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+// A fault the next run's file operations meet at step, with error.
+void InjectFault(TFileOpStep step, int error) {
+  SetFileOpFaultHook([step, error](TFileOpStep s) { return s == step ? error : 0; });
+}
 
 void SetMTime(const std::string& path, time_t seconds) {
   const struct timeval times[2] = {{seconds, 0}, {seconds, 0}};
@@ -278,18 +310,18 @@ TEST_F(WindowCommandsTest, FailedCommandsStayPrefixedAndLeaveEverythingAsItWas) 
   const TFailure cases[] = {
       {"source removed after the search",
        [](const std::string& f, const std::string&) { ::unlink(f.c_str()); },
-       [](const std::string& f, const std::string&) { EXPECT_FALSE(Exists(f)); }, 'D'},
+       [](const std::string& f, const std::string&) { EXPECT_FALSE(Exists(f)); }, 'D', "ReasonSourceMissing"},
       {"source removed before a copy",
        [](const std::string& f, const std::string&) { ::unlink(f.c_str()); },
        [](const std::string&, const std::string& d) { EXPECT_FALSE(Exists(d + "/f")); },
-       'C'},
+       'C', "ReasonSourceMissing"},
       {"destination folder removed",
        [](const std::string&, const std::string& d) { ::rmdir(d.c_str()); },
        [&](const std::string& f, const std::string& d) {
          EXPECT_EQ(ReadAll(f), content);
          EXPECT_FALSE(Exists(d));
        },
-       'M'},
+       'M', "ReasonFolderMissing"},
       {"destination folder replaced by a file",
        [](const std::string&, const std::string& d) {
          ::rmdir(d.c_str());
@@ -299,21 +331,21 @@ TEST_F(WindowCommandsTest, FailedCommandsStayPrefixedAndLeaveEverythingAsItWas) 
          EXPECT_EQ(ReadAll(f), content);
          EXPECT_EQ(ReadAll(d), "plain");
        },
-       'C'},
+       'C', "ReasonFolderMissing"},
       {"a file of that name in the destination (copy)",
        [](const std::string&, const std::string& d) { WriteFile(d + "/f", "older"); },
        [&](const std::string& f, const std::string& d) {
          EXPECT_EQ(ReadAll(f), content);
          EXPECT_EQ(ReadAll(d + "/f"), "older");
        },
-       'C'},
+       'C', "ReasonNameTaken"},
       {"a file of that name in the destination (move)",
        [](const std::string&, const std::string& d) { WriteFile(d + "/f", "older"); },
        [&](const std::string& f, const std::string& d) {
          EXPECT_EQ(ReadAll(f), content);
          EXPECT_EQ(ReadAll(d + "/f"), "older");
        },
-       'M'},
+       'M', "ReasonNameTaken"},
       {"rewritten with other content of the same size",
        [](const std::string& f, const std::string&) {
          const time_t before = MTime(f);
@@ -323,11 +355,11 @@ TEST_F(WindowCommandsTest, FailedCommandsStayPrefixedAndLeaveEverythingAsItWas) 
        [](const std::string& f, const std::string&) {
          EXPECT_EQ(ReadAll(f), std::string(100, 'y'));
        },
-       'D'},
+       'D', "ReasonSourceChanged"},
       {"only its modification time changed",
        [](const std::string& f, const std::string&) { SetMTime(f, MTime(f) - 3600); },
        [&](const std::string& f, const std::string&) { EXPECT_EQ(ReadAll(f), content); },
-       'D'},
+       'D', "ReasonSourceChanged"},
       {"replaced by another file with the same content",
        [&](const std::string& f, const std::string&) {
          const time_t before = MTime(f);
@@ -336,7 +368,7 @@ TEST_F(WindowCommandsTest, FailedCommandsStayPrefixedAndLeaveEverythingAsItWas) 
          ::rename((f + ".new").c_str(), f.c_str());
        },
        [&](const std::string& f, const std::string&) { EXPECT_EQ(ReadAll(f), content); },
-       'D'},
+       'D', "ReasonSourceChanged"},
       {"replaced by a folder",
        [](const std::string& f, const std::string&) {
          ::unlink(f.c_str());
@@ -346,7 +378,7 @@ TEST_F(WindowCommandsTest, FailedCommandsStayPrefixedAndLeaveEverythingAsItWas) 
          struct stat st {};
          EXPECT_TRUE(::stat(f.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
        },
-       'M'},
+       'M', "ReasonSourceChanged"},
       {"moved, with the source now in the destination's place",
        [](const std::string& f, const std::string& d) {
          ::rename(f.c_str(), (d + "/f").c_str());
@@ -355,7 +387,24 @@ TEST_F(WindowCommandsTest, FailedCommandsStayPrefixedAndLeaveEverythingAsItWas) 
          EXPECT_FALSE(Exists(f));
          EXPECT_EQ(ReadAll(d + "/f"), content);
        },
-       'M'},
+       'M', "ReasonSourceMissing"},
+      {"immutable (chattr +i)",
+       [](const std::string& f, const std::string&) { ASSERT_TRUE(SetImmutable(f, true)); },
+       [&](const std::string& f, const std::string&) {
+         SetImmutable(f, false);
+         EXPECT_EQ(ReadAll(f), content);
+       },
+       'D', "ReasonEPERM"},
+      {"an I/O error as it goes (injected)",
+       [](const std::string&, const std::string&) { InjectFault(TFileOpStep::Unlink, EIO); },
+       [&](const std::string& f, const std::string&) { EXPECT_EQ(ReadAll(f), content); }, 'D', "ReasonEIO"},
+      {"the disk full in the middle of a copy (injected)",
+       [](const std::string&, const std::string&) { InjectFault(TFileOpStep::Write, ENOSPC); },
+       [](const std::string&, const std::string& d) { EXPECT_FALSE(Exists(d + "/f")); }, 'C', "ReasonENOSPC"},
+      {"a reason the language has no text for (injected)",
+       [](const std::string&, const std::string&) { InjectFault(TFileOpStep::Place, ETXTBSY); },
+       [&](const std::string& f, const std::string&) { EXPECT_EQ(ReadAll(f), content); }, 'M', nullptr,
+       ETXTBSY},
   };
   for (const TFailure& c : cases) {
     SCOPED_TRACE(c.What);
@@ -372,10 +421,21 @@ TEST_F(WindowCommandsTest, FailedCommandsStayPrefixedAndLeaveEverythingAsItWas) 
     if (c.Kind == 'C') CopyTo(file, dest);
     ASSERT_EQ(Lines().size(), 1u);
     const std::string line = Lines()[0];
+    // The immutable flag needs a file system that keeps it.
+    if (std::string_view(c.What).find("immutable") == 0 && !SetImmutable(file, false)) {
+      std::cout << "[ SKIPPED  ] " << c.What << ": this file system keeps no immutable flag\n";
+      continue;
+    }
     c.Before(file, dest);
     Run();
+    SetFileOpFaultHook({});
+    // The line keeps its form; the list shows why after it, and in its tooltip.
     EXPECT_EQ(Lines(), std::vector<std::string>{"can not " + line});
-    EXPECT_EQ(Shown(), QStringList{Q("can not " + line)});
+    const QString why = c.Reason ? Text(c.Reason) : QString::fromLocal8Bit(std::strerror(c.Errno));
+    ASSERT_FALSE(why.isEmpty());
+    EXPECT_EQ(Shown(), QStringList{Q("can not " + line) + QString::fromUtf8(" \u2014 ") + why});
+    EXPECT_EQ(w.lbxResultEdit->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+              Q("can not " + line) + "\n" + why);
     EXPECT_TRUE(InResult(file));
     EXPECT_TRUE(Bold(file));
     EXPECT_EQ(Totals(), TotalsFor(200, 100, 100));
