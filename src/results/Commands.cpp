@@ -179,6 +179,8 @@ const char* RefusalKey(TAddRefusal refusal) {
     case TAddRefusal::Protected: return "mesFileProtected";
     case TAddRefusal::NoKeptFile: return "mesNoKeptFile";
     case TAddRefusal::OutsideSearch: return "mesFileOutsideSearch";
+    case TAddRefusal::NoCloning: return "mesCloneNotPossible";
+    case TAddRefusal::CloneOtherFileSystem: return "mesCloneOtherFileSystem";
   }
   return "";
 }
@@ -196,8 +198,19 @@ TAddRefusal CanAddCommand(const TCommandList& commands, const TResultFile* selec
   if (TAddRefusal r = CanAddCommand(commands.Model(), selected); r != TAddRefusal::None) return r;
   if (selected->OutsideSearch) return TAddRefusal::OutsideSearch;
   if (selected->Protected && ChangesFile(kind)) return TAddRefusal::Protected;
-  if ((kind == TCommandKind::Link || kind == TCommandKind::Clone) && !commands.KeptFileFor(selected))
-    return TAddRefusal::NoKeptFile;
+  if (kind != TCommandKind::Link && kind != TCommandKind::Clone) return TAddRefusal::None;
+  const TResultFile* kept = commands.KeptFileFor(selected);
+  if (!kept) return TAddRefusal::NoKeptFile;
+  return kind == TCommandKind::Clone ? CloneRefusal(*selected, *kept) : TAddRefusal::None;
+}
+
+TAddRefusal CloneRefusal(const TResultFile& file, const TResultFile& kept) {
+  switch (CheckClonePossible(file.Path, kept.Path)) {
+    case TCloneCheck::OtherFileSystem: return TAddRefusal::CloneOtherFileSystem;
+    case TCloneCheck::NotSupported: return TAddRefusal::NoCloning;
+    case TCloneCheck::Possible:
+    case TCloneCheck::Unknown: return TAddRefusal::None;
+  }
   return TAddRefusal::None;
 }
 

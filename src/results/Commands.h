@@ -45,15 +45,23 @@ QString DisplayLine(const TCommand& command);
 // Protected: the file lies in a protected folder and the command would
 // change it; NoKeptFile: a link or clone has no other file to share;
 // OutsideSearch: the file of an opened result lies outside its search
-// folders.
-enum class TAddRefusal { None, NotResult, NotSelectedPath, PathIsUsed, Protected, NoKeptFile, OutsideSearch };
+// folders. NoCloning, CloneOtherFileSystem: a clone the file system of the
+// file and its kept file cannot make (CheckClonePossible).
+enum class TAddRefusal {
+  None, NotResult, NotSelectedPath, PathIsUsed, Protected, NoKeptFile, OutsideSearch,
+  NoCloning, CloneOtherFileSystem,
+};
 const char* RefusalKey(TAddRefusal refusal);
 // selected is the selected file, nullptr when nothing or a group is selected.
 TAddRefusal CanAddCommand(const TResultModel& model, const TResultFile* selected);
 class TCommandList;
 // The same for a command of kind: a protected file gets only a copy, a
-// file outside an opened result's search folders nothing.
+// file outside an opened result's search folders nothing, and a clone
+// only where CloneRefusal finds none.
 TAddRefusal CanAddCommand(const TCommandList& commands, const TResultFile* selected, TCommandKind kind);
+// Why a clone of file from kept cannot be made, judged on disk now
+// (CheckClonePossible); None when it may.
+TAddRefusal CloneRefusal(const TResultFile& file, const TResultFile& kept);
 // Whether a command of kind changes the file at its place.
 bool ChangesFile(TCommandKind kind);
 

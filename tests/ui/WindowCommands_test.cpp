@@ -14,6 +14,7 @@
 #include <iostream>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include "results/FileOperations.h"
@@ -742,6 +743,65 @@ TEST_F(WindowCommandsTest, OddNamesGetCommandsAndRunsOnTheirOwnPathOnly) {
   // QTemporaryDir cannot remove names that are not UTF-8.
   ::unlink(raw.c_str());
   ::unlink((dest + "/\xff\xfe").c_str());
+}
+
+// A Block clone the file system cannot make is refused when it is queued,
+// with why; a hard link across file systems is queued, and its failed line
+// says why after the run.
+TEST_F(WindowCommandsTest, CloneThatCannotBeMadeIsRefusedWhenQueued) {
+  const std::string other = Folder("t");
+  if (::mount("tmpfs", other.c_str(), "tmpfs", 0, "size=8m") != 0)
+    GTEST_SKIP() << "a second file system is needed: mounting a tmpfs takes root";
+  struct TUnmount {
+    std::string Dir;
+    ~TUnmount() { ::umount2(Dir.c_str(), MNT_DETACH); }
+  } unmount{other};
+  const std::string content(4096, 'c');
+  const std::string a = MakeFile("s/a", content), b = MakeFile("s/b", content), t = MakeFile("t/c", content);
+  Open();
+  AddFolder(other);
+  TfrmMain& w = SearchRoot(Root + "s/");
+  ASSERT_EQ(Groups().size(), 1u);
+  ASSERT_EQ(Groups()[0].size(), 3u);
+  QPushButton* clone = w.findChild<QPushButton*>("btnResultClone");
+  QPushButton* link = w.findChild<QPushButton*>("btnResultLink");
+
+  // Beside a file on another file system (the kept one is in s/).
+  ClickFile(t);
+  Click(clone);
+  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesCloneOtherFileSystem")});
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_FALSE(Bold(t));
+  // On one file system that cannot clone (a tmpfs; the temporary folder's
+  // own unless that can).
+  const std::string noClones = CheckClonePossible(b, a) == TCloneCheck::NotSupported ? b : std::string();
+  if (!noClones.empty()) {
+    Dialogs.Shown.clear();
+    ClickFile(noClones);
+    Click(clone);
+    EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesCloneNotPossible")});
+    EXPECT_TRUE(Lines().empty());
+  } else {
+    std::cout << "[ SKIPPED  ] the temporary folder's file system can clone\n";
+  }
+
+  // A hard link across file systems is queued and fails at the run.
+  Dialogs.Shown.clear();
+  ClickFile(t);
+  Click(link);
+  ASSERT_EQ(Lines().size(), 1u);
+  const std::string line = Lines()[0];
+  Run();
+  EXPECT_EQ(Lines(), std::vector<std::string>{"can not " + line});
+  EXPECT_EQ(Shown(), QStringList{Q("can not " + line) + QString::fromUtf8(" \u2014 ") + Text("ReasonOtherFileSystem")});
+  EXPECT_EQ(ReadAll(t), content);
+  // In Russian, the same reason in Russian words.
+  const int russian = w.cmbLanguage->findText(QString::fromUtf8("Русский"));
+  ASSERT_GE(russian, 0);
+  w.cmbLanguage->setCurrentIndex(russian);
+  emit w.cmbLanguage->activated(russian);
+  EXPECT_EQ(Shown(), QStringList{Q("can not " + line) + QString::fromUtf8(" \u2014 ") + Text("ReasonOtherFileSystem")});
+  EXPECT_TRUE(Shown()[0].contains(QString::fromUtf8("файловой системе")));
 }
 
 }  // namespace
