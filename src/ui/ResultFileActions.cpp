@@ -128,6 +128,8 @@ void TResultFileActions::OpenResult() {
   };
   tell("mesResultSameFile", notes.SameFileAgain);
   tell("mesResultOutsideSearch", notes.OutsideSearch);
+  tell("mesResultProtectedCommands", notes.ProtectedCommands);
+  tell("mesResultCloneCommands", notes.CloneCommands);
 }
 
 void TResultFileActions::UndoLastRun() {
