@@ -204,6 +204,7 @@ TEST_F(WindowUndoSafetyTest, UndoBringsFilesBackIntoTheirGroups) {
   EXPECT_EQ(Totals(), TotalsFor(4000 + 3000, 0, 3000));
   struct stat linked {};
   ASSERT_EQ(::lstat(s2.c_str(), &linked), 0);
+  ASSERT_NE(Window->Result().FindResultNode(s2), nullptr);
   EXPECT_EQ(Window->Result().FindResultNode(s2)->Identity.Inode, linked.st_ino);
 
   Dialogs.Shown.clear();
@@ -215,8 +216,10 @@ TEST_F(WindowUndoSafetyTest, UndoBringsFilesBackIntoTheirGroups) {
   EXPECT_EQ(Totals(), totalsBefore);
   // Each file is the one on disk now: a command on it acts.
   ASSERT_EQ(::lstat(s2.c_str(), &linked), 0);
+  ASSERT_NE(Window->Result().FindResultNode(s2), nullptr);
   EXPECT_EQ(Window->Result().FindResultNode(s2)->Identity.Inode, linked.st_ino);
   ASSERT_EQ(::lstat(m1.c_str(), &linked), 0);
+  ASSERT_NE(Window->Result().FindResultNode(m1), nullptr);
   EXPECT_EQ(Window->Result().FindResultNode(m1)->Identity.Inode, linked.st_ino);
   // The tree shows the group that came back, expanded.
   ASSERT_EQ(Tree()->rowCount(), 3);
