@@ -76,6 +76,15 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     // files outside its search folders, content that differs.
     "mesResultBadPath", "mesResultSameFile", "mesResultOutsideSearch", "mesFileOutsideSearch",
     "mesContentDiffers",
+    // Command runs: why a command failed, why Block clone is refused when
+    // queued, commands an opened result file had that were left out.
+    "ReasonSourceMissing", "ReasonSourceChanged", "ReasonNoTwinLeft", "ReasonReadOnlyKept",
+    "ReasonNameTaken", "ReasonFolderMissing", "ReasonNoTrash", "ReasonKeptChanged",
+    "ReasonOtherFileSystem", "ReasonNoCloning", "ReasonProtected", "ReasonContentDiffers",
+    "ReasonEACCES", "ReasonEPERM", "ReasonENOENT", "ReasonEEXIST", "ReasonEXDEV", "ReasonENOSPC",
+    "ReasonEDQUOT", "ReasonEROFS", "ReasonEBUSY", "ReasonENOTSUP", "ReasonEIO", "ReasonENAMETOOLONG",
+    "mesCloneNotPossible", "mesCloneOtherFileSystem", "mesResultProtectedCommands",
+    "mesResultCloneCommands",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -118,6 +127,8 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
 constexpr int CataloguePlaceholders(std::string_view key) {
   if (key == "mesResultBadPath") return 2;
   if (key == "mesResultSameFile" || key == "mesResultOutsideSearch") return 1;
+  // Commands an opened result file had that were left out: how many.
+  if (key == "mesResultProtectedCommands" || key == "mesResultCloneCommands") return 1;
   // The command run's step text: the file's path; the path, the bytes
   // done and the bytes in all.
   if (key == "RunStepFile") return 1;

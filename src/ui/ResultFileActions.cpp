@@ -16,6 +16,7 @@
 #include "results/Report.h"
 #include "results/ResultJson.h"
 #include "results/RunJournal.h"
+#include "results/UndoneFiles.h"
 #include "ui/CommandRun.h"
 
 TResultFileActions::TResultFileActions(TWindowServices& services, TResultModel& result,
@@ -127,6 +128,8 @@ void TResultFileActions::OpenResult() {
   };
   tell("mesResultSameFile", notes.SameFileAgain);
   tell("mesResultOutsideSearch", notes.OutsideSearch);
+  tell("mesResultProtectedCommands", notes.ProtectedCommands);
+  tell("mesResultCloneCommands", notes.CloneCommands);
 }
 
 void TResultFileActions::UndoLastRun() {
@@ -156,7 +159,11 @@ void TResultFileActions::UndoLastRun() {
     QGuiApplication::restoreOverrideCursor();
     throw;
   }
+  // The tree shows the disk again: files undone are back in their groups.
+  BringBackUndone(Result_, outcome.Done);
+  Commands_.FollowFiles();
   QGuiApplication::restoreOverrideCursor();
+  if (ResultChanged) ResultChanged();
   if (outcome.Left.empty()) {
     S_.ShowInformation(FormatMessage1(S_.GetText("mesUndoDone"), QString::number(outcome.Undone)));
     return;

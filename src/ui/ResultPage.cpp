@@ -15,6 +15,7 @@
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/WindowServices.h"
+#include "results/FailureReason.h"
 #include "results/widgets/CommandListModel.h"
 #include "results/widgets/ResultTreeModel.h"
 #include "settings/ProtectedFolders.h"
@@ -31,6 +32,7 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
     ShowNewResult();
     ShowTotalSize();
   };
+  Files_->ResultChanged = Files_->ResultOpened;
   setObjectName("tbsResult");
   auto* page = new QVBoxLayout(this);
   splResultCommands = Make<QSplitter>(this, "spl1");
@@ -255,6 +257,9 @@ void TResultPage::ApplyLanguage() {
   pnlRun->Stop->setText(S_.GetText("Stop"));
   lblResult->setText(S_.GetText("LabelResult"));
   lblResultEdit->setText(S_.GetText("LabelResultEdit"));
+  CommandView_->SetFailureReasons([this](const TFileOpResult& result) {
+    return FailureReasonText([this](const char* key) { return S_.GetText(key); }, result);
+  });
   btnResultAutoSelect->setText(S_.GetText("ResultAutoSelect"));
   lblResultFilter->setText(S_.GetText("LabelResultFilter"));
   edtResultFilter->setPlaceholderText(S_.GetText("ResultFilterHint"));
