@@ -76,6 +76,13 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     // files outside its search folders, content that differs.
     "mesResultBadPath", "mesResultSameFile", "mesResultOutsideSearch", "mesFileOutsideSearch",
     "mesContentDiffers",
+    // Selection and marking: keep this one, chained keep rules, what the
+    // filter hides.
+    "ResultKeepThisOne", "ResultKeepThisOneHint", "mesSomeTwinsRefused", "mesHiddenByFilter",
+    "mesMarkingReachesHidden", "AutomaticMarkerKeepChain", "AutomaticMarkerChainAdd",
+    "AutomaticMarkerChainRemove", "AutomaticMarkerChainUp", "AutomaticMarkerRuleInDirAdd",
+    "AutomaticMarkerRuleInDir", "AutomaticMarkerRuleNewest", "AutomaticMarkerRuleOldest",
+    "AutomaticMarkerRuleShortest",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -117,6 +124,9 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
 // "mesResultOutsideSearch".
 constexpr int CataloguePlaceholders(std::string_view key) {
   if (key == "mesResultBadPath") return 2;
+  // Selection and marking: a number of files, of groups, a folder.
+  if (key == "mesSomeTwinsRefused" || key == "mesMarkingReachesHidden" || key == "AutomaticMarkerRuleInDir")
+    return 1;
   if (key == "mesResultSameFile" || key == "mesResultOutsideSearch") return 1;
   // The command run's step text: the file's path; the path, the bytes
   // done and the bytes in all.
