@@ -10,6 +10,10 @@
 //                                     to two files at once) with the
 //                                     preview shown, and page-by-page
 //                                     scrolling through the whole tree
+//   window_bench keep GROUPS FILES    the same result with all but the first
+//                                     marked, then "keep this one" on files
+//                                     spread over the tree, without and with
+//                                     a filter typed
 //   window_bench start PATTERNS       the window's start-up with PATTERNS
 //                                     exclusion patterns stored (every
 //                                     tenth one twice), as far as shown
@@ -95,7 +99,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool select = argc == 4 && std::strcmp(argv[1], "select") == 0;
-  if (argc == 4 && (std::strcmp(argv[1], "build") == 0 || select)) {
+  const bool keep = argc == 4 && std::strcmp(argv[1], "keep") == 0;
+  if (argc == 4 && (std::strcmp(argv[1], "build") == 0 || select || keep)) {
     const int groups = std::atoi(argv[2]), files = std::atoi(argv[3]);
     TFileList list;
     auto folder = std::make_shared<const std::string>("/bench/folder/");
@@ -115,6 +120,38 @@ int main(int argc, char** argv) {
     app.processEvents();
     std::printf("build: %d groups, %d files, %.0f ms\n", w.Result().GroupCount(),
                 w.Result().FileCount(), Ms(t));
+    if (keep) {
+      w.resize(1280, 900);
+      w.pgcMain->setCurrentWidget(w.tbsResult);
+      MarkAllButFirst(w.Commands());
+      w.ResultPage->AfterBatchMarking();
+      app.processEvents();
+      QTreeView* tree = w.trvResult;
+      QAbstractItemModel* model = tree->model();
+      for (const char* filter : {"", "file1"}) {
+        w.ResultPage->edtResultFilter->setText(filter);
+        app.processEvents();
+        const int steps = 200;
+        double all = 0, slowest = 0;
+        for (int i = 0; i < steps; ++i) {
+          const QModelIndex group = model->index(int((int64_t(i) * 7919) % groups), 0);
+          // In the filtered tree, a file it shows.
+          const QModelIndex file = model->index(*filter ? 1 % files : (i * 13 + 5) % files, 0, group);
+          tree->selectionModel()->setCurrentIndex(file, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
+          app.processEvents();
+          t.start();
+          w.ResultPage->KeepSelectedFiles();
+          app.processEvents();
+          const double one = Ms(t);
+          all += one;
+          slowest = std::max(slowest, one);
+        }
+        std::printf("keep this one%s: %d steps, %d commands, %.3f ms on average, slowest %.3f ms\n",
+                    *filter ? " (filtered)" : "", steps, w.Commands().Count(), all / steps, slowest);
+      }
+      return 0;
+    }
     if (select) {
       // Steps spread over the whole tree; each one a click's worth of work
       // and the events it leaves.
@@ -192,6 +229,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr,
-               "usage: window_bench search FOLDER | build GROUPS FILES | select GROUPS FILES | start PATTERNS\n");
+               "usage: window_bench search FOLDER | build GROUPS FILES | select GROUPS FILES | keep GROUPS FILES | "
+               "start PATTERNS\n");
   return 2;
 }

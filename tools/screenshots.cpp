@@ -5,6 +5,7 @@
 //   screenshots OUTPUT_FOLDER
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QDir>
 #include <QPushButton>
 #include <QSettings>
@@ -61,6 +62,12 @@ void Shoot(QApplication& app, const std::string& demo, const QString& language,
   view.setCurrentIndex(view.model()->index(2, 0, view.model()->index(0, 0)));
   w.ResultPage->btnResultDeleteClick();
   shoot(w.tbsResult, "page-result");
+  // The tree's context menu on a file line.
+  view.setCurrentIndex(view.model()->index(0, 0, view.model()->index(0, 0)));
+  w.ResultPage->mnuResult->popup(view.viewport()->mapToGlobal(view.visualRect(view.currentIndex()).center()));
+  Settle(app);
+  w.ResultPage->mnuResult->grab().save(out.filePath("menu-result" + suffix + ".png"));
+  w.ResultPage->mnuResult->close();
   shoot(w.tbsSetting, "page-settings");
 
   auto dialog = [&](QDialog& d, const QString& name) {
@@ -70,6 +77,9 @@ void Shoot(QApplication& app, const std::string& demo, const QString& language,
     d.close();
   };
   TMarkingDialog marking(w.Services(), w.Commands(), w.lbxPathFind->Paths().Items(), {}, &w);
+  marking.SetKeepChain({{TKeepCriterionKind::InFolder, demo + "Photos/"},
+                        {TKeepCriterionKind::Newest, {}},
+                        {TKeepCriterionKind::ShortestPath, {}}});
   dialog(marking, "dialog-marking");
   TfrmAbout about(w.Services(), &w);
   dialog(about, "dialog-about");

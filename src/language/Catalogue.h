@@ -85,6 +85,13 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "ReasonEDQUOT", "ReasonEROFS", "ReasonEBUSY", "ReasonENOTSUP", "ReasonEIO", "ReasonENAMETOOLONG",
     "mesCloneNotPossible", "mesCloneOtherFileSystem", "mesResultProtectedCommands",
     "mesResultCloneCommands",
+    // Selection and marking: keep this one, chained keep rules, what the
+    // filter hides.
+    "ResultKeepThisOne", "ResultKeepThisOneHint", "mesSomeTwinsRefused", "mesHiddenByFilter",
+    "mesMarkingReachesHidden", "AutomaticMarkerKeepChain", "AutomaticMarkerChainAdd",
+    "AutomaticMarkerChainRemove", "AutomaticMarkerChainUp", "AutomaticMarkerRuleInDirAdd",
+    "AutomaticMarkerRuleInDir", "AutomaticMarkerRuleNewest", "AutomaticMarkerRuleOldest",
+    "AutomaticMarkerRuleShortest",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -126,6 +133,9 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
 // "mesResultOutsideSearch".
 constexpr int CataloguePlaceholders(std::string_view key) {
   if (key == "mesResultBadPath") return 2;
+  // Selection and marking: a number of files, of groups, a folder.
+  if (key == "mesSomeTwinsRefused" || key == "mesMarkingReachesHidden" || key == "AutomaticMarkerRuleInDir")
+    return 1;
   if (key == "mesResultSameFile" || key == "mesResultOutsideSearch") return 1;
   // Commands an opened result file had that were left out: how many.
   if (key == "mesResultProtectedCommands" || key == "mesResultCloneCommands") return 1;

@@ -214,6 +214,7 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   actResultLink = Menu_->actResultLink;
   actResultClone = Menu_->actResultClone;
   actResultCancel = Menu_->actResultCancel;
+  actResultKeep = Menu_->actResultKeep;
 
   connect(lbxResultEdit, &QListView::clicked, this, Guarded(S_, [this] {
             if (ResultControlsEnabled_) lbxResultEditClick();
@@ -223,6 +224,7 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
           Guarded(S_, [this] { btnResultCancelClick(); }));
   connect(btnResultCancelAll, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultCancelAllClick(); }));
+  ConnectCommandGestures();
 }
 
 TResultPage::~TResultPage() {

@@ -281,7 +281,8 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
                                          "btnDirMenu", "cbxSubDir", "rbtKeepDir", "rbtKeepNewest",
                                          "rbtKeepOldest", "rbtKeepShortest", "rbtKeepPreferred",
                                          "lbxKeepFolders", "btnKeepAdd", "btnKeepRemove", "btnKeepUp",
-                                         "btnOk", "btnCancel"}));
+                                         "rbtKeepChain", "lbxKeepChain", "btnChainAdd", "btnChainRemove",
+                                         "btnChainUp", "btnOk", "btnCancel"}));
   });
 }
 
