@@ -76,6 +76,18 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     // files outside its search folders, content that differs.
     "mesResultBadPath", "mesResultSameFile", "mesResultOutsideSearch", "mesFileOutsideSearch",
     "mesContentDiffers",
+    // Report, parameter files and search summary: a parameter file refused
+    // whole and why, the folders a search could not read, the summary after
+    // a search, CSV and HTML export, the system's reasons.
+    "mesParamFileRefused", "ParamFaultEmpty", "ParamFaultNotText", "ParamFaultOneLine",
+    "ParamFaultMoreLines", "ParamFaultMinSizeLine", "ParamFaultSize", "ParamFaultUnit",
+    "ParamFaultPathsLine", "ParamFaultPathsEnd", "ParamFaultFolder", "mesUnreadableFolders",
+    "mesUnreadableFiles", "UnreadableMore", "UnreadableCaption", "SearchSummary",
+    "SearchSummaryUnreadable", "ButtonClose", "ExportTitle", "ExportGroup", "ExportCommand",
+    "ExportTarget", "ExportDelete", "ExportMove", "ExportCopy", "ExportLink", "ExportClone",
+    "SysErrENOENT", "SysErrENOTDIR", "SysErrEACCES", "SysErrEPERM", "SysErrEIO", "SysErrELOOP",
+    "SysErrENAMETOOLONG", "SysErrEMFILE", "SysErrENFILE", "SysErrENOMEM", "SysErrESTALE",
+    "SysErrENODEV",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -116,6 +128,18 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
 // "mesResultBadPath"; a number of files for "mesResultSameFile" and
 // "mesResultOutsideSearch".
 constexpr int CataloguePlaceholders(std::string_view key) {
+  // Report, parameter files and search summary: the file and the fault for
+  // "mesParamFileRefused"; the text at fault for the "ParamFault..." that
+  // show one; a number and the lines "path: reason" for
+  // "mesUnreadableFolders" and "mesUnreadableFiles"; a number for
+  // "UnreadableMore" and "SearchSummaryUnreadable"; the files, folders,
+  // bytes read, time, groups and wasted bytes for "SearchSummary".
+  if (key == "mesParamFileRefused" || key == "mesUnreadableFolders" || key == "mesUnreadableFiles") return 2;
+  if (key == "ParamFaultMinSizeLine" || key == "ParamFaultSize" || key == "ParamFaultUnit" ||
+      key == "ParamFaultPathsLine" || key == "ParamFaultPathsEnd" || key == "ParamFaultFolder" ||
+      key == "UnreadableMore" || key == "SearchSummaryUnreadable")
+    return 1;
+  if (key == "SearchSummary") return 6;
   if (key == "mesResultBadPath") return 2;
   if (key == "mesResultSameFile" || key == "mesResultOutsideSearch") return 1;
   // The command run's step text: the file's path; the path, the bytes
