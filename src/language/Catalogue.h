@@ -92,6 +92,18 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "AutomaticMarkerChainRemove", "AutomaticMarkerChainUp", "AutomaticMarkerRuleInDirAdd",
     "AutomaticMarkerRuleInDir", "AutomaticMarkerRuleNewest", "AutomaticMarkerRuleOldest",
     "AutomaticMarkerRuleShortest",
+    // Report, parameter files and search summary: a parameter file refused
+    // whole and why, the folders a search could not read, the summary after
+    // a search, CSV and HTML export, the system's reasons.
+    "mesParamFileRefused", "ParamFaultEmpty", "ParamFaultNotText", "ParamFaultOneLine",
+    "ParamFaultMoreLines", "ParamFaultMinSizeLine", "ParamFaultSize", "ParamFaultUnit",
+    "ParamFaultPathsLine", "ParamFaultPathsEnd", "ParamFaultFolder", "mesUnreadableFolders",
+    "mesUnreadableFiles", "UnreadableMore", "UnreadableCaption", "SearchSummary",
+    "SearchSummaryUnreadable", "ButtonClose", "ExportTitle", "ExportGroup", "ExportCommand",
+    "ExportTarget", "ExportDelete", "ExportMove", "ExportCopy", "ExportLink", "ExportClone",
+    "SysErrENOENT", "SysErrENOTDIR", "SysErrEACCES", "SysErrEPERM", "SysErrEIO", "SysErrELOOP",
+    "SysErrENAMETOOLONG", "SysErrEMFILE", "SysErrENFILE", "SysErrENOMEM", "SysErrESTALE",
+    "SysErrENODEV",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -132,6 +144,18 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
 // "mesResultBadPath"; a number of files for "mesResultSameFile" and
 // "mesResultOutsideSearch".
 constexpr int CataloguePlaceholders(std::string_view key) {
+  // Report, parameter files and search summary: the file and the fault for
+  // "mesParamFileRefused"; the text at fault for the "ParamFault..." that
+  // show one; a number and the lines "path: reason" for
+  // "mesUnreadableFolders" and "mesUnreadableFiles"; a number for
+  // "UnreadableMore" and "SearchSummaryUnreadable"; the files, folders,
+  // bytes read, time, groups and wasted bytes for "SearchSummary".
+  if (key == "mesParamFileRefused" || key == "mesUnreadableFolders" || key == "mesUnreadableFiles") return 2;
+  if (key == "ParamFaultMinSizeLine" || key == "ParamFaultSize" || key == "ParamFaultUnit" ||
+      key == "ParamFaultPathsLine" || key == "ParamFaultPathsEnd" || key == "ParamFaultFolder" ||
+      key == "UnreadableMore" || key == "SearchSummaryUnreadable")
+    return 1;
+  if (key == "SearchSummary") return 6;
   if (key == "mesResultBadPath") return 2;
   // Selection and marking: a number of files, of groups, a folder.
   if (key == "mesSomeTwinsRefused" || key == "mesMarkingReachesHidden" || key == "AutomaticMarkerRuleInDir")

@@ -23,12 +23,14 @@
 #include "ui/ProgressStrip.h"
 #include "ui/ResultFileActions.h"
 #include "ui/ResultMenu.h"
+#include "ui/SearchSummary.h"
 
 TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
     : QWidget(parent),
       S_(services),
       Files_(std::make_unique<TResultFileActions>(services, Result_, Commands_)) {
   Files_->ResultOpened = [this] {
+    pnlSearchSummary->Clear();  // no search made it
     ShowNewResult();
     ShowTotalSize();
   };
@@ -118,6 +120,8 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   buttons->addStretch(1);
   r->addLayout(buttons, 1, 1, 2, 1);
   r->addWidget(lblResultTotalSize, 3, 0);
+  pnlSearchSummary = new TSearchSummary(S_, pnlResult);
+  r->addWidget(pnlSearchSummary, 4, 0, 1, 2);
   r->setRowStretch(2, 1);
   r->setColumnStretch(0, 1);
 
@@ -234,6 +238,7 @@ TResultPage::~TResultPage() {
 }
 
 void TResultPage::ApplyLanguage() {
+  pnlSearchSummary->ApplyLanguage();
   btnResultDelete->setText(S_.GetText("ResultDelete"));
   btnResultDelete->setToolTip(S_.GetText("ResultDeleteHint"));
   btnResultCancel->setToolTip(S_.GetText("ResultCancelHint"));
@@ -318,6 +323,7 @@ bool TResultPage::ShowTotalSize() {
 void TResultPage::ClearResult() {
   ::ClearResult(Result_, Commands_);
   Files_->SetSearch({});
+  pnlSearchSummary->Clear();
   ShowTotalSize();
 }
 

@@ -34,6 +34,7 @@ class TDesktop;
 class TPreviewPane;
 class TProgressStrip;
 class TResultTreeModel;
+class TSearchSummary;
 class TWindowServices;
 
 class TResultPage : public QWidget {
@@ -147,6 +148,8 @@ class TResultPage : public QWidget {
   QCheckBox* chkResultPreview;
   QSplitter* splResultPreview;
   TPreviewPane* pnlResultPreview;
+  // The summary of the search that made the result, under the totals.
+  TSearchSummary* pnlSearchSummary;
   // The tree's context menu (TResultMenu's).
   QMenu* mnuResult;
   QAction *actResultOpen, *actResultShowInFolder, *actResultCopyPath;

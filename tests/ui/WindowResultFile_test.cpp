@@ -47,7 +47,7 @@ TEST_F(WindowResultFileTest, SavedAndOpenedInALaterSessionByteForByte) {
   const auto groups = Groups();
 
   SaveResult(Root + "result");  // the extension is added
-  EXPECT_EQ(Dialogs.Filters, QStringList{"*.json"});
+  EXPECT_EQ(Dialogs.Filters, QStringList{"*.json;;*.csv;;*.html"}) << "the result file first, then the exports";
   EXPECT_TRUE(Dialogs.Shown.empty()) << Dialogs.Texts().join("\n").toStdString();
   const std::string saved = ReadAll(Root + "result.json");
   const TSavedResult parsed = ParseResultJson(saved);

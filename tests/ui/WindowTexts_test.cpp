@@ -268,7 +268,7 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
             (QStringList{"btnResultAutoSelect", "edtResultFilter", "cmbResultSort", "chkResultPreview", "trvResult",
                          "btnResultDelete", "btnResultRemove", "btnResultCopy", "btnResultLink",
                          "btnResultClone", "btnResultSaveAs", "btnResultSaveResult",
-                         "btnResultOpenResult", "btnResultUndo", "lbxResultEdit", "btnResultCancel",
+                         "btnResultOpenResult", "btnResultUndo", "btnSearchUnreadable", "lbxResultEdit", "btnResultCancel",
                          "btnResultCancelAll", "btnResultStop", "btnResultPause",
                          "btnResultRun"}));
   EXPECT_EQ(TabChain(w.tbsSetting),
