@@ -81,8 +81,8 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "ReasonSourceMissing", "ReasonSourceChanged", "ReasonNoTwinLeft", "ReasonReadOnlyKept",
     "ReasonNameTaken", "ReasonFolderMissing", "ReasonNoTrash", "ReasonKeptChanged",
     "ReasonOtherFileSystem", "ReasonNoCloning", "ReasonProtected", "ReasonContentDiffers",
-    "ReasonEACCES", "ReasonEPERM", "ReasonENOENT", "ReasonEEXIST", "ReasonEXDEV", "ReasonENOSPC",
-    "ReasonEDQUOT", "ReasonEROFS", "ReasonEBUSY", "ReasonENOTSUP", "ReasonEIO", "ReasonENAMETOOLONG",
+    "SysErrEEXIST", "SysErrEXDEV", "SysErrENOSPC", "SysErrEDQUOT", "SysErrEROFS", "SysErrEBUSY",
+    "SysErrENOTSUP",
     "mesCloneNotPossible", "mesCloneOtherFileSystem", "mesResultProtectedCommands",
     "mesResultCloneCommands",
     // Selection and marking: keep this one, chained keep rules, what the

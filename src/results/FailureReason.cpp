@@ -1,8 +1,5 @@
 #include "results/FailureReason.h"
 
-#include <cerrno>
-#include <cstring>
-
 const char* StatusReasonKey(TFileOpStatus status) {
   switch (status) {
     case TFileOpStatus::SourceMissing: return "ReasonSourceMissing";
@@ -22,30 +19,6 @@ const char* StatusReasonKey(TFileOpStatus status) {
     case TFileOpStatus::Failed: return "";
   }
   return "";
-}
-
-const char* ErrnoKey(int error) {
-  switch (error) {
-    case EACCES: return "ReasonEACCES";
-    case EPERM: return "ReasonEPERM";
-    case ENOENT: return "ReasonENOENT";
-    case EEXIST: return "ReasonEEXIST";
-    case EXDEV: return "ReasonEXDEV";
-    case ENOSPC: return "ReasonENOSPC";
-    case EDQUOT: return "ReasonEDQUOT";
-    case EROFS: return "ReasonEROFS";
-    case EBUSY: return "ReasonEBUSY";
-    case EOPNOTSUPP: return "ReasonENOTSUP";  // ENOTSUP on Linux
-    case EIO: return "ReasonEIO";
-    case ENAMETOOLONG: return "ReasonENAMETOOLONG";
-    default: return "";
-  }
-}
-
-QString ErrnoText(const TTextLookup& text, int error) {
-  if (error == 0) return {};
-  if (const char* key = ErrnoKey(error); *key && text) return text(key);
-  return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString FailureReasonText(const TTextLookup& text, const TFileOpResult& result) {

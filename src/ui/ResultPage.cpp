@@ -15,6 +15,7 @@
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/WindowServices.h"
+#include "diverse/widgets/SystemErrorText.h"
 #include "results/FailureReason.h"
 #include "results/widgets/CommandListModel.h"
 #include "results/widgets/ResultTreeModel.h"
@@ -265,7 +266,7 @@ void TResultPage::ApplyLanguage() {
   lblResult->setText(S_.GetText("LabelResult"));
   lblResultEdit->setText(S_.GetText("LabelResultEdit"));
   CommandView_->SetFailureReasons([this](const TFileOpResult& result) {
-    return FailureReasonText([this](const char* key) { return S_.GetText(key); }, result);
+    return FailureReasonText(LanguageText(S_), result);
   });
   btnResultAutoSelect->setText(S_.GetText("ResultAutoSelect"));
   lblResultFilter->setText(S_.GetText("LabelResultFilter"));

@@ -39,19 +39,19 @@ TEST(FailureReason, EachFailureReadsAsItsReason) {
       {{TFileOpStatus::Protected, 0}, "<ReasonProtected>"},
       {{TFileOpStatus::ContentDiffers, 0}, "<ReasonContentDiffers>"},
       // Refused by the system: its errno's text.
-      {{TFileOpStatus::Failed, EACCES}, "<ReasonEACCES>"},
-      {{TFileOpStatus::Failed, EPERM}, "<ReasonEPERM>"},
-      {{TFileOpStatus::Failed, ENOENT}, "<ReasonENOENT>"},
-      {{TFileOpStatus::Failed, EEXIST}, "<ReasonEEXIST>"},
-      {{TFileOpStatus::Failed, EXDEV}, "<ReasonEXDEV>"},
-      {{TFileOpStatus::Failed, ENOSPC}, "<ReasonENOSPC>"},
-      {{TFileOpStatus::Failed, EDQUOT}, "<ReasonEDQUOT>"},
-      {{TFileOpStatus::Failed, EROFS}, "<ReasonEROFS>"},
-      {{TFileOpStatus::Failed, EBUSY}, "<ReasonEBUSY>"},
-      {{TFileOpStatus::Failed, ENOTSUP}, "<ReasonENOTSUP>"},
-      {{TFileOpStatus::Failed, EOPNOTSUPP}, "<ReasonENOTSUP>"},
-      {{TFileOpStatus::Failed, EIO}, "<ReasonEIO>"},
-      {{TFileOpStatus::Failed, ENAMETOOLONG}, "<ReasonENAMETOOLONG>"},
+      {{TFileOpStatus::Failed, EACCES}, "<SysErrEACCES>"},
+      {{TFileOpStatus::Failed, EPERM}, "<SysErrEPERM>"},
+      {{TFileOpStatus::Failed, ENOENT}, "<SysErrENOENT>"},
+      {{TFileOpStatus::Failed, EEXIST}, "<SysErrEEXIST>"},
+      {{TFileOpStatus::Failed, EXDEV}, "<SysErrEXDEV>"},
+      {{TFileOpStatus::Failed, ENOSPC}, "<SysErrENOSPC>"},
+      {{TFileOpStatus::Failed, EDQUOT}, "<SysErrEDQUOT>"},
+      {{TFileOpStatus::Failed, EROFS}, "<SysErrEROFS>"},
+      {{TFileOpStatus::Failed, EBUSY}, "<SysErrEBUSY>"},
+      {{TFileOpStatus::Failed, ENOTSUP}, "<SysErrENOTSUP>"},
+      {{TFileOpStatus::Failed, EOPNOTSUPP}, "<SysErrENOTSUP>"},
+      {{TFileOpStatus::Failed, EIO}, "<SysErrEIO>"},
+      {{TFileOpStatus::Failed, ENAMETOOLONG}, "<SysErrENAMETOOLONG>"},
       // No text of the language's own: the system's.
       {{TFileOpStatus::Failed, ETXTBSY}, QString::fromLocal8Bit(std::strerror(ETXTBSY))},
       {{TFileOpStatus::Failed, EMLINK}, QString::fromLocal8Bit(std::strerror(EMLINK))},
@@ -71,7 +71,7 @@ TEST(FailureReason, EveryKeyIsInTheCatalogue) {
   for (int s = int(TFileOpStatus::Done); s <= int(TFileOpStatus::ContentDiffers); ++s)
     if (const char* key = StatusReasonKey(TFileOpStatus(s)); *key) EXPECT_TRUE(InCatalogue(key)) << key;
   for (int e = 1; e < 200; ++e)
-    if (const char* key = ErrnoKey(e); *key) EXPECT_TRUE(InCatalogue(key)) << key;
+    if (const std::string key = ErrnoTextKey(e); !key.empty()) EXPECT_TRUE(InCatalogue(key.c_str())) << key;
 }
 
 }  // namespace

@@ -395,13 +395,13 @@ TEST_F(WindowCommandsTest, FailedCommandsStayPrefixedAndLeaveEverythingAsItWas) 
          SetImmutable(f, false);
          EXPECT_EQ(ReadAll(f), content);
        },
-       'D', "ReasonEPERM"},
+       'D', "SysErrEPERM"},
       {"an I/O error as it goes (injected)",
        [](const std::string&, const std::string&) { InjectFault(TFileOpStep::Unlink, EIO); },
-       [&](const std::string& f, const std::string&) { EXPECT_EQ(ReadAll(f), content); }, 'D', "ReasonEIO"},
+       [&](const std::string& f, const std::string&) { EXPECT_EQ(ReadAll(f), content); }, 'D', "SysErrEIO"},
       {"the disk full in the middle of a copy (injected)",
        [](const std::string&, const std::string&) { InjectFault(TFileOpStep::Write, ENOSPC); },
-       [](const std::string&, const std::string& d) { EXPECT_FALSE(Exists(d + "/f")); }, 'C', "ReasonENOSPC"},
+       [](const std::string&, const std::string& d) { EXPECT_FALSE(Exists(d + "/f")); }, 'C', "SysErrENOSPC"},
       {"a reason the language has no text for (injected)",
        [](const std::string&, const std::string&) { InjectFault(TFileOpStep::Place, ETXTBSY); },
        [&](const std::string& f, const std::string&) { EXPECT_EQ(ReadAll(f), content); }, 'M', nullptr,
