@@ -286,10 +286,12 @@ TParamFileRead ReadParamFileBytes(const std::string& fileName, std::string& byte
   // this many bytes, then the first byte of what follows, if any. The third
   // line (the roles, when it is one) is read whole.
   constexpr size_t kBlankAfter = 65536;
-  int lineEnds = 0;     // of lines with text, the first two counted whatever they hold
-  size_t lines = 0;     // bytes of the lines read whole so far
-  size_t blankFrom = 0; // where the blank run after them began
+  int lineEnds = 0;      // of the first two lines and a roles line
+  size_t lines = 0;      // bytes of the lines read whole so far
+  size_t blankFrom = 0;  // where the blank run after them began
+  size_t third = 0;      // bytes of a third line so far, while it may be the roles
   bool inThird = false, done = false;
+  constexpr std::string_view kRoles = "Roles=";
   char buffer[65536];
   while (!done) {
     const bool blank = lineEnds >= 2 && !inThird;
@@ -307,16 +309,27 @@ TParamFileRead ReadParamFileBytes(const std::string& fileName, std::string& byte
     size_t kept = size_t(n);
     for (size_t i = 0; i < size_t(n); ++i) {
       const char c = buffer[i];
+      const size_t at = bytes.size() + i;
       if (lineEnds < 2 || inThird) {
+        // A third line is read whole only while it reads as the roles.
+        if (inThird && third < kRoles.size() && c != kRoles[third]) {
+          kept = i + 1;
+          done = true;
+          inThird = false;
+          break;
+        }
+        if (inThird) ++third;
         if (c == '\n') {
           ++lineEnds;
           inThird = false;
-          lines = bytes.size() + i + 1;
+          lines = at + 1;
           blankFrom = lines;
         }
       } else if (c != '\r' && c != '\n') {
-        if (lineEnds == 2) {
-          inThird = true;  // the parser tells whether it may be there
+        // Only right after the second line, with no blank line between.
+        if (lineEnds == 2 && at == lines && c == kRoles[0]) {
+          inThird = true;
+          third = 1;
         } else {
           kept = i + 1;
           done = true;

@@ -24,6 +24,8 @@
 #include "settings/SettingsStore.h"
 #include "ui/About.h"
 #include "ui/CommandRun.h"
+#include "ui/IgnoreFiles.h"
+#include "ui/IgnoreListPanel.h"
 #include "ui/ParamsPage.h"
 #include "ui/PlatformWidgets.h"
 #include "ui/ProgressStrip.h"
@@ -91,6 +93,10 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
     cmbLanguage->setEnabled(!running);
   };
   Search->ScanFilter = [this] { return Settings->ScanFilter(); };
+  Search->IgnoreList = [this] { return &UserSettings_.IgnoreList(); };
+  ResultPage->IgnoreFiles = [this](const std::vector<std::vector<std::string>>& sets) {
+    if (IgnoreFiles(Services_, UserSettings_, *ResultPage, sets)) Settings->pnlIgnore->ShowPairs();
+  };
   Search->ResultReady = [this] { pgcMain->setCurrentWidget(tbsResult); };
   Search->Finished = [this] { RunEnded(); };
   Run->RunningChanged = [this](bool running) {
