@@ -52,7 +52,11 @@ TAddPathResult TSearchPathList::AddPath(std::string folder, int* row, TFolderRol
       if (IsInside(folder, Items_[i]) && (Roles_[i] == TFolderRole::Excluded || folder == Items_[i]))
         return TAddPathResult::Overlaps;
   } else if (!PathIsFree(folder)) {
-    return InsideSearched(folder) ? TAddPathResult::Inside : TAddPathResult::Overlaps;
+    // Inside a search folder, and not already left out or listed.
+    bool listedOrLeftOut = false;
+    for (size_t i = 0; i < Items_.size(); ++i)
+      listedOrLeftOut = listedOrLeftOut || (IsInside(folder, Items_[i]) && (Roles_[i] == TFolderRole::Excluded || folder == Items_[i]));
+    return InsideSearched(folder) && !listedOrLeftOut ? TAddPathResult::Inside : TAddPathResult::Overlaps;
   }
   const int at = Insert(std::move(folder), role);
   if (row) *row = at;
