@@ -82,7 +82,7 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
   NameControls();
 
   Params->CaptionChanged = [this](const QString& fileName) { SetCaption(fileName); };
-  ResultPage->SearchFolders = [this] { return lbxPathFind->Paths().Items(); };
+  ResultPage->SearchFolders = [this] { return lbxPathFind->Paths().Searched(); };
   ResultPage->MarkingChain = [this] { return UserSettings_.MarkingChain(); };
   ResultPage->MarkingChainUsed = [this](const TKeepChain& chain) { UserSettings_.SetMarkingChain(chain); };
   Settings->LanguagePicked = [this](int index) { cmbLanguageChange(index); };
