@@ -29,10 +29,11 @@ std::vector<TResultFile*> TResultPage::SelectedFiles() const {
   const QModelIndexList rows = trvResult->selectionModel()->selectedRows();
   std::vector<std::pair<std::pair<int, int>, TResultFile*>> placed;
   for (const QModelIndex& row : rows) {
-    if (const TResultGroup* group = ResultView_->GroupAt(row)) {
+    if (ResultView_->GroupAt(row)) {
       if (rows.size() < 2 || trvResult->isRowHidden(row.row(), {})) continue;
-      for (int f = 0; f < int(group->Files.size()); ++f)
-        if (!trvResult->isRowHidden(f, row)) placed.push_back({{row.row(), f}, group->Files[size_t(f)].get()});
+      for (int f = 0; f < ResultView_->rowCount(row); ++f)
+        if (!trvResult->isRowHidden(f, row))
+          placed.push_back({{row.row(), f}, ResultView_->FileAt(ResultView_->index(f, 0, row))});
     } else if (TResultFile* file = ResultView_->FileAt(row)) {
       const QModelIndex parent = row.parent();
       if (!trvResult->isRowHidden(parent.row(), {}) && !trvResult->isRowHidden(row.row(), parent))

@@ -79,7 +79,7 @@ TEST_F(WindowOpenedResultTest, ProtectedFolderWrittenOtherwiseProtectsTheFile) {
   OpenResult(Crafted({a, named}, {named}));
   EXPECT_TRUE(Dialogs.Shown.empty()) << Dialogs.Texts().join("\n").toStdString();
   EXPECT_TRUE(Lines().empty());
-  EXPECT_FALSE(FileIndex(named).data(Qt::ToolTipRole).toString().isEmpty());
+  EXPECT_TRUE(FileIndex(named).data(Qt::ToolTipRole).toString().contains(Text("ProtectedHint")));
 
   ClickFile(named);
   Click(Window->btnResultDelete);
