@@ -72,6 +72,19 @@ int CompareFiles(const TResultFile& a, const TResultFile& b, int column) {
   }
 }
 
+bool IsTextColumn(int column) {
+  using M = TResultTreeModel;
+  return column == M::NameColumn || column == M::FolderColumn || column == M::KeptColumn;
+}
+// What a text column compares, cut out once for a whole sort.
+std::string_view TextKey(const TResultFile& file, int column) {
+  using M = TResultTreeModel;
+  if (column == M::NameColumn) return NamePart(file.Path);
+  if (column == M::FolderColumn) return FolderPart(file.Path);
+  const TResultFile* kept = M::FirstFile(*file.Group);
+  return kept ? std::string_view(kept->Path) : std::string_view();
+}
+
 // A small round marker in the colour of the selection.
 QIcon MakeFirstFileIcon() {
   QPixmap pixmap(16, 16);
@@ -270,14 +283,21 @@ void TResultTreeModel::ComputeTreeOrder() {
   const int column = SortColumn_;
   // The files inside each group, where the column tells them apart.
   const bool byFile = column == NameColumn || column == FolderColumn || column == ModifiedColumn;
+  const bool text = IsTextColumn(column);
   std::vector<int> rows;
+  std::vector<std::string_view> keys;
   for (int g = 0; byFile && g < count; ++g) {
     const TResultGroup* group = Result_.GroupAt(g);
     const auto& files = group->Files;
     rows.resize(files.size());
-    for (size_t f = 0; f < files.size(); ++f) rows[f] = int(f);
+    keys.resize(text ? files.size() : 0);
+    for (size_t f = 0; f < files.size(); ++f) {
+      rows[f] = int(f);
+      if (text) keys[f] = TextKey(*files[f], column);
+    }
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-      const int c = CompareFiles(*files[size_t(a)], *files[size_t(b)], column);
+      const int c = text ? CompareText(keys[size_t(a)], keys[size_t(b)])
+                         : CompareFiles(*files[size_t(a)], *files[size_t(b)], column);
       return down ? c > 0 : c < 0;
     });
     bool same = true;
@@ -290,16 +310,19 @@ void TResultTreeModel::ComputeTreeOrder() {
   }
   // A group goes by its first file as shown; groups without files last.
   std::vector<const TResultFile*> lead(size_t(count), nullptr);
+  std::vector<std::string_view> leadKeys(text ? size_t(count) : 0);
   for (int g = 0; g < count; ++g) {
     const TResultGroup* group = Result_.GroupAt(g);
-    if (!group->Files.empty()) lead[size_t(g)] = group->Files[size_t(ResultFileRow(group, 0))].get();
+    if (group->Files.empty()) continue;
+    lead[size_t(g)] = group->Files[size_t(ResultFileRow(group, 0))].get();
+    if (text) leadKeys[size_t(g)] = TextKey(*lead[size_t(g)], column);
   }
   ResultRows_.resize(size_t(count));
   for (int r = 0; r < count; ++r) ResultRows_[size_t(r)] = r;
   std::stable_sort(ResultRows_.begin(), ResultRows_.end(), [&](int a, int b) {
     const TResultFile *x = lead[size_t(a)], *y = lead[size_t(b)];
     if (!x || !y) return x && !y;
-    const int c = CompareFiles(*x, *y, column);
+    const int c = text ? CompareText(leadKeys[size_t(a)], leadKeys[size_t(b)]) : CompareFiles(*x, *y, column);
     return down ? c > 0 : c < 0;
   });
   ShownRows_.resize(size_t(count));
@@ -318,6 +341,17 @@ void TResultTreeModel::ComputeFlatList() {
   if (SortColumn_ == SizeColumn && SortOrder_ == Qt::DescendingOrder) return;
   const bool down = SortOrder_ == Qt::DescendingOrder;
   const int column = SortColumn_;
+  if (IsTextColumn(column)) {
+    std::vector<std::pair<std::string_view, TResultFile*>> keyed;
+    keyed.reserve(FlatFiles_.size());
+    for (TResultFile* file : FlatFiles_) keyed.push_back({TextKey(*file, column), file});
+    std::stable_sort(keyed.begin(), keyed.end(), [down](const auto& a, const auto& b) {
+      const int c = CompareText(a.first, b.first);
+      return down ? c > 0 : c < 0;
+    });
+    for (size_t r = 0; r < keyed.size(); ++r) FlatFiles_[r] = keyed[r].second;
+    return;
+  }
   std::stable_sort(FlatFiles_.begin(), FlatFiles_.end(), [&](const TResultFile* a, const TResultFile* b) {
     const int c = CompareFiles(*a, *b, column);
     return down ? c > 0 : c < 0;
