@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
         slowest = std::max(slowest, ms);
         std::printf("%-40s %8.1f ms\n", what, ms);
       };
-      const char* names[] = {"name", "folder", "size", "modified", "files", "wasted", "kept file"};
+      const char* names[] = {"name", "folder", "kept file", "size", "modified", "files", "wasted"};
       const auto sortBoth = [&](const char* list) {
         for (int column = 0; column < TResultTreeModel::ColumnCount; ++column) {
           if (column == TResultTreeModel::KeptColumn && !w.ResultPage->chkResultDuplicatesOnly->isChecked())
@@ -160,13 +160,13 @@ int main(int argc, char** argv) {
       step("tree: filter \"group12\"", [&] { w.ResultPage->edtResultFilter->setText("group12"); });
       step("tree: filter \"file\" (every file shown)", [&] { w.ResultPage->edtResultFilter->setText("file"); });
       step("tree: filter \"file7\" again", [&] { w.ResultPage->edtResultFilter->setText("file7"); });
-      step("tree: sort by name while filtered", [&] { tree->sortByColumn(0, Qt::AscendingOrder); });
-      step("tree: sort by size while filtered", [&] { tree->sortByColumn(2, Qt::DescendingOrder); });
+      step("tree: sort by name while filtered", [&] { tree->sortByColumn(TResultTreeModel::NameColumn, Qt::AscendingOrder); });
+      step("tree: sort by size while filtered", [&] { tree->sortByColumn(TResultTreeModel::SizeColumn, Qt::DescendingOrder); });
       step("tree: filter cleared", [&] { w.ResultPage->edtResultFilter->clear(); });
       step("duplicates only shown", [&] { w.ResultPage->chkResultDuplicatesOnly->setChecked(true); });
       sortBoth("duplicates only");
       step("duplicates only: filter \"file7\"", [&] { w.ResultPage->edtResultFilter->setText("file7"); });
-      step("duplicates only: sort by name while filtered", [&] { tree->sortByColumn(0, Qt::DescendingOrder); });
+      step("duplicates only: sort by name while filtered", [&] { tree->sortByColumn(TResultTreeModel::NameColumn, Qt::DescendingOrder); });
       step("duplicates only: filter cleared", [&] { w.ResultPage->edtResultFilter->clear(); });
       step("tree shown again", [&] { w.ResultPage->chkResultDuplicatesOnly->setChecked(false); });
       std::printf("view: %d files, slowest step %.1f ms\n", w.Result().FileCount(), slowest);

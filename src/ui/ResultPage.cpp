@@ -296,9 +296,16 @@ void TResultPage::ApplyLanguage() {
   cmbResultSort->setItemText(kByFolder, S_.GetText("ResultSortFolder"));
   cmbResultSort->setItemText(kByModified, S_.GetText("ResultSortModified"));
   cmbResultSort->setItemText(kByKept, S_.GetText("ResultSortKept"));
-  ResultView_->SetHeaders({S_.GetText("ColumnName"), S_.GetText("ColumnFolder"), S_.GetText("ColumnSize"),
-                           S_.GetText("ColumnModified"), S_.GetText("ColumnFiles"),
-                           S_.GetText("ColumnWasted"), S_.GetText("ColumnKept")});
+  QStringList titles;
+  for (int column = 0; column < TResultTreeModel::ColumnCount; ++column) titles << QString();
+  titles[TResultTreeModel::NameColumn] = S_.GetText("ColumnName");
+  titles[TResultTreeModel::FolderColumn] = S_.GetText("ColumnFolder");
+  titles[TResultTreeModel::KeptColumn] = S_.GetText("ColumnKept");
+  titles[TResultTreeModel::SizeColumn] = S_.GetText("ColumnSize");
+  titles[TResultTreeModel::ModifiedColumn] = S_.GetText("ColumnModified");
+  titles[TResultTreeModel::FilesColumn] = S_.GetText("ColumnFiles");
+  titles[TResultTreeModel::WastedColumn] = S_.GetText("ColumnWasted");
+  ResultView_->SetHeaders(titles);
   // Once, before any widths the user chose are restored.
   if (!ColumnsFitted_) {
     ColumnsFitted_ = true;

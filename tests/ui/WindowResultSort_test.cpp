@@ -164,7 +164,10 @@ TEST_F(WindowResultSortTest, AllButTheFirstKeepsTheResultsFirstFileAndTheTreeMar
     const QString tip = line.data(Qt::ToolTipRole).toString();
     EXPECT_TRUE(tip.startsWith(DisplayPath(path))) << path;
     EXPECT_EQ(tip.contains(Text("FirstFileHint")), path == first) << path;
-    EXPECT_EQ(line.data(Qt::DecorationRole).isNull(), path != first) << path;
+    EXPECT_EQ(line.data(Qt::DecorationRole).value<QIcon>().cacheKey() ==
+                  FileIndex(first).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+              path == first)
+        << path;
   }
 
   WithMarkingDialog([&](TMarkingDialog& d) { Click(d.btnOk); });

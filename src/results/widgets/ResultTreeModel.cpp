@@ -85,21 +85,24 @@ std::string_view TextKey(const TResultFile& file, int column) {
   return kept ? std::string_view(kept->Path) : std::string_view();
 }
 
-// A small round marker in the colour of the selection.
-QIcon MakeFirstFileIcon() {
+// A small round marker in the colour of the selection, or nothing.
+QIcon MakeFirstFileIcon(bool marker) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QGuiApplication::palette().brush(QPalette::Highlight));
-  painter.drawEllipse(QRectF(4, 4, 8, 8));
+  if (marker) {
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QGuiApplication::palette().brush(QPalette::Highlight));
+    painter.drawEllipse(QRectF(4, 4, 8, 8));
+  }
   return QIcon(pixmap);
 }
 }  // namespace
 
 TResultTreeModel::TResultTreeModel(TResultModel& result, QObject* parent)
-    : QAbstractItemModel(parent), Result_(result), FirstFileIcon_(MakeFirstFileIcon()) {
+    : QAbstractItemModel(parent), Result_(result), FirstFileIcon_(MakeFirstFileIcon(true)),
+      NoIcon_(MakeFirstFileIcon(false)) {
   Result_.SetObserver(this);
 }
 
@@ -208,7 +211,8 @@ QVariant TResultTreeModel::FileData(const TResultFile& file, int column, int rol
       if (column != NameColumn) return {};
       if (file.Protected) return QIcon::fromTheme("emblem-readonly", QIcon::fromTheme("changes-prevent"));
       if (first) return FirstFileIcon_;
-      return {};
+      // The names of a group's files stay in line with the marked one's.
+      return Flat_ ? QVariant() : QVariant(NoIcon_);
     case Qt::TextAlignmentRole:
       if (column == SizeColumn || column == FilesColumn || column == WastedColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

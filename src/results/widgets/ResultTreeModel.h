@@ -29,11 +29,11 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   enum TColumn {
     NameColumn,
     FolderColumn,
+    KeptColumn,  // the flat list's only
     SizeColumn,
     ModifiedColumn,
     FilesColumn,
     WastedColumn,
-    KeptColumn,
     ColumnCount
   };
 
@@ -55,7 +55,7 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  // Column titles in the current language, NameColumn first.
+  // Column titles in the current language, in the order of TColumn.
   void SetHeaders(const QStringList& titles);
 
   // Sorts the view by column; ties keep the result's order. Lines added
@@ -138,5 +138,5 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   int PendingFlatRow_ = -1;                // the flat line being removed
   bool PendingKeptChange_ = false;         // a group's first file changes
   const TResultGroup* PendingGroup_ = nullptr;  // the group of a file being added or removed
-  QIcon FirstFileIcon_;
+  QIcon FirstFileIcon_, NoIcon_;
 };

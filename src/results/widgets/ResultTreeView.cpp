@@ -65,7 +65,7 @@ void TResultTreeView::FitColumns() {
         model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
     h->resizeSection(column, std::max(title, metrics.horizontalAdvance(sample)) + margin);
   };
-  fit(TResultTreeModel::NameColumn, QString(20, 'x'));
+  fit(TResultTreeModel::NameColumn, QString(12, 'x'));
   fit(TResultTreeModel::FilesColumn, "9999");
   fit(TResultTreeModel::WastedColumn, "99 999 999 999");
   fit(TResultTreeModel::SizeColumn, "99 999 999 999");
