@@ -351,6 +351,30 @@ TEST_F(WindowResultSortTest, DuplicatesOnlyListsEveryFileButEachGroupsFirstAndCo
   EXPECT_EQ(CurrentFile(), groups[1][0]);
 }
 
+// A run that takes a group's first file: the next one becomes the file
+// the group keeps and leaves the list.
+TEST_F(WindowResultSortTest, WhenAGroupsFirstFileGoesTheNextOneIsKeptAndLeavesTheList) {
+  TfrmMain& w = SearchThree();
+  const auto groups = Groups();
+  ClickFile(groups[2][0]);
+  Click(w.btnResultDelete);
+  DuplicatesOnly()->click();
+  QAbstractItemModelTester tester(w.trvResult->model());
+  ClickHeader(M::NameColumn);
+  Click(w.btnResultRun);
+  ASSERT_FALSE(InResult(groups[2][0]));
+  std::vector<std::string> expected = {groups[0][1], groups[1][1], groups[1][2], groups[2][2], groups[2][3]};
+  std::vector<std::string> lines = FlatLines();
+  std::sort(lines.begin(), lines.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lines, expected);
+  for (const std::string& path : {groups[2][2], groups[2][3]})
+    EXPECT_EQ(FileIndex(path).siblingAtColumn(M::KeptColumn).data().toString(), DisplayPath(groups[2][1]));
+  DuplicatesOnly()->click();
+  EXPECT_TRUE(Tree()->FileIndex(w.Result().FindResultNode(groups[2][1])).data(Qt::ToolTipRole).toString().contains(
+      Text("FirstFileHint")));
+}
+
 TEST_F(WindowResultSortTest, TheListOfDuplicatesOnlyIsRememberedAndKeepsTheSelection) {
   TfrmMain& w = SearchThree();
   const auto groups = Groups();

@@ -487,10 +487,10 @@ void TResultTreeModel::KeptChanged() {
       emit dataChanged(index(0, KeptColumn), index(int(FlatFiles_.size()) - 1, KeptColumn));
     return;
   }
-  if (const TResultFile* first = PendingGroup_ ? FirstFile(*PendingGroup_) : nullptr) {
-    const QModelIndex i = FileIndex(first);
-    emit dataChanged(i, i.siblingAtColumn(ColumnCount - 1), {Qt::DecorationRole, Qt::ToolTipRole});
-  }
+  const QModelIndex group = GroupIndex(PendingGroup_);
+  if (const int files = rowCount(group); files > 0)
+    emit dataChanged(index(0, 0, group), index(files - 1, ColumnCount - 1, group),
+                     {Qt::DecorationRole, Qt::ToolTipRole});
 }
 
 // A group added while another order is shown goes last; the order is
