@@ -40,6 +40,7 @@ int CompareText(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
     if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
     if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
     if (x != y) return x < y ? -1 : 1;
@@ -369,17 +370,18 @@ void TResultTreeModel::Relayout() {
   const QModelIndexList before = persistentIndexList();
   struct TItem {
     const TResultGroup* Group;
-    int FileRow;  // in the result's order; -1 for the group's line
+    int GroupRow;  // in the result's order
+    int FileRow;   // in the result's order; -1 for the group's line
     const TResultFile* Flat;
   };
   std::vector<TItem> items;
   items.reserve(size_t(before.size()));
   for (const QModelIndex& i : before) {
-    if (Flat_) items.push_back({nullptr, -1, FileAt(i)});
-    else if (const TResultGroup* group = GroupAt(i)) items.push_back({group, -1, nullptr});
+    if (Flat_) items.push_back({nullptr, -1, -1, FileAt(i)});
+    else if (const TResultGroup* group = GroupAt(i)) items.push_back({group, ResultRow(i.row()), -1, nullptr});
     else if (const TResultFile* file = FileAt(i))
-      items.push_back({file->Group, ResultFileRow(file->Group, i.row()), nullptr});
-    else items.push_back({nullptr, -1, nullptr});
+      items.push_back({file->Group, -1, ResultFileRow(file->Group, i.row()), nullptr});
+    else items.push_back({nullptr, -1, -1, nullptr});
   }
 
   ComputeOrder();
@@ -393,7 +395,7 @@ void TResultTreeModel::Relayout() {
       const int row = FlatRow(item.Flat);
       after << (row < 0 ? QModelIndex() : createIndex(row, column, this));
     } else if (item.Group && item.FileRow < 0) {
-      after << GroupIndex(item.Group, column);
+      after << createIndex(ShownRow(item.GroupRow), column, nullptr);
     } else if (item.Group) {
       after << createIndex(ShownFileRow(item.Group, item.FileRow), column,
                            const_cast<TResultGroup*>(item.Group));
