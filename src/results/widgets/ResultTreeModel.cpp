@@ -265,6 +265,7 @@ Qt::ItemFlags TResultTreeModel::flags(const QModelIndex& index) const {
 // ---- order ----
 
 void TResultTreeModel::ComputeOrder() {
+  Sorted_ = true;
   if (Flat_) {
     ResultRows_.clear();
     ShownRows_.clear();
@@ -300,11 +301,19 @@ void TResultTreeModel::ComputeTreeOrder() {
       rows[f] = int(f);
       if (text) keys[f] = TextKey(*files[f], column);
     }
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+    const auto before = [&](int a, int b) {
       const int c = text ? CompareText(keys[size_t(a)], keys[size_t(b)])
                          : CompareFiles(*files[size_t(a)], *files[size_t(b)], column);
       return down ? c > 0 : c < 0;
-    });
+    };
+    if (rows.size() <= 16) {
+      // Most groups are small: sorted in place, as stably, without the
+      // buffer a stable sort takes.
+      for (size_t i = 1; i < rows.size(); ++i)
+        for (size_t j = i; j > 0 && before(rows[j], rows[j - 1]); --j) std::swap(rows[j], rows[j - 1]);
+    } else {
+      std::stable_sort(rows.begin(), rows.end(), before);
+    }
     bool same = true;
     for (size_t f = 0; f < rows.size() && same; ++f) same = rows[f] == int(f);
     if (same) continue;
@@ -407,8 +416,11 @@ void TResultTreeModel::Relayout() {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+// A view may ask twice for the same order; lines added since the last
+// sort make it needed again.
 void TResultTreeModel::sort(int column, Qt::SortOrder order) {
   if (column < 0 || column >= ColumnCount) return;
+  if (Sorted_ && column == SortColumn_ && order == SortOrder_) return;
   SortColumn_ = column;
   SortOrder_ = order;
   Relayout();
@@ -499,6 +511,7 @@ void TResultTreeModel::KeptChanged() {
 // applied again when asked for. The flat list gets no line for a group.
 void TResultTreeModel::BeginInsertGroup(int row) {
   PendingRow_ = row;
+  Sorted_ = false;
   if (Flat_) return;
   beginInsertRows({}, ShownRows_.empty() ? row : int(ShownRows_.size()),
                   ShownRows_.empty() ? row : int(ShownRows_.size()));
@@ -520,6 +533,7 @@ void TResultTreeModel::EndInsertGroup() {
 // that was first takes its place there.
 void TResultTreeModel::BeginInsertFile(const TResultGroup& group, int row) {
   PendingGroup_ = &group;
+  Sorted_ = false;
   PendingRow_ = row;
   if (Flat_) return;
   const auto it = FileOrders_.find(&group);

@@ -124,6 +124,7 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   QStringList Headers_;
   int SortColumn_ = SizeColumn;
   Qt::SortOrder SortOrder_ = Qt::DescendingOrder;
+  bool Sorted_ = false;  // the order holds every line
   // Shown row -> result row and back; both empty while the groups are
   // shown in the result's order.
   std::vector<int> ResultRows_, ShownRows_;
