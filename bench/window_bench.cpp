@@ -15,6 +15,10 @@
 //                                     the filter typed and cleared, and the
 //                                     list of duplicates only shown, sorted
 //                                     and left, each step drawn
+//   window_bench keep GROUPS FILES    the same result with all but the first
+//                                     marked, then "keep this one" on files
+//                                     spread over the tree, without and with
+//                                     a filter typed
 //   window_bench start PATTERNS       the window's start-up with PATTERNS
 //                                     exclusion patterns stored (every
 //                                     tenth one twice), as far as shown
@@ -107,7 +111,8 @@ int main(int argc, char** argv) {
   }
   const bool select = argc == 4 && std::strcmp(argv[1], "select") == 0;
   const bool view = argc == 4 && std::strcmp(argv[1], "view") == 0;
-  if (argc == 4 && (std::strcmp(argv[1], "build") == 0 || select || view)) {
+  const bool keep = argc == 4 && std::strcmp(argv[1], "keep") == 0;
+  if (argc == 4 && (std::strcmp(argv[1], "build") == 0 || select || view || keep)) {
     const int groups = std::atoi(argv[2]), files = std::atoi(argv[3]);
     TFileList list;
     auto folder = std::make_shared<const std::string>("/bench/folder/");
@@ -170,6 +175,38 @@ int main(int argc, char** argv) {
       step("duplicates only: filter cleared", [&] { w.ResultPage->edtResultFilter->clear(); });
       step("tree shown again", [&] { w.ResultPage->chkResultDuplicatesOnly->setChecked(false); });
       std::printf("view: %d files, slowest step %.1f ms\n", w.Result().FileCount(), slowest);
+      return 0;
+    }
+    if (keep) {
+      w.resize(1280, 900);
+      w.pgcMain->setCurrentWidget(w.tbsResult);
+      MarkAllButFirst(w.Commands());
+      w.ResultPage->AfterBatchMarking();
+      app.processEvents();
+      QTreeView* tree = w.trvResult;
+      QAbstractItemModel* model = tree->model();
+      for (const char* filter : {"", "file1"}) {
+        w.ResultPage->edtResultFilter->setText(filter);
+        app.processEvents();
+        const int steps = 200;
+        double all = 0, slowest = 0;
+        for (int i = 0; i < steps; ++i) {
+          const QModelIndex group = model->index(int((int64_t(i) * 7919) % groups), 0);
+          // In the filtered tree, a file it shows.
+          const QModelIndex file = model->index(*filter ? 1 % files : (i * 13 + 5) % files, 0, group);
+          tree->selectionModel()->setCurrentIndex(file, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
+          app.processEvents();
+          t.start();
+          w.ResultPage->KeepSelectedFiles();
+          app.processEvents();
+          const double one = Ms(t);
+          all += one;
+          slowest = std::max(slowest, one);
+        }
+        std::printf("keep this one%s: %d steps, %d commands, %.3f ms on average, slowest %.3f ms\n",
+                    *filter ? " (filtered)" : "", steps, w.Commands().Count(), all / steps, slowest);
+      }
       return 0;
     }
     if (select) {
@@ -250,6 +287,6 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: window_bench search FOLDER | build GROUPS FILES | select GROUPS FILES | view GROUPS FILES | "
-               "start PATTERNS\n");
+               "keep GROUPS FILES | start PATTERNS\n");
   return 2;
 }

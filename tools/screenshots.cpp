@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QDir>
 #include <QPushButton>
 #include <QSettings>
@@ -65,6 +66,12 @@ void Shoot(QApplication& app, const std::string& demo, const QString& language,
   w.ResultPage->chkResultDuplicatesOnly->setChecked(true);
   shoot(w.tbsResult, "page-result-duplicates");
   w.ResultPage->chkResultDuplicatesOnly->setChecked(false);
+  // The tree's context menu on a file line.
+  view.setCurrentIndex(view.model()->index(0, 0, view.model()->index(0, 0)));
+  w.ResultPage->mnuResult->popup(view.viewport()->mapToGlobal(view.visualRect(view.currentIndex()).center()));
+  Settle(app);
+  w.ResultPage->mnuResult->grab().save(out.filePath("menu-result" + suffix + ".png"));
+  w.ResultPage->mnuResult->close();
   shoot(w.tbsSetting, "page-settings");
 
   auto dialog = [&](QDialog& d, const QString& name) {
@@ -74,6 +81,9 @@ void Shoot(QApplication& app, const std::string& demo, const QString& language,
     d.close();
   };
   TMarkingDialog marking(w.Services(), w.Commands(), w.lbxPathFind->Paths().Items(), {}, &w);
+  marking.SetKeepChain({{TKeepCriterionKind::InFolder, demo + "Photos/"},
+                        {TKeepCriterionKind::Newest, {}},
+                        {TKeepCriterionKind::ShortestPath, {}}});
   dialog(marking, "dialog-marking");
   TfrmAbout about(w.Services(), &w);
   dialog(about, "dialog-about");

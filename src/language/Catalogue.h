@@ -76,6 +76,34 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     // files outside its search folders, content that differs.
     "mesResultBadPath", "mesResultSameFile", "mesResultOutsideSearch", "mesFileOutsideSearch",
     "mesContentDiffers",
+    // Command runs: why a command failed, why Block clone is refused when
+    // queued, commands an opened result file had that were left out.
+    "ReasonSourceMissing", "ReasonSourceChanged", "ReasonNoTwinLeft", "ReasonReadOnlyKept",
+    "ReasonNameTaken", "ReasonFolderMissing", "ReasonNoTrash", "ReasonKeptChanged",
+    "ReasonOtherFileSystem", "ReasonNoCloning", "ReasonProtected", "ReasonContentDiffers",
+    "ReasonEACCES", "ReasonEPERM", "ReasonENOENT", "ReasonEEXIST", "ReasonEXDEV", "ReasonENOSPC",
+    "ReasonEDQUOT", "ReasonEROFS", "ReasonEBUSY", "ReasonENOTSUP", "ReasonEIO", "ReasonENAMETOOLONG",
+    "mesCloneNotPossible", "mesCloneOtherFileSystem", "mesResultProtectedCommands",
+    "mesResultCloneCommands",
+    // Selection and marking: keep this one, chained keep rules, what the
+    // filter hides.
+    "ResultKeepThisOne", "ResultKeepThisOneHint", "mesSomeTwinsRefused", "mesHiddenByFilter",
+    "mesMarkingReachesHidden", "AutomaticMarkerKeepChain", "AutomaticMarkerChainAdd",
+    "AutomaticMarkerChainRemove", "AutomaticMarkerChainUp", "AutomaticMarkerRuleInDirAdd",
+    "AutomaticMarkerRuleInDir", "AutomaticMarkerRuleNewest", "AutomaticMarkerRuleOldest",
+    "AutomaticMarkerRuleShortest",
+    // Report, parameter files and search summary: a parameter file refused
+    // whole and why, the folders a search could not read, the summary after
+    // a search, CSV and HTML export, the system's reasons.
+    "mesParamFileRefused", "ParamFaultEmpty", "ParamFaultNotText", "ParamFaultOneLine",
+    "ParamFaultMoreLines", "ParamFaultMinSizeLine", "ParamFaultSize", "ParamFaultUnit",
+    "ParamFaultPathsLine", "ParamFaultPathsEnd", "ParamFaultFolder", "mesUnreadableFolders",
+    "mesUnreadableFiles", "UnreadableMore", "UnreadableCaption", "SearchSummary",
+    "SearchSummaryUnreadable", "ButtonClose", "ExportTitle", "ExportGroup", "ExportCommand",
+    "ExportTarget", "ExportDelete", "ExportMove", "ExportCopy", "ExportLink", "ExportClone",
+    "SysErrENOENT", "SysErrENOTDIR", "SysErrEACCES", "SysErrEPERM", "SysErrEIO", "SysErrELOOP",
+    "SysErrENAMETOOLONG", "SysErrEMFILE", "SysErrENFILE", "SysErrENOMEM", "SysErrESTALE",
+    "SysErrENODEV",
     // The result tree: name and folder columns, sorting by every column,
     // the marker of a group's first file, the list of duplicates only.
     "ColumnName", "ColumnFolder", "ColumnKept", "ResultSortName", "ResultSortFolder",
@@ -121,8 +149,25 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
 // "mesResultBadPath"; a number of files for "mesResultSameFile" and
 // "mesResultOutsideSearch".
 constexpr int CataloguePlaceholders(std::string_view key) {
+  // Report, parameter files and search summary: the file and the fault for
+  // "mesParamFileRefused"; the text at fault for the "ParamFault..." that
+  // show one; a number and the lines "path: reason" for
+  // "mesUnreadableFolders" and "mesUnreadableFiles"; a number for
+  // "UnreadableMore" and "SearchSummaryUnreadable"; the files, folders,
+  // bytes read, time, groups and wasted bytes for "SearchSummary".
+  if (key == "mesParamFileRefused" || key == "mesUnreadableFolders" || key == "mesUnreadableFiles") return 2;
+  if (key == "ParamFaultMinSizeLine" || key == "ParamFaultSize" || key == "ParamFaultUnit" ||
+      key == "ParamFaultPathsLine" || key == "ParamFaultPathsEnd" || key == "ParamFaultFolder" ||
+      key == "UnreadableMore" || key == "SearchSummaryUnreadable")
+    return 1;
+  if (key == "SearchSummary") return 6;
   if (key == "mesResultBadPath") return 2;
+  // Selection and marking: a number of files, of groups, a folder.
+  if (key == "mesSomeTwinsRefused" || key == "mesMarkingReachesHidden" || key == "AutomaticMarkerRuleInDir")
+    return 1;
   if (key == "mesResultSameFile" || key == "mesResultOutsideSearch") return 1;
+  // Commands an opened result file had that were left out: how many.
+  if (key == "mesResultProtectedCommands" || key == "mesResultCloneCommands") return 1;
   // The command run's step text: the file's path; the path, the bytes
   // done and the bytes in all.
   if (key == "RunStepFile") return 1;

@@ -1,6 +1,8 @@
 // Marking rules of the automatic marking dialog.
 #include "results/AutoMark.h"
 
+#include <unordered_set>
+
 #include "diverse/PathParts.h"
 #include "results/Commands.h"
 #include "results/FileOperations.h"
@@ -106,6 +108,74 @@ std::vector<TResultFile*> FilesKeepingOne(const TCommandList& commands, const TK
       if (file.get() != kept && !file->Marked && !file->Protected) files.push_back(file.get());
   }
   return files;
+}
+
+namespace {
+
+// Whether a is better to keep than b by criterion: -1, 0 for equal, +1.
+int Compare(const TResultFile& a, const TResultFile& b, const TKeepCriterion& criterion) {
+  const auto order = [](const auto& x, const auto& y) { return x < y ? -1 : y < x ? 1 : 0; };
+  switch (criterion.Kind) {
+    case TKeepCriterionKind::InFolder:
+      return order(!InFolder(a.Path, criterion.Folder), !InFolder(b.Path, criterion.Folder));
+    case TKeepCriterionKind::Newest: return order(b.Identity.MTime, a.Identity.MTime);
+    case TKeepCriterionKind::Oldest: return order(a.Identity.MTime, b.Identity.MTime);
+    case TKeepCriterionKind::ShortestPath: return order(a.Path.size(), b.Path.size());
+  }
+  return 0;
+}
+
+const TResultFile* KeptByChain(const TCommandList& commands, const TResultGroup& group, const TKeepChain& chain) {
+  const TResultFile* best = nullptr;
+  for (const auto& file : group.Files) {
+    const TCommand* command = commands.CommandOf(file.get());
+    if (command && command->Kind != TCommandKind::Move && command->Kind != TCommandKind::Copy) continue;
+    if (!best) {
+      best = file.get();
+      continue;
+    }
+    for (const TKeepCriterion& criterion : chain)
+      if (const int c = Compare(*file, *best, criterion); c != 0) {
+        if (c < 0) best = file.get();
+        break;
+      }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::vector<TResultFile*> FilesKeepingByChain(const TCommandList& commands, const TKeepChain& chain) {
+  TKeepChain wanted = chain;
+  for (TKeepCriterion& c : wanted)
+    if (c.Kind == TKeepCriterionKind::InFolder) c.Folder = WithSlash(c.Folder);
+  std::vector<TResultFile*> files;
+  const TResultModel& model = commands.Model();
+  for (int g = 0, n = model.GroupCount(); g < n; ++g) {
+    const TResultGroup& group = *model.GroupAt(g);
+    const TResultFile* kept = KeptByChain(commands, group, wanted);
+    if (!kept) continue;
+    for (const auto& file : group.Files)
+      if (file.get() != kept && !file->Marked && !file->Protected) files.push_back(file.get());
+  }
+  return files;
+}
+
+TShownSplit SplitByShown(const std::vector<TResultFile*>& files,
+                         const std::function<bool(const TResultFile*)>& hidden) {
+  TShownSplit split;
+  const TResultGroup* lastGroup = nullptr;
+  std::unordered_set<const TResultGroup*> groups;
+  for (TResultFile* file : files) {
+    if (!hidden || !hidden(file)) {
+      split.Shown.push_back(file);
+      continue;
+    }
+    split.Hidden.push_back(file);
+    if (file->Group != lastGroup && groups.insert(file->Group).second) ++split.HiddenGroups;
+    lastGroup = file->Group;
+  }
+  return split;
 }
 
 int MarkKeepingOne(TCommandList& commands, const TKeepRule& rule) {

@@ -4,10 +4,12 @@
 // already have a command are left alone, and no group is ever left with a
 // delete command for every one of its files: one copy always stays.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "diverse/KeepChain.h"
 #include "results/ResultModel.h"
 
 class TCommandList;
@@ -43,6 +45,25 @@ struct TKeepRule {
 };
 std::vector<TResultFile*> FilesKeepingOne(const TCommandList& commands, const TKeepRule& rule);
 int MarkKeepingOne(TCommandList& commands, const TKeepRule& rule);
+
+// A chain of criteria (diverse/KeepChain.h): the file kept is, among the
+// files without a Delete, Link or Clone command, the first by the first
+// criterion; files equal by it are told apart by the next, and so on;
+// files equal by every one, the first of them in the group. A folder
+// criterion puts the files in its folder or below it first and leaves the
+// others equal, so a group with no file there goes on to the next
+// criterion. An empty chain keeps the first candidate. Protected files are
+// never marked.
+std::vector<TResultFile*> FilesKeepingByChain(const TCommandList& commands, const TKeepChain& chain);
+
+// Of files about to be marked, those the filter shows (hidden says true of
+// the others), and how many groups the others belong to.
+struct TShownSplit {
+  std::vector<TResultFile*> Shown, Hidden;
+  int HiddenGroups = 0;
+};
+TShownSplit SplitByShown(const std::vector<TResultFile*>& files,
+                         const std::function<bool(const TResultFile*)>& hidden);
 
 // Both add the delete commands (and marks) and return how many were added.
 int MarkAllButFirst(TCommandList& commands);

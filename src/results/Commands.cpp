@@ -179,6 +179,8 @@ const char* RefusalKey(TAddRefusal refusal) {
     case TAddRefusal::Protected: return "mesFileProtected";
     case TAddRefusal::NoKeptFile: return "mesNoKeptFile";
     case TAddRefusal::OutsideSearch: return "mesFileOutsideSearch";
+    case TAddRefusal::NoCloning: return "mesCloneNotPossible";
+    case TAddRefusal::CloneOtherFileSystem: return "mesCloneOtherFileSystem";
   }
   return "";
 }
@@ -196,8 +198,19 @@ TAddRefusal CanAddCommand(const TCommandList& commands, const TResultFile* selec
   if (TAddRefusal r = CanAddCommand(commands.Model(), selected); r != TAddRefusal::None) return r;
   if (selected->OutsideSearch) return TAddRefusal::OutsideSearch;
   if (selected->Protected && ChangesFile(kind)) return TAddRefusal::Protected;
-  if ((kind == TCommandKind::Link || kind == TCommandKind::Clone) && !commands.KeptFileFor(selected))
-    return TAddRefusal::NoKeptFile;
+  if (kind != TCommandKind::Link && kind != TCommandKind::Clone) return TAddRefusal::None;
+  const TResultFile* kept = commands.KeptFileFor(selected);
+  if (!kept) return TAddRefusal::NoKeptFile;
+  return kind == TCommandKind::Clone ? CloneRefusal(*selected, *kept) : TAddRefusal::None;
+}
+
+TAddRefusal CloneRefusal(const TResultFile& file, const TResultFile& kept) {
+  switch (CheckClonePossible(file.Path, kept.Path)) {
+    case TCloneCheck::OtherFileSystem: return TAddRefusal::CloneOtherFileSystem;
+    case TCloneCheck::NotSupported: return TAddRefusal::NoCloning;
+    case TCloneCheck::Possible:
+    case TCloneCheck::Unknown: return TAddRefusal::None;
+  }
   return TAddRefusal::None;
 }
 
@@ -321,6 +334,20 @@ void TCommandList::ClearWithoutUnmarking() {
   if (Observer_) Observer_->EndReset();
 }
 
+void TCommandList::FollowFiles() {
+  int first = -1, last = -1;
+  for (int row = 0, n = Count(); row < n; ++row) {
+    TCommand& command = *Items_[Physical(row)];
+    if (!command.File || !Model_.Owns(command.File)) continue;
+    if (command.Source == command.File->Path && UnchangedSince(command.Identity, command.File->Identity)) continue;
+    command.Source = command.File->Path;
+    command.Identity = command.File->Identity;
+    if (first < 0) first = row;
+    last = row;
+  }
+  if (first >= 0 && Observer_) Observer_->RowsChanged(first, last);
+}
+
 void TCommandList::ClearFailMarks() {
   int first = -1, last = -1;
   for (int row = 0, n = Count(); row < n; ++row) {
@@ -342,11 +369,30 @@ void TCommandList::SetFailed(int row, const TFileOpResult& result) {
   if (Observer_) Observer_->RowsChanged(row, row);
 }
 
-bool TCommandList::FinishCommand(int row) {
+bool TCommandList::FinishCommand(int row, const TFileIdentity& placed) {
   if (row < 0 || row >= Count() || At(row).Failed) return false;
-  TResultFile* file = At(row).File;
+  const TCommand command = At(row);
+  TResultFile* file = command.File;
   Remove(row);  // unmarks the file
-  if (file) Model_.RemoveFile(file);
+  if (!file || !Model_.Owns(file)) return true;
+  TFileIdentity now;
+  switch (command.Kind) {
+    case TCommandKind::Delete: Model_.DepartFile(file); break;
+    case TCommandKind::Copy: break;
+    case TCommandKind::Move: {
+      const std::string moved = DestinationPath(command.Source, command.Target);
+      if (placed.Inode == 0 || !Model_.RenameFile(file, moved, placed)) Model_.DepartFile(file);
+      break;
+    }
+    case TCommandKind::Link:
+    case TCommandKind::Clone: {
+      // A link's name now holds the kept file's inode, a clone keeps its own.
+      const TFileIdentity& expected = command.Kind == TCommandKind::Link ? command.TargetIdentity : command.Identity;
+      if (ReadFileIdentity(command.Source, now) && SameFile(now, expected) && now.Size == expected.Size)
+        Model_.SetIdentity(file, now);
+      break;
+    }
+  }
   return true;
 }
 
@@ -448,6 +494,8 @@ TRunSummary RunCommands(TCommandList& commands, TProgress& progress, const TRunO
     }
     return true;
   };
+  // Undo takes back this run only, so only its files come back.
+  model.ForgetDeparted();
   try {
     commands.ClearFailMarks();
     // The bar counts the commands done; the one at hand moves it by its
@@ -475,7 +523,7 @@ TRunSummary RunCommands(TCommandList& commands, TProgress& progress, const TRunO
         ++summary.Failed;
         commands.SetFailed(row, result);
       }
-      bool removed = commands.FinishCommand(row);
+      bool removed = commands.FinishCommand(row, entry.Kind == TJournalKind::Move ? entry.Identity : TFileIdentity{});
       ++processed;
       progress.SetPosition(processed);
       if (summary.JournalError != 0) break;

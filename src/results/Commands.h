@@ -45,15 +45,23 @@ QString DisplayLine(const TCommand& command);
 // Protected: the file lies in a protected folder and the command would
 // change it; NoKeptFile: a link or clone has no other file to share;
 // OutsideSearch: the file of an opened result lies outside its search
-// folders.
-enum class TAddRefusal { None, NotResult, NotSelectedPath, PathIsUsed, Protected, NoKeptFile, OutsideSearch };
+// folders. NoCloning, CloneOtherFileSystem: a clone the file system of the
+// file and its kept file cannot make (CheckClonePossible).
+enum class TAddRefusal {
+  None, NotResult, NotSelectedPath, PathIsUsed, Protected, NoKeptFile, OutsideSearch,
+  NoCloning, CloneOtherFileSystem,
+};
 const char* RefusalKey(TAddRefusal refusal);
 // selected is the selected file, nullptr when nothing or a group is selected.
 TAddRefusal CanAddCommand(const TResultModel& model, const TResultFile* selected);
 class TCommandList;
 // The same for a command of kind: a protected file gets only a copy, a
-// file outside an opened result's search folders nothing.
+// file outside an opened result's search folders nothing, and a clone
+// only where CloneRefusal finds none.
 TAddRefusal CanAddCommand(const TCommandList& commands, const TResultFile* selected, TCommandKind kind);
+// Why a clone of file from kept cannot be made, judged on disk now
+// (CheckClonePossible); None when it may.
+TAddRefusal CloneRefusal(const TResultFile& file, const TResultFile& kept);
 // Whether a command of kind changes the file at its place.
 bool ChangesFile(TCommandKind kind);
 
@@ -119,13 +127,25 @@ class TCommandList {
   // Clear for a result about to be emptied: its files keep their marks.
   void ClearWithoutUnmarking();
 
+  // After the result's files were renamed or given another inode (an
+  // undo): each command names its file's path and identity again.
+  void FollowFiles();
+
   // Removes the "can not " of every line.
   void ClearFailMarks();
   void SetFailed(int row, const TFileOpResult& result);
   // After row was carried out: a failed line stays (false); otherwise the
-  // line and its file leave the list and the result (true). The emptied
-  // group stays until PruneEmptyGroups.
-  bool FinishCommand(int row);
+  // line leaves the list (true), and its file goes as the disk now has it:
+  //  - a deleted or trashed file leaves the result (remembered, so that
+  //    an undo can bring it back);
+  //  - a copied file stays as it was: it is still on disk;
+  //  - a moved file stays in its group under its new path, as placed (what
+  //    the move left there), since it still holds the content; it leaves
+  //    when placed is unknown or another file of the result has the path;
+  //  - a linked or cloned file stays, still holding the content, with
+  //    what its path holds now when that is the file expected.
+  // An emptied group stays until PruneEmptyGroups.
+  bool FinishCommand(int row, const TFileIdentity& placed = {});
 
  private:
   size_t Physical(int row) const { return size_t(row) < GapStart_ ? size_t(row) : size_t(row) + GapLength_; }

@@ -8,6 +8,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -142,4 +143,16 @@ TFileOpResult CloneResultFile(const std::string& path, const TFileIdentity& iden
     if (::futimens(out.Get(), times) != 0) return Failure(errno);
   }
   return {};
+}
+
+TCloneCheck CheckClonePossible(const std::string& path, const std::string& kept) {
+  struct stat own {}, shared {};
+  if (::stat(path.c_str(), &own) != 0 || ::stat(kept.c_str(), &shared) != 0) return TCloneCheck::Unknown;
+  if (own.st_dev != shared.st_dev) return TCloneCheck::OtherFileSystem;
+  struct statfs fs {};
+  if (::statfs(path.c_str(), &fs) != 0) return TCloneCheck::Unknown;
+  // The file systems whose kernels take FIDEDUPERANGE.
+  constexpr decltype(fs.f_type) kBtrfs = 0x9123683E, kXfs = 0x58465342, kOcfs2 = 0x7461636f;
+  const auto type = fs.f_type;
+  return type == kBtrfs || type == kXfs || type == kOcfs2 ? TCloneCheck::Possible : TCloneCheck::NotSupported;
 }

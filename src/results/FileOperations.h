@@ -131,6 +131,14 @@ TFileOpResult LinkResultFile(const std::string& path, const TFileIdentity& ident
 // file systems; whatever fails, the file's content is as it was.
 TFileOpResult CloneResultFile(const std::string& path, const TFileIdentity& identity,
                               const std::string& kept, const TFileIdentity& keptIdentity);
+// Whether a clone of path from kept can be made, judged cheaply (two
+// stats and a statfs) when the command is queued rather than at the run:
+// both on one file system (else OtherFileSystem), and that one of a kind
+// that can share blocks: Btrfs, XFS or OCFS2 (else NotSupported). An XFS
+// made without reflink passes and is found out by the run. Unknown when a
+// file cannot be looked at now; the run tells then.
+enum class TCloneCheck { Possible, Unknown, OtherFileSystem, NotSupported };
+TCloneCheck CheckClonePossible(const std::string& path, const std::string& kept);
 // Gives the file at path (still the one described by expected: inode,
 // size, modification time) its own inode again: its content is copied to
 // a temporary name beside it, given look, and renamed over the name.

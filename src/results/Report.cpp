@@ -3,6 +3,7 @@
 
 #include "diverse/Diverse.h"
 #include "diverse/FormatSize.h"
+#include "diverse/PathText.h"
 #include "diverse/SafeWrite.h"
 
 std::string ResultReportText(const TResultModel& model) {
@@ -13,7 +14,7 @@ std::string ResultReportText(const TResultModel& model) {
     text += "\r\n";
     for (const auto& file : group->Files) {
       text += "  ";
-      text += file->Path;
+      text += EscapePath(file->Path, TBackslashes::Always);
       text += "\r\n";
     }
   }

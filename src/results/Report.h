@@ -4,7 +4,10 @@
 //
 // Format, one line per group and per file in result order, every line
 // ending in CR LF: the group's size as FormatSize writes it, then each file
-// as two blanks and its path, bytes as they are. No header, no marks.
+// as two blanks and its path escaped as quillmere-find writes it
+// (EscapePath with TBackslashes::Always): a line break, a tab, any other
+// control character or a byte that is not UTF-8 becomes "\xNN" and a
+// backslash "\\", so every file is one line of UTF-8. No header, no marks.
 
 #include <stdexcept>
 #include <string>

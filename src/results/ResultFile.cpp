@@ -93,6 +93,18 @@ TResultSearch OpenSavedResult(TSavedResult saved, TResultModel& model,
   for (const TSavedCommand& command : saved.Commands) {
     TResultFile* file = model.FindResultNode(command.Path);
     if (!file) continue;  // the reader refuses such files; nothing to act on
+    if (file->OutsideSearch) continue;  // told with the file itself
+    if (file->Protected && ChangesFile(command.Kind)) {
+      noted.ProtectedCommands.push_back(file->Path);
+      continue;
+    }
+    if (command.Kind == TCommandKind::Clone) {
+      const TResultFile* kept = model.FindResultNode(command.Folder);
+      if (kept && CloneRefusal(*file, *kept) != TAddRefusal::None) {
+        noted.CloneCommands.push_back(file->Path);
+        continue;
+      }
+    }
     if (command.Kind == TCommandKind::Delete) {
       deletes.push_back(file);
       if (command.Failed) failedDeletes.insert(file);

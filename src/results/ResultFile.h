@@ -31,6 +31,11 @@ struct TOpenedResultNotes {
   // Files listed, but outside the result's search folders on disk: no
   // command acts on them, and their commands in the file are dropped.
   std::vector<std::string> OutsideSearch;
+  // Files whose commands in the file were left out ("mesResultProtectedCommands",
+  // "mesResultCloneCommands"): they now lie in a protected folder and the
+  // command would change them; a Block clone their file system cannot make.
+  std::vector<std::string> ProtectedCommands;
+  std::vector<std::string> CloneCommands;
 };
 
 // Empties model and commands, then fills them with a saved result: groups

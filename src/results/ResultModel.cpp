@@ -39,6 +39,10 @@ TResultGroup* TResultModel::AddGroup(int64_t size, bool proven) {
 
 TResultFile* TResultModel::AddFile(TResultGroup* group, std::string path, const TFileIdentity& identity) {
   if (!group || group->Model != this) return nullptr;
+  return InsertFile(group, int(group->Files.size()), std::move(path), identity);
+}
+
+TResultFile* TResultModel::InsertFile(TResultGroup* group, int row, std::string path, const TFileIdentity& identity) {
   auto file = std::make_unique<TResultFile>();
   file->Path = std::move(path);
   // The key views the path where the file keeps it.
@@ -47,9 +51,9 @@ TResultFile* TResultModel::AddFile(TResultGroup* group, std::string path, const 
   file->Group = group;
   file->Protected = IsProtectedPath(file->Path);
   TResultFile* raw = file.get();
-  const int row = int(group->Files.size());
+  row = std::clamp(row, 0, int(group->Files.size()));
   if (Observer_) Observer_->BeginInsertFile(*group, row);
-  group->Files.push_back(std::move(file));
+  group->Files.insert(group->Files.begin() + row, std::move(file));
   Totals_.All += group->Size;
   if (Observer_) Observer_->EndInsertFile();
   return raw;
@@ -121,6 +125,80 @@ void TResultModel::RemoveFile(TResultFile* file) {
   if (Observer_) Observer_->EndRemoveFile();
 }
 
+bool TResultModel::RenameFile(TResultFile* file, std::string path, const TFileIdentity& identity) {
+  if (!Owns(file)) return false;
+  if (path == file->Path) {
+    SetIdentity(file, identity);
+    return true;
+  }
+  if (FindResultNode(path)) return false;
+  // Out and in again at the same row: a view shows the new path, and
+  // whatever it has sorted by, it sorts the file again.
+  TResultGroup* group = file->Group;
+  const int row = FileRow(file);
+  const bool marked = file->Marked;
+  if (marked) SetMark(file, false);
+  if (Observer_) Observer_->BeginRemoveFile(*group, row);
+  std::unique_ptr<TResultFile> taken = std::move(group->Files[size_t(row)]);
+  Index_.erase(std::string_view(taken->Path));
+  group->Files.erase(group->Files.begin() + row);
+  Totals_.All -= group->Size;
+  if (Observer_) Observer_->EndRemoveFile();
+  taken->Path = std::move(path);
+  taken->Identity = identity;
+  taken->Protected = IsProtectedPath(taken->Path);
+  if (!SearchFolders_.empty()) taken->OutsideSearch = !TFolderSet(SearchFolders_).Holds(taken->Path, false);
+  Index_.emplace(std::string_view(taken->Path), taken.get());
+  if (Observer_) Observer_->BeginInsertFile(*group, row);
+  group->Files.insert(group->Files.begin() + row, std::move(taken));
+  Totals_.All += group->Size;
+  if (Observer_) Observer_->EndInsertFile();
+  if (marked) SetMark(file, true);
+  return true;
+}
+
+void TResultModel::SetIdentity(TResultFile* file, const TFileIdentity& identity) {
+  if (Owns(file)) file->Identity = identity;
+}
+
+void TResultModel::DepartFile(TResultFile* file) {
+  if (!Owns(file)) return;
+  const TResultGroup& group = *file->Group;
+  Departed_[file->Path] = {file->Identity, group.Size, group.Seq, group.Proven, file->OutsideSearch, FileRow(file)};
+  RemoveFile(file);
+}
+
+TResultGroup* TResultModel::GroupWithSeq(int64_t size, uint64_t seq, bool proven) {
+  auto before = [size, seq](const std::unique_ptr<TResultGroup>& g) {
+    return g->Size > size || (g->Size == size && g->Seq < seq);
+  };
+  auto pos = std::partition_point(Groups_.begin(), Groups_.end(), before);
+  if (pos != Groups_.end() && (*pos)->Seq == seq) return pos->get();
+  const int row = int(pos - Groups_.begin());
+  auto group = std::make_unique<TResultGroup>();
+  group->Size = size;
+  group->Proven = proven;
+  group->Seq = seq;
+  group->Model = this;
+  TResultGroup* raw = group.get();
+  if (Observer_) Observer_->BeginInsertGroup(row);
+  Groups_.insert(pos, std::move(group));
+  Totals_.Groups += size;
+  if (Observer_) Observer_->EndInsertGroup();
+  return raw;
+}
+
+TResultFile* TResultModel::RestoreFile(const std::string& path, const TFileIdentity& now) {
+  auto it = Departed_.find(path);
+  if (it == Departed_.end() || FindResultNode(path)) return nullptr;
+  const TDeparted d = it->second;
+  if (now.Size != d.Identity.Size || !(now.MTime == d.Identity.MTime)) return nullptr;
+  Departed_.erase(it);
+  TResultFile* file = InsertFile(GroupWithSeq(d.GroupSize, d.GroupSeq, d.GroupProven), d.Row, path, now);
+  if (file) file->OutsideSearch = d.OutsideSearch;
+  return file;
+}
+
 void TResultModel::PruneEmptyGroups() {
   size_t empty = 0;
   for (const auto& g : Groups_)
@@ -160,6 +238,7 @@ void TResultModel::Clear() {
   Groups_.clear();
   Totals_ = {};
   SearchFolders_.clear();
+  Departed_.clear();
   if (Observer_) Observer_->EndReset();
 }
 

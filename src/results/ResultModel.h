@@ -109,6 +109,26 @@ class TResultModel {
   void SetMark(TResultFile* file, bool marked);
   // Removes a file; its group stays, even when it becomes empty.
   void RemoveFile(TResultFile* file);
+  // Gives file another path and what lies there now (it moved, or was
+  // moved back), at its row in its group; its protection follows the new
+  // path, and so does OutsideSearch for an opened result. Refused (false)
+  // when another file of the result has that path.
+  bool RenameFile(TResultFile* file, std::string path, const TFileIdentity& identity);
+  // What lies at the file's path now (a link or clone replaced its inode).
+  void SetIdentity(TResultFile* file, const TFileIdentity& identity);
+  // RemoveFile for a file a run took away (trashed, or moved where the
+  // result does not follow it): its place is remembered, so that an undo
+  // can bring it back with RestoreFile.
+  void DepartFile(TResultFile* file);
+  // Forgets the files DepartFile remembered: a new run's undo brings back
+  // its own files only.
+  void ForgetDeparted() { Departed_.clear(); }
+  // Brings back the file that departed from path, when what lies there now
+  // (now) has the size and modification time it left with: into its
+  // group at its old row, the group made again at its place among the
+  // others (largest first) when it was pruned. Returns the file, or
+  // nullptr when nothing departed from path or it is not the one.
+  TResultFile* RestoreFile(const std::string& path, const TFileIdentity& now);
   // Removes every group without files. Many at once are announced as one
   // reset rather than group by group.
   void PruneEmptyGroups();
@@ -148,4 +168,19 @@ class TResultModel {
   uint64_t NextSeq_ = 0;
   TFolderSet Protected_;
   std::vector<std::string> SearchFolders_;
+  // A file taken away by a run: where it was.
+  struct TDeparted {
+    TFileIdentity Identity;
+    int64_t GroupSize = 0;
+    uint64_t GroupSeq = 0;
+    bool GroupProven = true;
+    bool OutsideSearch = false;
+    int Row = 0;
+  };
+  std::unordered_map<std::string, TDeparted> Departed_;
+
+  // Inserts a file at row of group (clamped), announced.
+  TResultFile* InsertFile(TResultGroup* group, int row, std::string path, const TFileIdentity& identity);
+  // The group of size made with seq, or a new one with them at its place.
+  TResultGroup* GroupWithSeq(int64_t size, uint64_t seq, bool proven);
 };

@@ -197,6 +197,7 @@ TUndoOutcome UndoLastRun(const std::string& fileName) {
     const TFileOpResult r = UndoEntry(*it);
     if (r.Ok()) {
       ++outcome.Undone;
+      outcome.Done.push_back(*it);
       continue;
     }
     outcome.Left.emplace_back(*it, r);

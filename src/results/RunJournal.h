@@ -90,6 +90,8 @@ std::string JournalEntryText(const TJournalEntry& entry);
 
 struct TUndoOutcome {
   int Undone = 0;
+  // What was undone, in the order undo went (last done first).
+  std::vector<TJournalEntry> Done;
   // What was not undone, with why, in the order undo met them.
   std::vector<std::pair<TJournalEntry, TFileOpResult>> Left;
 };

@@ -44,16 +44,22 @@ int TSelectionAdded::RefusedCount() const {
   return count;
 }
 
+namespace {
+
+void Refuse(TSelectionAdded& added, const char* key) {
+  auto it = std::find_if(added.Refused.begin(), added.Refused.end(),
+                         [key](const auto& r) { return std::string_view(r.first) == key; });
+  if (it == added.Refused.end()) added.Refused.emplace_back(key, 1);
+  else ++it->second;
+}
+
+}  // namespace
+
 TSelectionAdded AddSelectionCommands(TCommandList& commands, const std::vector<TResultFile*>& files,
                                      TCommandKind kind, const std::string& folder) {
   TSelectionAdded added;
   const std::unordered_set<const TResultFile*> kept = FilesKept(commands, files, kind);
-  const auto refuse = [&added](const char* key) {
-    auto it = std::find_if(added.Refused.begin(), added.Refused.end(),
-                           [key](const auto& r) { return std::string_view(r.first) == key; });
-    if (it == added.Refused.end()) added.Refused.emplace_back(key, 1);
-    else ++it->second;
-  };
+  const auto refuse = [&added](const char* key) { Refuse(added, key); };
   for (TResultFile* file : files) {
     if (kept.count(file)) {
       refuse("mesCopyKept");
@@ -91,4 +97,42 @@ int CancelRows(TCommandList& commands, std::vector<int> rows) {
       ++cancelled;
     }
   return cancelled;
+}
+
+TKeepAdded KeepFiles(TCommandList& commands, const std::vector<TResultFile*>& kept, TCommandKind kind,
+                     const std::string& folder, const std::function<bool(const TResultFile*)>& hidden) {
+  TKeepAdded added;
+  std::unordered_set<const TResultFile*> keeping;
+  std::vector<const TResultGroup*> groups;  // in the order first met
+  for (const TResultFile* file : kept) {
+    if (!file || !file->Group || !keeping.insert(file).second) continue;
+    if (std::find(groups.begin(), groups.end(), file->Group) == groups.end()) groups.push_back(file->Group);
+  }
+  // The kept files first: nothing below may count on a command of theirs.
+  for (const TResultFile* file : kept)
+    if (const TCommand* command = commands.CommandOf(file); command && ChangesFile(command->Kind)) {
+      commands.Remove(commands.Find(file));
+      ++added.Cancelled;
+    }
+  for (const TResultGroup* group : groups)
+    for (const auto& twin : group->Files) {
+      TResultFile* file = twin.get();
+      if (keeping.count(file)) continue;
+      if (const TCommand* command = commands.CommandOf(file)) {
+        if (command->Kind != kind) Refuse(added, RefusalKey(TAddRefusal::PathIsUsed));
+        continue;
+      }
+      if (hidden && hidden(file)) {
+        Refuse(added, "mesHiddenByFilter");
+        continue;
+      }
+      if (const TAddRefusal refusal = CanAddCommand(commands, file, kind); refusal != TAddRefusal::None) {
+        Refuse(added, RefusalKey(refusal));
+        continue;
+      }
+      const int row = commands.Add(file, kind, folder);
+      if (row >= 0) added.LastRow = row;
+      else Refuse(added, RefusalKey(TAddRefusal::PathIsUsed));
+    }
+  return added;
 }

@@ -5,6 +5,7 @@
 // lines cancelling a selection takes back. The page reads its selection
 // and asks the user; everything decided about the selection is here.
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -48,3 +49,18 @@ std::vector<int> CommandRows(const TCommandList& commands, const std::vector<TRe
 // however often it is named; rows past the list are left alone. Returns
 // how many were cancelled.
 int CancelRows(TCommandList& commands, std::vector<int> rows);
+
+// "Keep this one": each of kept becomes a file its group keeps. A kept
+// file's command that changes it at its place (all but a copy) is
+// cancelled; every other file of the kept files' groups gets a command of
+// kind (folder: the target of a move), in group order. Left out and
+// counted by reason: a file that already has a command of another kind
+// (mesPathIsUsed; one of the same kind is simply left), a file
+// CanAddCommand refuses (a protected one among them), and a file hidden
+// says true of (mesHiddenByFilter). As kept files keep no changing
+// command, no group is left without a copy in place.
+struct TKeepAdded : TSelectionAdded {
+  int Cancelled = 0;  // commands of kept files taken back
+};
+TKeepAdded KeepFiles(TCommandList& commands, const std::vector<TResultFile*>& kept, TCommandKind kind,
+                     const std::string& folder, const std::function<bool(const TResultFile*)>& hidden);

@@ -673,6 +673,8 @@ void TFolderScan::Add(const std::string& folder) {
 
 void TFolderScan::Finish() { Impl_->Flush(); }
 
+int64_t TFolderScan::FolderCount() const { return int64_t(Impl_->Visited.size()); }
+
 void TFolderScan::SetReadAheadForTesting(TReadAhead readAhead) {
   Impl_->UsePrefetch = readAhead != TReadAhead::Never;
   Impl_->ReadAheadAlways = readAhead == TReadAhead::Always;
@@ -692,5 +694,6 @@ void ScanPaths(const std::vector<std::string>& folders, int64_t minSize, TFileLi
   const size_t count = folders.size();
   for (size_t i = 0; i < count; ++i) scan.Add(folders[i]);
   scan.Finish();
+  progress.FoldersWalked(scan.FolderCount());
   progress.SetPosition(progress.Maximum());
 }

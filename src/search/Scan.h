@@ -57,6 +57,8 @@ class TFolderScan {
   // folders). On EMyStop the items taken are appended before it passes.
   void Add(const std::string& folder);
   void Finish();
+  // Folders entered so far, each counted once however often it was met.
+  int64_t FolderCount() const;
 
   // Helper threads read folders ahead of the walk (FolderPrefetch.h) once
   // the walk is seen reading a disk without moving parts. Test seam: never,

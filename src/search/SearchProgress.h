@@ -23,6 +23,9 @@ class TSearchProgress : public TProgress {
   // Figures beside the bar, told just before a pump call (caller's thread).
   // The walk: files taken so far.
   virtual void FilesFound(int64_t count) {}
+  // The walk has ended: the folders it listed, each counted once (told
+  // once, after the last FilesFound).
+  virtual void FoldersWalked(int64_t count) {}
   // Step 2: bytes of content read so far, of the bytes the step expects to
   // read in all (first blocks, then the files compared in step). toRead
   // only shrinks as files turn out unique; done reaches it at the end.

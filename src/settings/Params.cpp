@@ -44,12 +44,14 @@ QString SysError(const char* what, const std::string& fileName, int err) {
 
 std::string_view GetParamName(std::string_view line) { return line.substr(0, line.find('=')); }
 
-QString NotAnIntegerMessage(std::string_view text) {
+QString ShownParamText(std::string_view text) {
   constexpr size_t kShown = 200;
   QString shown = DisplayPath(text.substr(0, kShown));
   if (text.size() > kShown) shown += QChar(0x2026);
-  return "'" + shown + "' is not a valid integer value";
+  return shown;
 }
+
+QString NotAnIntegerMessage(std::string_view text) { return "'" + ShownParamText(text) + "' is not a valid integer value"; }
 
 std::string MakeLastParam(const TSearchParams& params, TLeftOut* leftOut) {
   std::string text;
@@ -91,10 +93,17 @@ TParamUpdate ParseLastParam(std::string_view text) {
   return update;
 }
 
+namespace {
+// A folder entry the file can hold and its reader takes.
+bool FileCanKeep(std::string_view folder) {
+  return !folder.empty() && folder[0] == '/' && folder.find_first_of(std::string_view(";\r\n\0", 4)) == std::string_view::npos;
+}
+}  // namespace
+
 std::string MakeParamFile(const TSearchParams& params, TLeftOut* leftOut) {
   std::string bytes = "MinSize=" + std::to_string(params.MinSize) + ':' + std::to_string(params.Unit) + "\r\nPaths=";
   for (const std::string& folder : params.Folders.Items()) {
-    if (folder.find_first_of(";\r\n") != std::string::npos) {
+    if (!FileCanKeep(folder)) {
       if (leftOut) leftOut->push_back(folder);
       continue;
     }
@@ -107,7 +116,15 @@ std::string MakeParamFile(const TSearchParams& params, TLeftOut* leftOut) {
 
 TParamUpdate ParseParamFile(std::string_view bytes) {
   TParamUpdate update;
+  const auto refuse = [&](TParamFileFault::TKind kind, std::string_view text = {}) {
+    update = TParamUpdate();
+    update.Fault.Kind = kind;
+    update.Fault.Text = std::string(text);
+    return update;
+  };
+  if (bytes.find_first_not_of("\r\n") == std::string_view::npos) return refuse(TParamFileFault::Empty);
   size_t pos = 0;
+  int lines = 0;
   auto readLine = [&] {
     std::string line;
     while (pos < bytes.size() && bytes[pos] != '\n') {
@@ -115,33 +132,44 @@ TParamUpdate ParseParamFile(std::string_view bytes) {
       ++pos;
     }
     if (pos < bytes.size()) ++pos;  // the LF
+    ++lines;
     return line;
   };
+  if (bytes.find('\0') != std::string_view::npos) return refuse(TParamFileFault::NotText);
+  const std::string first = readLine();
+  const std::string second = pos < bytes.size() ? readLine() : std::string();
+  if (lines < 2) return refuse(TParamFileFault::OneLine);
+  if (bytes.substr(pos).find_first_not_of("\r\n") != std::string_view::npos) return refuse(TParamFileFault::MoreLines);
 
-  if (pos < bytes.size()) {
-    const std::string line = readLine();
-    if (GetParamName(line) == "MinSize") {
-      constexpr size_t kPrefix = 8;  // "MinSize="
-      update.MinSize = 0;
-      if (line.size() > kPrefix) {
-        const size_t colon = line.find(':');
-        const std::string_view view(line);
-        const std::string_view sizeText = colon == std::string::npos ? std::string_view() : view.substr(kPrefix, colon - kPrefix);
-        if (const std::optional<int> size = Convert(sizeText, update)) {
-          update.MinSize = ClampMinSize(*size);
-          if (const std::optional<int> unit = Convert(view.substr(colon + 1), update)) update.Unit = UnitIndexOrNone(*unit);
-        }
-      }
-    }
-  }
-  if (pos < bytes.size()) {
-    const std::string line = readLine();
-    if (GetParamName(line) == "Paths") {
-      constexpr size_t kPrefix = 6;  // "Paths="
-      update.ClearFolders = true;
-      if (line.size() > kPrefix) SplitEntries(std::string_view(line).substr(kPrefix), update.AddFolders);
-    }
-  }
+  // Line 1: "MinSize=<size>:<unit>".
+  constexpr std::string_view kMinSize = "MinSize=";
+  const std::string_view line1(first);
+  const size_t colon = line1.find(':');
+  if (line1.substr(0, kMinSize.size()) != kMinSize || colon == std::string_view::npos)
+    return refuse(TParamFileFault::MinSizeLine, line1);
+  const std::string_view sizeText = line1.substr(kMinSize.size(), colon - kMinSize.size());
+  const std::string_view unitText = line1.substr(colon + 1);
+  int size = 0, unit = 0;
+  if (!TryParseInt32(sizeText, size) || size < 0) return refuse(TParamFileFault::Size, sizeText);
+  if (!TryParseInt32(unitText, unit) || unit < kUnitNone || unit > kUnitMB) return refuse(TParamFileFault::Unit, unitText);
+
+  // Line 2: "Paths=", each folder followed by ";".
+  constexpr std::string_view kPaths = "Paths=";
+  const std::string_view line2(second);
+  if (line2.substr(0, kPaths.size()) != kPaths) return refuse(TParamFileFault::PathsLine, line2);
+  const std::string_view list = line2.substr(kPaths.size());
+  const size_t lastEnd = list.rfind(';');
+  const std::string_view tail = list.substr(lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
+  if (!tail.empty()) return refuse(TParamFileFault::PathsEnd, tail);
+  std::vector<std::string> folders;
+  SplitEntries(list, folders);
+  for (const std::string& folder : folders)
+    if (!FileCanKeep(folder)) return refuse(TParamFileFault::Folder, folder);
+
+  update.ClearFolders = true;
+  update.AddFolders = std::move(folders);
+  update.MinSize = size;
+  update.Unit = unit;
   return update;
 }
 
@@ -167,10 +195,17 @@ TParamFileRead ReadParamFileBytes(const std::string& fileName, std::string& byte
 
   // One byte past the limit tells a file that is too large.
   constexpr size_t kMost = kParamTextLimit + 1;
+  // After the second line: blank lines, read up to this many bytes, then
+  // the first byte of a third line, if any.
+  constexpr size_t kBlankAfter = 65536;
   int lineEnds = 0;
+  size_t twoLines = 0;  // bytes of the first two lines, once both ended
+  bool done = false;
   char buffer[65536];
-  while (lineEnds < 2 && bytes.size() < kMost) {
-    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, kMost - bytes.size()));
+  while (!done) {
+    const size_t room = lineEnds < 2 ? kMost - bytes.size() : twoLines + kBlankAfter + 1 - bytes.size();
+    if (room == 0) break;
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, room));
     if (n < 0) {
       if (errno == EINTR) continue;
       error = SysError("Cannot read the file", fileName, errno);
@@ -179,15 +214,19 @@ TParamFileRead ReadParamFileBytes(const std::string& fileName, std::string& byte
     }
     if (n == 0) break;
     size_t kept = size_t(n);
-    for (size_t i = 0; i < size_t(n); ++i)
-      if (buffer[i] == '\n' && ++lineEnds == 2) {
+    for (size_t i = 0; i < size_t(n); ++i) {
+      if (lineEnds < 2) {
+        if (buffer[i] == '\n' && ++lineEnds == 2) twoLines = bytes.size() + i + 1;
+      } else if (buffer[i] != '\r' && buffer[i] != '\n') {
         kept = i + 1;
+        done = true;
         break;
       }
+    }
     bytes.append(buffer, kept);
   }
   file.Reset();
-  if (bytes.size() > kParamTextLimit) {
+  if ((lineEnds < 2 ? bytes.size() : twoLines) > kParamTextLimit) {
     bytes.clear();
     error = "The file \"" + DisplayPath(fileName) + "\" is too large to be opened here: its first two lines are longer than " +
             QString::number(kParamTextLimit >> 20) + " MB.";

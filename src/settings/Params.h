@@ -13,6 +13,11 @@
 // changes it found, which the caller applies in order (folders, size,
 // unit), and the errors to show. Folders come in as stored, without the
 // overlap rule.
+//
+// A parameter file is checked whole before anything of it is taken: one
+// that is not exactly the two lines above (size 0..2147483647, unit -1..2,
+// each folder a full path followed by ";") is refused with the first fault
+// found, and changes nothing. Blank lines after the second are allowed.
 
 #include <QString>
 #include <optional>
@@ -36,6 +41,26 @@ struct TSearchParams {
 // hostile value cannot stall the program at every start.
 inline constexpr size_t kParamTextLimit = size_t(4) << 20;
 
+// Why a parameter file was refused.
+struct TParamFileFault {
+  enum TKind {
+    None,
+    Empty,        // no bytes, or only line ends
+    NotText,      // a NUL byte, which no text holds
+    OneLine,      // no second line
+    MoreLines,    // something after the second line
+    MinSizeLine,  // line 1 is not "MinSize=<size>:<unit>" (Text: the line)
+    Size,         // the size is no integer in 0..2147483647 (Text: the size)
+    Unit,         // the unit is no integer in -1..2 (Text: the unit)
+    PathsLine,    // line 2 does not begin with "Paths=" (Text: the line)
+    PathsEnd,     // text after the last ";" (Text: that text)
+    Folder,       // an entry that is not a full path, empty included (Text: the entry)
+  };
+  TKind Kind = None;
+  std::string Text;
+  explicit operator bool() const { return Kind != None; }
+};
+
 struct TParamUpdate {
   // LastParam longer than kParamTextLimit: nothing else is set, nothing is
   // applied. The window says so with "mesLastParamTooLarge".
@@ -48,6 +73,8 @@ struct TParamUpdate {
   // LastParam: at most one, and reading stopped there. File: shown one by
   // one; the rest of the file was still read.
   std::vector<QString> Errors;
+  // A parameter file refused whole: nothing else is set.
+  TParamFileFault Fault;
 
   bool ChangesSomething() const { return ClearFolders || !AddFolders.empty() || MinSize || Unit; }
 };
@@ -61,16 +88,22 @@ std::string MakeLastParam(const TSearchParams& params, TLeftOut* leftOut = nullp
 // A text longer than kParamTextLimit gives an update with only TooLarge set.
 TParamUpdate ParseLastParam(std::string_view text);
 
-// The bytes of a parameter file.
+// The bytes of a parameter file. Leaves out folders the reader would
+// refuse: empty or relative ones, and those holding ";", a line break or
+// a NUL.
 std::string MakeParamFile(const TSearchParams& params, TLeftOut* leftOut = nullptr);
-// Only the first two lines count; a line ends at LF or CR LF, other CRs are
-// dropped. Line 1 is read when named "MinSize", line 2 when named "Paths".
+// A line ends at LF or CR LF, other CRs are dropped. Either the whole file
+// is taken (ClearFolders set, the folders, size and unit) or it is refused
+// with Fault set and nothing else.
 TParamUpdate ParseParamFile(std::string_view bytes);
 
 // Text before the first "=", or the whole line.
 std::string_view GetParamName(std::string_view line);
 // "'<text>' is not a valid integer value" (long texts shortened).
 QString NotAnIntegerMessage(std::string_view text);
+// Bytes of a file for a message: as DisplayPath shows them, a long text
+// cut with "...".
+QString ShownParamText(std::string_view text);
 
 // Applies an update: clears the folders when asked, inserts the new ones
 // into their sorted places (TSearchPathList::InsertAll), then sets size and
@@ -92,7 +125,8 @@ struct TParamFileRead {
 };
 
 // Reads a parameter file up to the end of its second line, never more than
-// kParamTextLimit + 1 bytes. Refuses what is not a regular file. Unless
+// kParamTextLimit + 1 bytes of it, then up to the first byte that is not a
+// line end (so the parser can tell a third line). Refuses what is not a regular file. Unless
 // read, bytes is empty and error holds a message for the user (for
 // TooLarge an English one; the window shows "mesFileTooLarge" instead).
 TParamFileRead ReadParamFileBytes(const std::string& fileName, std::string& bytes, QString& error);

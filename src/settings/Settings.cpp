@@ -13,6 +13,27 @@ T ReadOne(const char* name, const T& defaultValue, Read read, QStringList& wrong
   return value;
 }
 
+constexpr const char* kMarkingChain = "MarkingChain";
+
+// Every text a criterion, or the default with the name noted.
+TKeepChain ReadMarkingChain(QStringList& wrongKind) {
+  TSettingState state;
+  const QStringList texts = ReadListSetting(kMarkingChain, {}, &state);
+  if (state == TSettingState::WrongKind) wrongKind << kMarkingChain;
+  if (state != TSettingState::Stored) return TSettings::DefaultMarkingChain();
+  TKeepChain chain;
+  for (const QString& text : texts) {
+    TKeepCriterion criterion;
+    if (!ParseKeepCriterion(text.toStdString(), criterion)) {
+      wrongKind << kMarkingChain;
+      NoteBadSetting(kMarkingChain);
+      return TSettings::DefaultMarkingChain();
+    }
+    chain.push_back(std::move(criterion));
+  }
+  return chain;
+}
+
 }  // namespace
 
 void TSettings::Load() {
@@ -34,6 +55,18 @@ void TSettings::Load() {
   WindowState_.View = ReadOne("ResultView", QString(), ReadStringSetting, bad);
   WindowState_.Preview = ReadOne("ResultPreview", QString(), ReadStringSetting, bad);
   WindowState_.Page = ReadOne("CurrentPage", QString(), ReadStringSetting, bad);
+  MarkingChain_ = ReadMarkingChain(bad);
+}
+
+TKeepChain TSettings::DefaultMarkingChain() {
+  return {{TKeepCriterionKind::Newest, {}}, {TKeepCriterionKind::ShortestPath, {}}};
+}
+
+void TSettings::SetMarkingChain(const TKeepChain& chain) {
+  MarkingChain_ = chain;
+  QStringList texts;
+  for (const TKeepCriterion& criterion : chain) texts << QString::fromStdString(KeepCriterionText(criterion));
+  RegWriteStringList(kMarkingChain, texts);
 }
 
 void TSettings::SetLanguage(const std::string& name) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "diverse/KeepChain.h"
 #include "settings/ProtectedFolders.h"
 
 // The window's size and place, the border between the result and the
@@ -29,8 +30,8 @@ class TSettings {
   // are named in): ProtectedFolders, Language, LastTreeFolder,
   // ExcludePatterns, LoadLastUseParams, DeleteReadOnlyWhat,
   // DeletePermanently, AskBeforeRun, LastParam (only when
-  // LoadLastUseParams is set: nothing else uses it), then the window's
-  // state.
+  // LoadLastUseParams is set: nothing else uses it), the window's state,
+  // then MarkingChain.
   void Load();
 
   // The language's name (UTF-8 bytes), "English" by default.
@@ -50,6 +51,12 @@ class TSettings {
   // The patterns every search leaves out, as stored.
   const QStringList& ExcludePatterns() const { return ExcludePatterns_; }
   const TWindowState& WindowState() const { return WindowState_; }
+  // The marking dialog's chain of keep criteria ("MarkingChain", a list of
+  // the texts of diverse/KeepChain.h); by default the newest, then the
+  // shortest path. A list with any text that is no criterion is a bad
+  // value: the default is used and the name noted.
+  const TKeepChain& MarkingChain() const { return MarkingChain_; }
+  static TKeepChain DefaultMarkingChain();
   // The protected folders; changed through their own value, which stores.
   const TProtectedFolders& Protected() const { return Protected_; }
   TProtectedFolders& Protected() { return Protected_; }
@@ -67,6 +74,7 @@ class TSettings {
   void SetLastTreeFolder(const QString& folder);
   void SetExcludePatterns(const QStringList& patterns);
   void SetWindowState(const TWindowState& state);
+  void SetMarkingChain(const TKeepChain& chain);
 
  private:
   std::string Language_ = "English";
@@ -78,6 +86,7 @@ class TSettings {
   QString LastTreeFolder_;
   QStringList ExcludePatterns_;
   TWindowState WindowState_;
+  TKeepChain MarkingChain_ = DefaultMarkingChain();
   TProtectedFolders Protected_;
   QStringList WrongKind_;
 };

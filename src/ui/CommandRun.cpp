@@ -10,6 +10,7 @@
 #include "ui/ProgressStrip.h"
 #include "ui/ResultPage.h"
 #include "diverse/FormatSize.h"
+#include "results/FailureReason.h"
 #include "results/RunJournal.h"
 #include "settings/Settings.h"
 #include "ui/SearchRun.h"
@@ -183,7 +184,7 @@ QString UndoLeftLines(TWindowServices& services, const TUndoOutcome& outcome) {
     const char* key = UndoLeftKey(entry, result);
     QString why = services.GetText(key);
     if (std::strcmp(key, "UndoLeftRefused") == 0)
-      why = FormatMessage1(why, QString::fromLocal8Bit(std::strerror(result.Errno)));
+      why = FormatMessage1(why, ErrnoText([&services](const char* k) { return services.GetText(k); }, result.Errno));
     lines += "\n" + DisplayPath(JournalEntryText(entry)) + " (" + why + ")";
   }
   return lines;

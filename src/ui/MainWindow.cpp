@@ -81,6 +81,8 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
 
   Params->CaptionChanged = [this](const QString& fileName) { SetCaption(fileName); };
   ResultPage->SearchFolders = [this] { return lbxPathFind->Paths().Items(); };
+  ResultPage->MarkingChain = [this] { return UserSettings_.MarkingChain(); };
+  ResultPage->MarkingChainUsed = [this](const TKeepChain& chain) { UserSettings_.SetMarkingChain(chain); };
   Settings->LanguagePicked = [this](int index) { cmbLanguageChange(index); };
   Settings->ProtectedChanged = [this] { ProtectedFoldersChanged(); };
   Search->RunningChanged = [this](bool running) {

@@ -351,10 +351,33 @@ void TParamsPage::btnParamOpenClick() {
     S_.ShowError(error);
     return;
   }
-  TParamUpdate update = ParseParamFile(bytes);
+  // Checked whole first: a file refused changes nothing, the caption included.
+  const TParamUpdate update = ParseParamFile(bytes);
+  if (update.Fault) {
+    S_.ShowError(FormatArgs(S_.GetText("mesParamFileRefused"), {DisplayPath(name), ParamFaultText(update.Fault)}));
+    return;
+  }
   ApplyParams(update);
-  for (const QString& e : update.Errors) S_.ShowError(e);
   if (CaptionChanged) CaptionChanged(*chosen);
+}
+
+QString TParamsPage::ParamFaultText(const TParamFileFault& fault) const {
+  const char* key = "";
+  switch (fault.Kind) {
+    case TParamFileFault::None: return {};
+    case TParamFileFault::Empty: key = "ParamFaultEmpty"; break;
+    case TParamFileFault::NotText: key = "ParamFaultNotText"; break;
+    case TParamFileFault::OneLine: key = "ParamFaultOneLine"; break;
+    case TParamFileFault::MoreLines: key = "ParamFaultMoreLines"; break;
+    case TParamFileFault::MinSizeLine: key = "ParamFaultMinSizeLine"; break;
+    case TParamFileFault::Size: key = "ParamFaultSize"; break;
+    case TParamFileFault::Unit: key = "ParamFaultUnit"; break;
+    case TParamFileFault::PathsLine: key = "ParamFaultPathsLine"; break;
+    case TParamFileFault::PathsEnd: key = "ParamFaultPathsEnd"; break;
+    case TParamFileFault::Folder: key = "ParamFaultFolder"; break;
+  }
+  const QString text = S_.GetText(key);
+  return text.contains("%s") ? FormatMessage1(text, ShownParamText(fault.Text)) : text;
 }
 
 void TParamsPage::btnParamClearClick() {

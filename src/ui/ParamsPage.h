@@ -83,6 +83,8 @@ class TParamsPage : public QWidget {
 
  private:
   void ResetCaption();
+  // Why a parameter file was refused, in the language.
+  QString ParamFaultText(const TParamFileFault& fault) const;
   // Adds folder (bytes) with the checks of the folder list; says why not.
   bool AddFolder(const std::string& folder);
 

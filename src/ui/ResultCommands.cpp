@@ -6,8 +6,10 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <algorithm>
+#include <unordered_set>
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/WindowServices.h"
@@ -16,8 +18,45 @@
 #include "results/widgets/MarkingDialog.h"
 #include "results/widgets/ResultTreeModel.h"
 
+bool TResultPage::RowShown(const QModelIndex& index) const {
+  if (!index.isValid()) return false;
+  const QModelIndex parent = index.parent();
+  if (trvResult->isRowHidden(index.row(), parent)) return false;
+  return !parent.isValid() || !trvResult->isRowHidden(parent.row(), parent.parent());
+}
+
+// Row by row, so a group of any size costs its files once.
+// The rows of a sorted group need not be its files' places in the result.
+// The list of duplicates only has no line for a group's first file: the
+// filter's own test tells whether it would show.
+void TResultPage::AddHiddenFiles(const TResultGroup* group, std::unordered_set<const TResultFile*>& hidden) const {
+  if (ResultView_->DuplicatesOnly()) {
+    for (const auto& file : group->Files) {
+      const QModelIndex line = ResultView_->FileIndex(file.get());
+      if (line.isValid() ? trvResult->isRowHidden(line.row(), {}) : !FilterShows(file.get()))
+        hidden.insert(file.get());
+    }
+    return;
+  }
+  const QModelIndex line = ResultView_->GroupIndex(group);
+  if (!line.isValid() || trvResult->isRowHidden(line.row(), {})) {
+    for (const auto& file : group->Files) hidden.insert(file.get());
+    return;
+  }
+  for (int f = 0; f < ResultView_->rowCount(line); ++f)
+    if (trvResult->isRowHidden(f, line)) hidden.insert(ResultView_->FileAt(ResultView_->index(f, 0, line)));
+}
+
+std::function<bool(const TResultFile*)> TResultPage::HiddenTest(std::unordered_set<const TResultFile*> hidden) {
+  if (hidden.empty()) return {};
+  return [hidden = std::move(hidden)](const TResultFile* file) { return hidden.count(file) > 0; };
+}
+
+// A current line the filter hides is no selection: no command may reach a
+// file the user cannot see.
 TResultFile* TResultPage::SelectedFile() const {
-  return ResultView_->FileAt(trvResult->currentIndex());
+  const QModelIndex current = trvResult->currentIndex();
+  return RowShown(current) ? ResultView_->FileAt(current) : nullptr;
 }
 
 // The files of the selected lines, in the order the tree shows them. A
@@ -82,10 +121,38 @@ void TResultPage::AddCommands(const std::vector<TResultFile*>& files, TCommandKi
     S_.ShowInformation(S_.GetText(added.Refused[0].first));
     return;
   }
+  ShowRefused(added, "mesSomeFilesRefused");
+}
+
+void TResultPage::ShowRefused(const TSelectionAdded& added, const char* countKey) {
+  if (added.Refused.empty()) return;
   QString reasons;
   for (const auto& [key, n] : added.Refused) reasons += "\n" + S_.GetText(key) + " (" + QString::number(n) + ")";
-  S_.ShowInformation(FormatMessage1(S_.GetText("mesSomeFilesRefused"), QString::number(added.RefusedCount())) +
-                     reasons);
+  S_.ShowInformation(FormatMessage1(S_.GetText(countKey), QString::number(added.RefusedCount())) + reasons);
+}
+
+// Each selected file is kept; a selection of none takes the current file.
+void TResultPage::KeepSelectedFiles() {
+  if (Result_.GroupCount() == 0) {
+    S_.ShowInformation(S_.GetText("mesNotResult"));
+    return;
+  }
+  std::vector<TResultFile*> kept = SelectedFiles();
+  if (kept.empty())
+    if (TResultFile* file = SelectedFile()) kept.push_back(file);
+  if (kept.empty()) {
+    S_.ShowInformation(S_.GetText("mesNotSelectedPath"));
+    return;
+  }
+  std::unordered_set<const TResultFile*> hidden;
+  std::unordered_set<const TResultGroup*> groups;
+  for (const TResultFile* file : kept)
+    if (groups.insert(file->Group).second) AddHiddenFiles(file->Group, hidden);
+  const TKeepAdded added = KeepFiles(Commands_, kept, TCommandKind::Delete, {}, HiddenTest(std::move(hidden)));
+  if (added.LastRow >= 0) SelectLine(added.LastRow);
+  else lbxResultEdit->selectionModel()->clear();
+  ShowTotalSize();
+  ShowRefused(added, "mesSomeTwinsRefused");
 }
 
 // A move or copy asks for its folder; false when none was chosen.
@@ -104,9 +171,27 @@ int TResultPage::SelectedLine() const {
   return row < Commands_.Count() ? row : -1;
 }
 
-// The line goes and nothing is selected after it: Qt would make the line
-// above current, and a second Cancel must not take that one too.
+// Cancel takes back the commands of the files selected in the tree, or,
+// when the user last worked in the command list or the files selected have
+// none, the selected lines. The lines go and nothing is selected after
+// them: Qt would make the line above current, and a second Cancel must not
+// take that one too.
 void TResultPage::btnResultCancelClick() {
+  if (!CancelTakesLines_) {
+    std::vector<TResultFile*> files = SelectedFiles();
+    if (files.empty())
+      if (TResultFile* file = SelectedFile()) files.push_back(file);
+    if (std::vector<int> rows = CommandRows(Commands_, files); !rows.empty()) {
+      CancelRows(Commands_, std::move(rows));
+      lbxResultEdit->selectionModel()->clear();
+      ShowTotalSize();
+      return;
+    }
+  }
+  CancelSelectedLines();
+}
+
+void TResultPage::CancelSelectedLines() {
   const QModelIndexList selected = lbxResultEdit->selectionModel()->selectedRows();
   if (selected.size() > 1) {
     std::vector<int> rows;
@@ -195,7 +280,7 @@ void TResultPage::SelectLinesOf(const std::vector<TResultFile*>& files) {
 // Cancel does; with none the same message.
 void TResultPage::CancelSelectedFiles() {
   SelectLinesOf(SelectedFiles());
-  btnResultCancelClick();
+  CancelSelectedLines();
 }
 
 // The tree's Delete key and double-click, and its key-up; the command
@@ -209,9 +294,19 @@ bool TResultPage::eventFilter(QObject* watched, QEvent* event) {
     }
   };
   const QEvent::Type type = event->type();
+  // Where the user works, for Cancel.
+  if (type == QEvent::FocusIn || type == QEvent::KeyPress || type == QEvent::MouseButtonPress) {
+    if (watched == trvResult || watched == trvResult->viewport()) CancelTakesLines_ = false;
+    if (watched == lbxResultEdit || watched == lbxResultEdit->viewport()) CancelTakesLines_ = true;
+  }
   if (watched == trvResult) {
-    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyPress && key->key() == Qt::Key_Delete) {
       if (ResultControlsEnabled_) guarded(&TResultPage::trvResultDblClick);
+      return true;
+    }
+    if (type == QEvent::KeyPress && key->key() == Qt::Key_K && key->modifiers() == Qt::ControlModifier) {
+      if (ResultControlsEnabled_) guarded(&TResultPage::KeepSelectedFiles);
       return true;
     }
     if (type == QEvent::KeyRelease) guarded(&TResultPage::trvResultClick);
@@ -232,10 +327,22 @@ void TResultPage::btnResultAutoSelectClick() {
   }
   TMarkingDialog dialog(S_, Commands_, SearchFolders ? SearchFolders() : std::vector<std::string>(),
                         [this] { AfterBatchMarking(); }, this);
+  std::unordered_set<const TResultFile*> hidden;
+  for (int g = 0; g < Result_.GroupCount(); ++g) AddHiddenFiles(Result_.GroupAt(g), hidden);
+  dialog.Hidden = HiddenTest(std::move(hidden));
+  if (MarkingChain) dialog.SetKeepChain(MarkingChain());
+  dialog.ChainUsed = MarkingChainUsed;
   dialog.exec();
 }
 
 void TResultPage::AfterBatchMarking() {
   if (Commands_.Count() > 0) SelectLine(Commands_.Count() - 1);
   ShowTotalSize();
+}
+
+void TResultPage::ConnectCommandGestures() {
+  lbxResultEdit->viewport()->installEventFilter(this);
+  // A filter that hides the file shown takes it out of the preview, which
+  // follows what stays selected and shown.
+  connect(edtResultFilter, &QLineEdit::textChanged, this, Guarded(S_, [this] { UpdatePreview(); }));
 }

@@ -13,10 +13,14 @@
 #include "diverse/SafeWrite.h"
 #include "diverse/widgets/Dialogs.h"
 #include "diverse/widgets/WindowServices.h"
+#include "results/ExportCsv.h"
+#include "results/ExportHtml.h"
 #include "results/Report.h"
 #include "results/ResultJson.h"
 #include "results/RunJournal.h"
+#include "results/UndoneFiles.h"
 #include "ui/CommandRun.h"
+#include "ui/ResultExport.h"
 
 TResultFileActions::TResultFileActions(TWindowServices& services, TResultModel& result,
                                        TCommandList& commands)
@@ -47,14 +51,20 @@ void TResultFileActions::SaveResult() {
     S_.ShowInformation(S_.GetText("mesNotResult"));
     return;
   }
-  std::optional<QString> chosen = S_.Dialogs().SaveFile("*.json", LastResultFile_);
+  // The result file, or a CSV table or HTML page of the same result.
+  int type = 0;
+  std::optional<QString> chosen =
+      S_.Dialogs().SaveFileOfType({kExportFilters[0], kExportFilters[1], kExportFilters[2]}, LastResultFile_, type);
   if (!chosen) return;
   LastResultFile_ = *chosen;
-  const std::string name =
-      WithDefaultExtension(QFile::encodeName(*chosen).toStdString(), ".json");
+  const std::string asChosen = QFile::encodeName(*chosen).toStdString();
+  const TExportKind kind = ExportKindOf(asChosen, type);
+  const std::string name = ExportFileName(asChosen, kind);
   if (!S_.ConfirmReplace(name)) return;
-  const TSafeWriteResult written =
-      WriteFileSafely(name, ResultFileText(Result_, Commands_, Search_));
+  const TSafeWriteResult written = WriteFileSafely(
+      name, kind == TExportKind::Csv    ? ResultCsvText(Result_, Commands_)
+            : kind == TExportKind::Html ? ResultHtmlText(Result_, Commands_, HtmlTextsOf(S_))
+                                        : ResultFileText(Result_, Commands_, Search_));
   if (!written.Ok())
     S_.ShowError(FormatMessage1(S_.GetText("mesResultNotSaved"), DisplayPath(name)) + "\n\n" +
                  QString::fromStdString(SafeWriteReason(written)));
@@ -127,6 +137,8 @@ void TResultFileActions::OpenResult() {
   };
   tell("mesResultSameFile", notes.SameFileAgain);
   tell("mesResultOutsideSearch", notes.OutsideSearch);
+  tell("mesResultProtectedCommands", notes.ProtectedCommands);
+  tell("mesResultCloneCommands", notes.CloneCommands);
 }
 
 void TResultFileActions::UndoLastRun() {
@@ -156,7 +168,11 @@ void TResultFileActions::UndoLastRun() {
     QGuiApplication::restoreOverrideCursor();
     throw;
   }
+  // The tree shows the disk again: files undone are back in their groups.
+  BringBackUndone(Result_, outcome.Done);
+  Commands_.FollowFiles();
   QGuiApplication::restoreOverrideCursor();
+  if (ResultChanged) ResultChanged();
   if (outcome.Left.empty()) {
     S_.ShowInformation(FormatMessage1(S_.GetText("mesUndoDone"), QString::number(outcome.Undone)));
     return;

@@ -19,6 +19,8 @@ class TResultFileActions {
   // Called once an opened result has replaced the one shown, before what
   // could not be taken from it is told.
   std::function<void()> ResultOpened;
+  // Called once an undo has put files back into the result shown.
+  std::function<void()> ResultChanged;
 
   void SaveReport();
   // The result with its commands to a result file, and one opened again.

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <cstring>
@@ -33,6 +34,11 @@ TResultMenu::TResultMenu(TWindowServices& services, TResultPage& page, TResultTr
   actResultLink = entry("actResultLink", [this] { Page_.btnResultLinkClick(); });
   actResultClone = entry("actResultClone", [this] { Page_.btnResultCloneClick(); });
   actResultCancel = entry("actResultCancel", [this] { Page_.CancelSelectedFiles(); });
+  mnuResult->addSeparator();
+  actResultKeep = entry("actResultKeep", [this] { Page_.KeepSelectedFiles(); });
+  // Shown in the menu; the tree itself takes the key (ResultCommands.cpp).
+  actResultKeep->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+  actResultKeep->setShortcutContext(Qt::WidgetShortcut);
   // Also when an entry is chosen from code rather than from the menu.
   connect(mnuResult, &QMenu::triggered, mnuResult, &QMenu::close);
 }
@@ -47,6 +53,8 @@ void TResultMenu::ApplyLanguage() {
   actResultLink->setText(S_.GetText("ResultLink"));
   actResultClone->setText(S_.GetText("ResultClone"));
   actResultCancel->setText(S_.GetText("ResultCancel"));
+  actResultKeep->setText(S_.GetText("ResultKeepThisOne"));
+  actResultKeep->setToolTip(S_.GetText("ResultKeepThisOneHint"));
 }
 
 TDesktop& TResultMenu::Desktop() {
@@ -66,7 +74,7 @@ void TResultMenu::Popup(const QPoint& pos, bool byKeyboard) {
   MenuPath_ = file ? file->Path : std::string();
   for (QAction* own : {actResultOpen, actResultShowInFolder, actResultCopyPath}) own->setVisible(file);
   for (QAction* command : {actResultDelete, actResultMove, actResultCopy, actResultLink,
-                           actResultClone, actResultCancel})
+                           actResultClone, actResultCancel, actResultKeep})
     command->setEnabled(Page_.ResultControlsEnabled());
   const QPoint at = byKeyboard ? tree->visualRect(line).center() : pos;
   mnuResult->popup(tree->viewport()->mapToGlobal(at));

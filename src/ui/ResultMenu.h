@@ -32,6 +32,9 @@ class TResultMenu : public QObject {
   QAction *actResultOpen, *actResultShowInFolder, *actResultCopyPath;
   QAction *actResultDelete, *actResultMove, *actResultCopy, *actResultLink, *actResultClone,
       *actResultCancel;
+  // "Keep this one" (Ctrl+K): the selected file stays, the rest of its
+  // group gets delete commands.
+  QAction* actResultKeep;
 
  private:
   TDesktop& Desktop();

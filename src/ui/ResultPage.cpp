@@ -18,6 +18,7 @@
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/WindowServices.h"
+#include "results/FailureReason.h"
 #include "results/widgets/CommandListModel.h"
 #include "results/widgets/ResultTreeModel.h"
 #include "settings/ProtectedFolders.h"
@@ -25,15 +26,18 @@
 #include "ui/ProgressStrip.h"
 #include "ui/ResultFileActions.h"
 #include "ui/ResultMenu.h"
+#include "ui/SearchSummary.h"
 
 TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
     : QWidget(parent),
       S_(services),
       Files_(std::make_unique<TResultFileActions>(services, Result_, Commands_)) {
   Files_->ResultOpened = [this] {
+    pnlSearchSummary->Clear();  // no search made it
     ShowNewResult();
     ShowTotalSize();
   };
+  Files_->ResultChanged = Files_->ResultOpened;
   setObjectName("tbsResult");
   auto* page = new QVBoxLayout(this);
   splResultCommands = Make<QSplitter>(this, "spl1");
@@ -122,6 +126,8 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   buttons->addStretch(1);
   r->addLayout(buttons, 1, 1, 2, 1);
   r->addWidget(lblResultTotalSize, 3, 0);
+  pnlSearchSummary = new TSearchSummary(S_, pnlResult);
+  r->addWidget(pnlSearchSummary, 4, 0, 1, 2);
   r->setRowStretch(2, 1);
   r->setColumnStretch(0, 1);
 
@@ -227,6 +233,7 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   actResultLink = Menu_->actResultLink;
   actResultClone = Menu_->actResultClone;
   actResultCancel = Menu_->actResultCancel;
+  actResultKeep = Menu_->actResultKeep;
   // In the flat list, the way to the file the line's group keeps.
   actResultShowKept = mnuResult->addAction(QString());
   actResultShowKept->setObjectName("actResultShowKept");
@@ -243,6 +250,7 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
           Guarded(S_, [this] { btnResultCancelClick(); }));
   connect(btnResultCancelAll, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultCancelAllClick(); }));
+  ConnectCommandGestures();
 }
 
 TResultPage::~TResultPage() {
@@ -252,6 +260,7 @@ TResultPage::~TResultPage() {
 }
 
 void TResultPage::ApplyLanguage() {
+  pnlSearchSummary->ApplyLanguage();
   btnResultDelete->setText(S_.GetText("ResultDelete"));
   btnResultDelete->setToolTip(S_.GetText("ResultDeleteHint"));
   btnResultCancel->setToolTip(S_.GetText("ResultCancelHint"));
@@ -281,6 +290,9 @@ void TResultPage::ApplyLanguage() {
   pnlRun->Stop->setText(S_.GetText("Stop"));
   lblResult->setText(S_.GetText("LabelResult"));
   lblResultEdit->setText(S_.GetText("LabelResultEdit"));
+  CommandView_->SetFailureReasons([this](const TFileOpResult& result) {
+    return FailureReasonText([this](const char* key) { return S_.GetText(key); }, result);
+  });
   btnResultAutoSelect->setText(S_.GetText("ResultAutoSelect"));
   lblResultFilter->setText(S_.GetText("LabelResultFilter"));
   edtResultFilter->setPlaceholderText(S_.GetText("ResultFilterHint"));
@@ -348,6 +360,7 @@ bool TResultPage::ShowTotalSize() {
 void TResultPage::ClearResult() {
   ::ClearResult(Result_, Commands_);
   Files_->SetSearch({});
+  pnlSearchSummary->Clear();
   ShowTotalSize();
 }
 
@@ -400,6 +413,11 @@ void TResultPage::ApplyGroupOrder() {
 // Files whose path as shown does not hold the text are hidden, and groups
 // left with none; a group that shows again comes up open. Commands are
 // not touched.
+bool TResultPage::FilterShows(const TResultFile* file) const {
+  const QString text = edtResultFilter->text();
+  return text.isEmpty() || DisplayPath(file->Path).contains(text, Qt::CaseInsensitive);
+}
+
 void TResultPage::ApplyFilter() {
   const QString text = edtResultFilter->text();
   const auto shows = [&text](const TResultFile* file) {

@@ -7,10 +7,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "diverse/KeepChain.h"
 #include "results/Commands.h"
 #include "results/ResultFile.h"
+#include "results/SelectionCommands.h"
 #include "results/ResultModel.h"
 #include "results/widgets/ResultTreeView.h"
 #include "ui/ResultFileActions.h"
@@ -31,6 +34,7 @@ class TDesktop;
 class TPreviewPane;
 class TProgressStrip;
 class TResultTreeModel;
+class TSearchSummary;
 class TWindowServices;
 
 class TResultPage : public QWidget {
@@ -58,6 +62,7 @@ class TResultPage : public QWidget {
 
   // File commands (ResultCommands.cpp): the selection read, the rules of
   // results/SelectionCommands applied, the user asked.
+  // The current file, when the filter shows it (nullptr otherwise).
   TResultFile* SelectedFile() const;
   // Every selected file; a selected group line stands for its shown files.
   std::vector<TResultFile*> SelectedFiles() const;
@@ -72,6 +77,10 @@ class TResultPage : public QWidget {
   // The commands of the selected files cancelled, as Cancel does for the
   // lines selected; with none the same message.
   void CancelSelectedFiles();
+  // "Keep this one": each selected file is kept, the other files its group
+  // shows get delete commands, and removing commands of the kept files
+  // are cancelled; one message sums up the files refused.
+  void KeepSelectedFiles();
   void lbxResultEditClick();
   void trvResultClick();
   void trvResultDblClick();
@@ -89,6 +98,8 @@ class TResultPage : public QWidget {
   // filter box's text shown, every group shown open.
   void ApplyGroupOrder();
   void ApplyFilter();
+  // Whether the filter box's text lets file show.
+  bool FilterShows(const TResultFile* file) const;
   // The tree, or the flat list of the copies that would go
   // (chkResultDuplicatesOnly); the selected files stay selected where
   // they are shown.
@@ -119,6 +130,10 @@ class TResultPage : public QWidget {
   // The search folders the marking dialog offers, as bytes (set by the
   // window).
   std::function<std::vector<std::string>()> SearchFolders;
+  // The marking dialog's chain of keep criteria as remembered, and where a
+  // chain used goes to be remembered (set by the window).
+  std::function<TKeepChain()> MarkingChain;
+  std::function<void(const TKeepChain&)> MarkingChainUsed;
 
   // Controls, named as the window's layout names them. Where the layout's
   // name would mislead, the member says what the control is and its object
@@ -148,11 +163,13 @@ class TResultPage : public QWidget {
   QAction* actResultShowKept;
   QSplitter* splResultPreview;
   TPreviewPane* pnlResultPreview;
+  // The summary of the search that made the result, under the totals.
+  TSearchSummary* pnlSearchSummary;
   // The tree's context menu (TResultMenu's).
   QMenu* mnuResult;
   QAction *actResultOpen, *actResultShowInFolder, *actResultCopyPath;
   QAction *actResultDelete, *actResultMove, *actResultCopy, *actResultLink, *actResultClone,
-      *actResultCancel;
+      *actResultCancel, *actResultKeep;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -163,6 +180,20 @@ class TResultPage : public QWidget {
   void AddCommands(const std::vector<TResultFile*>& files, TCommandKind kind);
   bool AskFolder(TCommandKind kind, std::string& folder);
   void FollowTreeSelection();
+  // The tree's and the command list's gestures that ResultCommands.cpp
+  // follows; made once, last of the page.
+  void ConnectCommandGestures();
+  // Whether the tree shows the line at index (the filter hides neither it
+  // nor its group).
+  bool RowShown(const QModelIndex& index) const;
+  // The files of group the filter hides, added to hidden; a test of
+  // whether a file is one of them (none when there are none).
+  void AddHiddenFiles(const TResultGroup* group, std::unordered_set<const TResultFile*>& hidden) const;
+  static std::function<bool(const TResultFile*)> HiddenTest(std::unordered_set<const TResultFile*> hidden);
+  // One message for the files refused: the number, then each reason with
+  // its count (countKey: "mesSomeFilesRefused" or the like).
+  void ShowRefused(const TSelectionAdded& added, const char* countKey);
+  void CancelSelectedLines();
   // The command list selects the lines of the commands of files.
   void SelectLinesOf(const std::vector<TResultFile*>& files);
 
@@ -174,6 +205,9 @@ class TResultPage : public QWidget {
   TResultTreeModel* ResultView_;
   TCommandListModel* CommandView_;
   bool ResultControlsEnabled_ = true;
+  // The user last worked in the command list rather than in the tree:
+  // Cancel then takes the selected lines.
+  bool CancelTakesLines_ = false;
   bool ColumnsFitted_ = false;
   QByteArray PreviewSplitter_;  // the preview's width while it is hidden
 };

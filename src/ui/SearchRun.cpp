@@ -1,5 +1,6 @@
 #include "ui/SearchRun.h"
 
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QSpinBox>
@@ -15,6 +16,7 @@
 #include "ui/PlatformWidgets.h"
 #include "ui/ProgressStrip.h"
 #include "ui/ResultPage.h"
+#include "ui/SearchSummary.h"
 
 // A strip's button keeps a shortcut letter unique on its page (the
 // strip's parent).
@@ -63,6 +65,8 @@ void TSearchRun::btnFindClick() {
   if (RunningChanged) RunningChanged(true);  // a command run never starts inside a search
   strip.Pause->setEnabled(true);
   strip.Stop->setEnabled(true);
+  QElapsedTimer clock;
+  clock.start();
   Result_.ClearResult();
   TFileList FileList;
   Pump_->ClearUnreadable();
@@ -84,9 +88,11 @@ void TSearchRun::btnFindClick() {
       search.Unreadable.push_back({Pump_->Unreadable[i], std::strerror(Pump_->UnreadableErrors[i])});
     Result_.SetSearch(std::move(search));
     BuildResultTree(FileList);
+    Result_.pnlSearchSummary->ShowFigures(Figures(clock.elapsed()));
     if (ResultReady) ResultReady();
+    // What could not be read comes first: it may be why nothing was found.
+    ReportUnreadable(Pump_->Unreadable, Pump_->UnreadableErrors, Pump_->UnreadableFiles);
     if (FileList.empty()) S_.ShowInformation(S_.GetText("mesCopyFileNotFind"));
-    ReportUnreadable(Pump_->Unreadable, Pump_->UnreadableFiles);
   } catch (const EMyStop&) {
   } catch (const std::exception& e) {
     S_.ReportFailure(e);
@@ -198,10 +204,32 @@ void TSearchRun::BuildResultTree(const TFileList& list) {
   pump.Pump();
 }
 
-void TSearchRun::ReportUnreadable(const std::vector<std::string>& paths, size_t files) {
+TSearchFigures TSearchRun::Figures(int64_t milliseconds) const {
+  const TWindowPump& pump = *Pump_;
+  const TResultModel& result = Result_.Result();
+  TSearchFigures f;
+  f.Files = std::max<int64_t>(pump.Files(), 0);
+  f.Folders = std::max<int64_t>(pump.Folders(), 0);
+  f.BytesRead = pump.BytesReadInAll();
+  f.Milliseconds = milliseconds;
+  f.Groups = result.GroupCount();
+  for (int g = 0; g < result.GroupCount(); ++g) {
+    const TResultGroup* group = result.GroupAt(g);
+    if (!group->Files.empty()) f.Wasted += group->Size * int64_t(group->Files.size() - 1);
+  }
+  f.Unreadable = pump.Unreadable;
+  f.Errors = pump.UnreadableErrors;
+  f.UnreadableFiles = pump.UnreadableFiles;
+  return f;
+}
+
+void TSearchRun::ReportUnreadable(const std::vector<std::string>& paths, const std::vector<int>& errors,
+                                  size_t files) {
   if (paths.empty()) return;
   // Files not read may have copies the result cannot show: said apart.
-  const char* key = files == 0 ? "mesFoldersNotRead" : "mesFilesNotRead";
-  if (!S_.AskYesNo(FormatMessage1(S_.GetText(key), QString::number(paths.size())))) return;
-  S_.ShowInformation(DisplayPathLines(paths));
+  const char* key = files == 0 ? "mesUnreadableFolders" : "mesUnreadableFiles";
+  QString lines = "\n\n" + UnreadableLines(S_, paths, errors, kUnreadableListed);
+  if (paths.size() > kUnreadableListed)
+    lines += "\n" + FormatMessage1(S_.GetText("UnreadableMore"), QString::number(paths.size() - kUnreadableListed));
+  S_.ShowInformation(FormatArgs(S_.GetText(key), {QString::number(paths.size()), lines}));
 }

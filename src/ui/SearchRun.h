@@ -11,6 +11,7 @@
 
 #include "search/FileItem.h"
 #include "search/ScanFilter.h"
+#include "ui/SearchSummary.h"
 #include "ui/WindowPump.h"
 
 class TParamsPage;
@@ -31,10 +32,13 @@ class TSearchRun : public QObject {
   // The search controls in their idle state.
   void ResetSearchControls();
   void BuildResultTree(const TFileList& list);
-  // After a search: how many folders could not be read, and which on request.
-  // Asks whether to name the folders and files the search could not read
-  // (files of them), and names them on Yes.
-  void ReportUnreadable(const std::vector<std::string>& paths, size_t files);
+  // After a search, before any other message: the folders and files it
+  // could not read (files of them) with their reasons, the first
+  // kUnreadableListed named; the search summary lists them all.
+  static constexpr size_t kUnreadableListed = 12;
+  void ReportUnreadable(const std::vector<std::string>& paths, const std::vector<int>& errors, size_t files);
+  // The figures of the search just ended, milliseconds after it started.
+  TSearchFigures Figures(int64_t milliseconds) const;
   bool Running() const { return Running_; }
   // Shows step (the text of "Step1" to "Step4") in the step label, followed
   // by the figures the pump holds: files found, bytes read of bytes to

@@ -30,6 +30,7 @@ void TWindowPump::SetRange(int maximum) {
 
 void TWindowPump::BeginStep(int step) {
   ByteBar_ = false;
+  BytesBefore_ += BytesDone_;
   BytesDone_ = BytesToRead_ = 0;
   if (OnBeginStep) OnBeginStep(step);
 }
@@ -42,8 +43,9 @@ void TWindowPump::Bytes(int64_t done, int64_t toRead) {
 
 void TWindowPump::ClearFigures() {
   Files_ = -1;
+  Folders_ = -1;
   ByteBar_ = false;
-  BytesDone_ = BytesToRead_ = 0;
+  BytesDone_ = BytesToRead_ = BytesBefore_ = 0;
 }
 
 void TWindowPump::Flush() {

@@ -85,11 +85,16 @@ class TWindowPump : public TSearchProgress {
   // the next step goes back to the position.
   static constexpr int kByteBarMaximum = 1 << 20;
   void FilesFound(int64_t count) override { Files_ = count; }
+  void FoldersWalked(int64_t count) override { Folders_ = count; }
   void Bytes(int64_t done, int64_t toRead) override;
   int64_t Files() const { return Files_; }
   bool ByteBar() const { return ByteBar_; }
   int64_t BytesDone() const { return BytesDone_; }
   int64_t BytesToRead() const { return BytesToRead_; }
+  // Of the whole run: folders the walk listed (-1: not told) and bytes of
+  // content read by every step so far.
+  int64_t Folders() const { return Folders_; }
+  int64_t BytesReadInAll() const { return BytesBefore_ + BytesDone_; }
   // Forgets the figures (a new run, or none).
   void ClearFigures();
 
@@ -108,6 +113,8 @@ class TWindowPump : public TSearchProgress {
   int64_t Files_ = -1;  // -1: none told
   bool ByteBar_ = false;
   int64_t BytesDone_ = 0, BytesToRead_ = 0;
+  int64_t Folders_ = -1;
+  int64_t BytesBefore_ = 0;  // read by the steps before this one
   QElapsedTimer SinceEvents_;
   QTimer PauseWake_;
   int EventInterval_ = 20;

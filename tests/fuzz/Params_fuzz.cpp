@@ -1,5 +1,6 @@
-// The parameter file reader on any bytes: no crash, values in range, and
-// what it applied comes back unchanged through a written file.
+// The parameter file reader on any bytes: no crash, refused whole or taken
+// whole, values in range, and what it applied comes back unchanged through
+// a written file.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -19,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const TParamUpdate update = ParseParamFile(bytes);
   Check(!update.TooLarge);
+  Check(update.Errors.empty());
+  // Refused whole, or taken whole.
+  if (update.Fault) {
+    Check(!update.ChangesSomething());
+    return 0;
+  }
+  Check(update.ClearFolders && update.MinSize && update.Unit);
   Check(!update.MinSize || (*update.MinSize >= 0 && *update.MinSize <= kMinSizeMaximum));
   Check(!update.Unit || (*update.Unit >= kUnitNone && *update.Unit <= kUnitMB));
   for (const std::string& folder : update.AddFolders) Check(folder.find_first_of(";\r\n") == std::string::npos);
@@ -35,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string written = MakeParamFile(params, &leftOut);
   Check(leftOut.empty());
   const TParamUpdate reread = ParseParamFile(written);
-  Check(reread.Errors.empty());
+  Check(!reread.Fault);
   TSearchParams again;
   ApplyParamUpdate(reread, again);
   Check(again.Folders.Items() == params.Folders.Items());

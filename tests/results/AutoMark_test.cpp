@@ -309,4 +309,97 @@ TEST(Protection, FoldersMatchWholeNames) {
   EXPECT_FALSE(InFolders("/data/a", {}));
 }
 
+// A chain of criteria: each one decides among the files the ones before
+// left equal; a folder criterion that holds no file of a group leaves the
+// group to the next criterion; files equal by all, the first.
+TEST_F(KeepRules, AChainBreaksTiesCriterionByCriterion) {
+  using K = TKeepCriterionKind;
+  const TKeepCriterion newest{K::Newest, {}}, oldest{K::Oldest, {}}, shortest{K::ShortestPath, {}};
+  const TKeepCriterion inKeep{K::InFolder, "/keep/"}, inNone{K::InFolder, "/none"};
+  struct Case {
+    const char* what;
+    TKeepChain chain;
+    std::string kept;  // of the group below
+  } cases[] = {
+      {"no criterion: the first", {}, "/other/aaaa"},
+      {"newest: the first of the two newest", {newest}, "/keep/bbbbbbbb"},
+      {"newest, then shortest", {newest, shortest}, "/keep/cc"},
+      {"shortest alone", {shortest}, "/keep/cc"},
+      {"oldest", {oldest}, "/keep/ddd"},
+      {"the folder, then newest, then shortest", {inKeep, newest, shortest}, "/keep/cc"},
+      {"the folder, then oldest", {inKeep, oldest}, "/keep/ddd"},
+      {"a folder holding none goes on", {inNone, shortest}, "/keep/cc"},
+      {"the folder without a trailing slash", {{K::InFolder, "/keep"}, oldest}, "/keep/ddd"},
+      {"a folder decides before newest", {{K::InFolder, "/other/"}, newest}, "/other/e"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model.Clear();
+    Build({{{"/other/aaaa", 5}, {"/keep/bbbbbbbb", 9}, {"/keep/cc", 9}, {"/keep/ddd", 1}, {"/other/e", 9}}});
+    const std::vector<TResultFile*> files = FilesKeepingByChain(List, c.chain);
+    ASSERT_EQ(files.size(), 4u);
+    for (const TResultFile* f : files) EXPECT_NE(f->Path, c.kept);
+  }
+}
+
+// A chain, like every rule, keeps only a file that stays, never marks a
+// protected file nor a file with a command, and leaves a group whose files
+// all go.
+TEST_F(KeepRules, AChainKeepsOnlyAFileThatStays) {
+  Build({{{"/a", 1}, {"/b", 9}, {"/c", 5}}, {{"/d", 1}, {"/e", 2}}, {{"/safe/f", 1}, {"/g", 1}}});
+  Model.SetProtectedFolders({"/safe"});
+  List.Add(Model.FindResultNode("/b"), TCommandKind::Delete);
+  List.Add(Model.FindResultNode("/d"), TCommandKind::Delete);
+  List.Add(Model.FindResultNode("/e"), TCommandKind::Delete);
+  std::vector<std::string> marked;
+  for (const TResultFile* f : FilesKeepingByChain(List, {{TKeepCriterionKind::Newest, {}}}))
+    marked.push_back(f->Path);
+  // /c is the newest that stays; /safe/f is kept or protected, /g goes.
+  EXPECT_EQ(marked, (std::vector<std::string>{"/a", "/g"}));
+}
+
+// Files the filter hides are told apart from those shown, with the number
+// of groups they belong to.
+TEST(AutoMarkShown, SplitCountsTheGroupsOfHiddenFiles) {
+  TResultModel model;
+  ino_t inode = 1;
+  std::vector<TResultFile*> files;
+  for (int g = 0; g < 3; ++g) {
+    TResultGroup* group = model.AddGroup(100 - g);
+    for (int f = 0; f < 3; ++f)
+      files.push_back(model.AddFile(group, "/" + std::to_string(g) + "/" + std::to_string(f), {1, inode++, 1, {}, {}}));
+  }
+  // Hidden: 0/1, 0/2 and 2/0.
+  const auto hidden = [](const TResultFile* f) { return f->Path == "/0/1" || f->Path == "/0/2" || f->Path == "/2/0"; };
+  const TShownSplit split = SplitByShown(files, hidden);
+  EXPECT_EQ(split.Shown.size(), 6u);
+  EXPECT_EQ(split.Hidden.size(), 3u);
+  EXPECT_EQ(split.HiddenGroups, 2);
+  const TShownSplit all = SplitByShown(files, {});
+  EXPECT_EQ(all.Shown.size(), 9u);
+  EXPECT_EQ(all.HiddenGroups, 0);
+}
+
+// A criterion as the settings store it, and back; anything else is no
+// criterion.
+TEST(KeepChainText, CriteriaReadBackAsWritten) {
+  using K = TKeepCriterionKind;
+  for (const TKeepCriterion& c : {TKeepCriterion{K::Newest, {}}, TKeepCriterion{K::Oldest, {}},
+                                  TKeepCriterion{K::ShortestPath, {}},
+                                  TKeepCriterion{K::InFolder, "/data/fotos 2024/\xff%/"}}) {
+    TKeepCriterion back;
+    ASSERT_TRUE(ParseKeepCriterion(KeepCriterionText(c), back)) << KeepCriterionText(c);
+    EXPECT_EQ(back, c);
+  }
+  EXPECT_EQ(KeepCriterionText({K::InFolder, "/a b/"}), "folder:/a%20b/");
+  TKeepCriterion read;
+  ASSERT_TRUE(ParseKeepCriterion("folder:/data", read));
+  EXPECT_EQ(read.Folder, "/data/");
+  for (const char* bad : {"", "Newest", "newest ", "folder:", "folder:data/", "folder:/a%zz", "largest"}) {
+    TKeepCriterion untouched{K::Oldest, {}};
+    EXPECT_FALSE(ParseKeepCriterion(bad, untouched)) << bad;
+    EXPECT_EQ(untouched, (TKeepCriterion{K::Oldest, {}}));
+  }
+}
+
 }  // namespace

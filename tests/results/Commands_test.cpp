@@ -8,6 +8,7 @@
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <iostream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -280,11 +281,19 @@ TEST_F(Commands, RunCarriesOutEachKind) {
   EXPECT_EQ(ReadAll(Target + "/mov"), "content of mov");
   EXPECT_EQ(ReadAll(Root + "cop"), "content of cop");
   EXPECT_EQ(ReadAll(Target + "/cop"), "content of cop");
-  // The emptied group is pruned; the untouched one stays.
-  ASSERT_EQ(Model.GroupCount(), 1);
-  EXPECT_EQ(Model.GroupAt(0)->Size, 999);
-  EXPECT_EQ(Model.Totals().All, 2 * 999);
-  EXPECT_EQ(Model.Totals().Groups, 999);
+  // The deleted file left its group; the copied one stays, and so does the
+  // moved one, under its new path and as it lies there now.
+  ASSERT_EQ(Model.GroupCount(), 2);
+  ASSERT_EQ(Model.GroupAt(0)->Files.size(), 2u);
+  EXPECT_EQ(Model.GroupAt(0)->Files[0]->Path, Target + "/mov");
+  EXPECT_EQ(Model.GroupAt(0)->Files[1]->Path, Root + "cop");
+  TFileIdentity moved;
+  ASSERT_TRUE(ReadFileIdentity(Target + "/mov", moved));
+  EXPECT_TRUE(UnchangedSince(Model.GroupAt(0)->Files[0]->Identity, moved));
+  EXPECT_EQ(Model.FindResultNode(Root + "mov"), nullptr);
+  EXPECT_EQ(Model.GroupAt(1)->Size, 999);
+  EXPECT_EQ(Model.Totals().All, 2 * Model.GroupAt(0)->Size + 2 * 999);
+  EXPECT_EQ(Model.Totals().Groups, Model.GroupAt(0)->Size + 999);
   EXPECT_EQ(Model.Totals().Marked, 0);
   // The bar counts the commands carried out: a third, two thirds, all. (A
   // copy whose flush to disk takes more than 10 ms pumps meanwhile, at the
@@ -651,3 +660,70 @@ TEST_F(Commands, GroupsLosingEveryCopy) {
   EXPECT_EQ(GroupsLosingEveryCopy(Model, List), 3);
   EXPECT_EQ(GroupsLosingEveryCopy(Model, TCommandList(Model)), 0);
 }
+
+namespace {
+
+// A moved file stays in its group under its new path, as it lies there
+// now (another inode across file systems, protected in a protected
+// folder); where another file of the result holds that path, it leaves.
+TEST_F(Commands, AMovedFileStaysInItsGroupAsItLiesNow) {
+  const std::string other = Root + "other", safe = Root + "safe";
+  ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(safe.c_str(), 0755), 0);
+  const bool mounted = ::mount("tmpfs", other.c_str(), "tmpfs", 0, "size=4m") == 0;
+  struct TUnmount {
+    std::string Dir;
+    bool On;
+    ~TUnmount() {
+      if (On) ::umount2(Dir.c_str(), MNT_DETACH);
+    }
+  } unmount{other, mounted};
+  struct TCase {
+    const char* What;
+    std::string Folder;
+    bool Stays, Protected;
+  };
+  const TCase cases[] = {
+      {"within the file system", Target, true, false},
+      {"across file systems", other, true, false},
+      {"into a protected folder", safe, true, true},
+      {"onto the path of a file the result still lists", Root + "stale", false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Folder == other && !mounted) {
+      std::cout << "[  SKIPPED ] " << c.What << ": mounting a tmpfs takes root\n";
+      continue;
+    }
+    ClearResult(Model, List);
+    ::mkdir((Root + "stale").c_str(), 0755);
+    Build({{"m", "keep"}});
+    Model.SetProtectedFolders({safe});
+    // A file of the result gone from disk, at the path the move takes.
+    TResultFile* stale = Model.AddFile(Model.GroupAt(0), Root + "stale/m", File("keep")->Identity);
+    ASSERT_NE(stale, nullptr);
+    ASSERT_GE(List.Add(File("m"), TCommandKind::Move, c.Folder), 0);
+    const TRunSummary s = RunCommands(List, Progress, {});
+    ASSERT_EQ(s.Done, 1);
+    const std::string moved = c.Folder + "/m";
+    TResultFile* file = Model.FindResultNode(moved);
+    EXPECT_EQ(Model.FindResultNode(Root + "m"), nullptr);
+    if (!c.Stays) {
+      EXPECT_EQ(file, stale);
+      EXPECT_EQ(Model.GroupAt(0)->Files.size(), 2u);  // keep and the stale one
+      ::unlink(moved.c_str());
+      continue;
+    }
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(TResultModel::FileRow(file), 0);
+    TFileIdentity now;
+    ASSERT_TRUE(ReadFileIdentity(moved, now));
+    EXPECT_TRUE(UnchangedSince(file->Identity, now));
+    EXPECT_EQ(file->Protected, c.Protected);
+    EXPECT_FALSE(file->Marked);
+    EXPECT_EQ(Model.Totals().All, 3 * Model.GroupAt(0)->Size);
+    ::unlink(moved.c_str());
+  }
+}
+
+}  // namespace

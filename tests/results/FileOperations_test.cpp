@@ -711,3 +711,47 @@ TEST_F(FileOps, AStatusChangeIsNoChangeAndARewriteIsCaughtByItsBytes) {
   EXPECT_EQ(ReadAll(b), "xyz");
   EXPECT_EQ(ReadAll(k), "abc");
 }
+
+// The check a clone is queued with agrees with what the clone then does:
+// refused on a file system that cannot share blocks and across file
+// systems, let through on btrfs (when one can be had here), and left to
+// the run when a file cannot be looked at.
+TEST_F(FileOps, TheCloneCheckAgreesWithTheClone) {
+  const std::string tmpfs = MountTmpfs("tmp", "size=4m");
+  if (tmpfs.empty()) GTEST_SKIP() << "a second file system is needed: mounting a tmpfs takes root";
+  std::string btrfs;
+  const std::string image = Root + "btrfs.img", dir = Root + "btrfs";
+  const std::string make = "mkdir '" + dir + "' && truncate -s 128M '" + image + "' && mkfs.btrfs -q '" + image +
+                           "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + dir + "' 2>/dev/null";
+  if (std::system(make.c_str()) == 0) {
+    Mounts.push_back(dir);
+    btrfs = dir;
+  }
+  const std::string content(70000, 'k');
+  struct TCase {
+    const char* What;
+    std::string Folder, KeptFolder;
+    TCloneCheck Check;
+    TFileOpStatus Clone;
+  };
+  const TCase cases[] = {
+      {"on a tmpfs", tmpfs, tmpfs, TCloneCheck::NotSupported, TFileOpStatus::NotSupported},
+      {"across file systems", tmpfs, Src, TCloneCheck::OtherFileSystem, TFileOpStatus::NotSameFileSystem},
+      {"on btrfs", btrfs, btrfs, TCloneCheck::Possible, TFileOpStatus::Done},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Folder.empty()) {
+      std::cout << "[  SKIPPED ] " << c.What << ": no btrfs on a loop device here\n";
+      continue;
+    }
+    const std::string file = c.Folder + "/file", kept = c.KeptFolder + "/kept";
+    const TFileIdentity fileId = Make(file, content), keptId = Make(kept, content);
+    EXPECT_EQ(CheckClonePossible(file, kept), c.Check);
+    EXPECT_EQ(CloneResultFile(file, fileId, kept, keptId).Status, c.Clone);
+    EXPECT_EQ(ReadAll(file), content);
+    ::unlink(file.c_str());
+    ::unlink(kept.c_str());
+  }
+  EXPECT_EQ(CheckClonePossible(Src + "gone", Src + "also gone"), TCloneCheck::Unknown);
+}

@@ -154,6 +154,15 @@ TEST_F(OpenedResult, DifferentContentInOneGroupIsNeverTakenAway) {
     Make("s/a2", "AAAA");
     Make("s/b", "BBBB");
     Open(Saved(c.Groups, c.Commands, {"s/"}));
+    // A file system that cannot clone takes no clone at all: the opened
+    // result leaves the command out and says so.
+    if (std::string_view(c.Name) == "clone" &&
+        CheckClonePossible(Root + "s/b", Root + "s/a") != TCloneCheck::Possible) {
+      EXPECT_EQ(List.Count(), 0);
+      EXPECT_EQ(Notes.CloneCommands, std::vector<std::string>{Root + "s/b"});
+      EXPECT_EQ(ReadAll(Root + "s/b"), "BBBB");
+      continue;
+    }
     ASSERT_EQ(List.Count(), int(c.Commands.size()));
     EXPECT_FALSE(Model.GroupAt(0)->Proven);
     EXPECT_EQ(GroupsLosingEveryCopy(Model, List), c.Losing);

@@ -46,7 +46,7 @@ class Report : public ::testing::Test {
   TResultModel Model;
   std::vector<std::string> Mounts;
   const std::string Expected =
-      "1 048 576\r\n  /data/a.bin\r\n  /copy/a->b.bin\r\n12 345\r\n  /x.txt\r\n  /y\n\xff.txt\r\n";
+      "1 048 576\r\n  /data/a.bin\r\n  /copy/a->b.bin\r\n12 345\r\n  /x.txt\r\n  /y\\x0A\\xFF.txt\r\n";
 };
 
 TEST_F(Report, TwoGroupsByteForByte) {
@@ -143,6 +143,48 @@ TEST_F(Report, SavedOverALinkWritesItsTarget) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(EntryCount(folder), 1);
   EXPECT_EQ(ReadAll(target), Expected);
+}
+
+// Names are written as quillmere-find writes them: one file a line of
+// UTF-8, whatever bytes the name holds.
+TEST(ReportNames, AreEscapedOneFileALine) {
+  const struct {
+    std::string Path;
+    std::string Line;
+  } cases[] = {
+      {"/a b/c.txt", "/a b/c.txt"},
+      {"/new\nline", "/new\\x0Aline"},
+      {"/cr\rlf\r\n", "/cr\\x0Dlf\\x0D\\x0A"},
+      {"/tab\there", "/tab\\x09here"},
+      {"/latin1-\xe9t\xe9", "/latin1-\\xE9t\\xE9"},
+      {"/cut-\xd0", "/cut-\\xD0"},
+      {"/\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0", "/\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0"},  // UTF-8 stays
+      {"/back\\slash", "/back\\\\slash"},
+      {"/looks\\x41like", "/looks\\\\x41like"},
+      {"/rtl\u202e.txt", "/rtl\\xE2\\x80\\xAE.txt"},
+      {"/del\x7f", "/del\\x7F"},
+  };
+  TResultModel model;
+  TResultGroup* group = model.AddGroup(7);
+  std::string expected = "7\r\n";
+  for (const auto& c : cases) {
+    model.AddFile(group, c.Path, {});
+    expected += "  " + c.Line + "\r\n";
+  }
+  const std::string text = ResultReportText(model);
+  EXPECT_EQ(text, expected);
+  // Every line ends in CR LF and holds no other control character.
+  size_t lines = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\r') {
+      ASSERT_EQ(text[i + 1], '\n');
+      ++lines, ++i;
+    } else {
+      EXPECT_GE(c, 0x20) << "at " << i;
+    }
+  }
+  EXPECT_EQ(lines, std::size(cases) + 1);
 }
 
 TEST(ReportName, TxtAppendedWithoutExtension) {

@@ -134,3 +134,34 @@ TEST_F(ResultFile, OpenedCommandsRefuseFilesChangedSinceTheSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// Commands the opened result cannot take are left out and noted: a
+// changing command on a file now in a protected folder, a Block clone its
+// file system cannot make. A copy of a protected file stays.
+TEST_F(ResultFile, CommandsLeftOutAreNotedWithWhy) {
+  ASSERT_EQ(::mkdir((Root + "p").c_str(), 0755), 0);
+  Build({{"p/a1", "p/a2", "a3", "a4"}, {"b1", "b2"}});
+  ASSERT_GE(List.Add(File("p/a1"), TCommandKind::Delete), 0);
+  ASSERT_GE(List.Add(File("p/a2"), TCommandKind::Copy, Root + "target/"), 0);
+  ASSERT_GE(List.Add(File("a3"), TCommandKind::Move, Root + "target/"), 0);
+  ASSERT_GE(List.Add(File("b2"), TCommandKind::Clone, Root + "b1"), 0);
+  const bool clones = CheckClonePossible(Root + "b2", Root + "b1") == TCloneCheck::Possible;
+  const std::string text = ResultFileText(Model, List, Search());
+
+  TResultModel opened;
+  opened.SetProtectedFolders({Root + "p/"});
+  TCommandList openedList{opened};
+  TOpenedResultNotes notes;
+  OpenSavedResult(ParseResultJson(text), opened, openedList, &notes);
+  EXPECT_EQ(notes.ProtectedCommands, std::vector<std::string>{Root + "p/a1"});
+  std::vector<std::string> lines{"Copy: " + Root + "p/a2->" + Root + "target/",
+                                 "Move: " + Root + "a3->" + Root + "target/"};
+  if (clones) lines.push_back("Clone: " + Root + "b2->" + Root + "b1");
+  EXPECT_EQ(Lines(openedList), lines);
+  EXPECT_EQ(notes.CloneCommands, clones ? std::vector<std::string>{} : std::vector<std::string>{Root + "b2"});
+  EXPECT_FALSE(opened.FindResultNode(Root + "p/a1")->Marked);
+}
+
+}  // namespace

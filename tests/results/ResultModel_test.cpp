@@ -22,7 +22,7 @@ class TRecordingObserver : public TResultObserver {
   void BeginInsertFile(const TResultGroup& g, int row) override {
     PendingGroup_ = Model_.GroupRow(&g);
     ASSERT_GE(PendingGroup_, 0);
-    ASSERT_EQ(row, Rows_[size_t(PendingGroup_)]) << "files are appended";
+    ASSERT_LE(row, Rows_[size_t(PendingGroup_)]);
     Begin("insert-file " + std::to_string(PendingGroup_) + "/" + std::to_string(row), row, 1);
   }
   void EndInsertFile() override {
@@ -311,4 +311,68 @@ TEST(ResultModel, LargeResultKeepsOrderAndIndex) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->Group->Size, sizes[1234]);
   EXPECT_EQ(TResultModel::FileRow(f), 7);
+}
+
+// A file a run took away comes back into its group at its old row; a group
+// that was pruned comes back at its place, also among groups of its size.
+TEST(ResultModel, DepartedFilesComeBackWhereTheyWere) {
+  TResultModel m;
+  Build(m, {100, 100, 50}, 3);  // g0 and g1 both of size 100
+  const TResultTotals full = m.Totals();
+  TRecordingObserver obs(m);
+  m.SetObserver(&obs);
+  for (const char* path : {"/g1/f0", "/g1/f1", "/g1/f2", "/g0/f1"}) m.DepartFile(m.FindResultNode(path));
+  m.RemoveFile(m.FindResultNode("/g2/f0"));  // not a run's: never comes back
+  m.PruneEmptyGroups();
+  EXPECT_EQ(Sizes(m), (std::vector<int64_t>{100, 50}));
+
+  struct TCase {
+    std::string Path;
+    int64_t Size;
+    bool Back;
+  };
+  for (const TCase& c : std::vector<TCase>{
+           // As undo goes: the last taken away first.
+           {"/g0/f1", 100, true}, {"/g2/f0", 50, false}, {"/g1/f2", 99, false},  // not the same size
+           {"/g1/f2", 100, true}, {"/g1/f2", 100, false},                          // back already
+           {"/g1/f1", 100, true}, {"/g1/f0", 100, true}, {"/nowhere", 100, false}})
+    EXPECT_EQ(m.RestoreFile(c.Path, Id(c.Size)) != nullptr, c.Back) << c.Path << " " << c.Size;
+  ASSERT_EQ(m.GroupCount(), 3);
+  for (int g = 0; g < 2; ++g)
+    for (int f = 0; f < 3; ++f)
+      EXPECT_EQ(m.GroupAt(g)->Files[size_t(f)]->Path, "/g" + std::to_string(g) + "/f" + std::to_string(f));
+  EXPECT_EQ(m.GroupRow(m.GroupAt(1)), 1);
+  EXPECT_EQ(m.Totals().All, full.All - 50);
+  EXPECT_EQ(m.Totals().Groups, full.Groups);
+
+  // A new run forgets what the last one took away.
+  m.DepartFile(m.FindResultNode("/g0/f0"));
+  m.ForgetDeparted();
+  EXPECT_EQ(m.RestoreFile("/g0/f0", Id(100)), nullptr);
+  // So does a new result.
+  m.DepartFile(m.FindResultNode("/g0/f1"));
+  m.Clear();
+  TResultGroup* g = m.AddGroup(100);
+  m.AddFile(g, "/x", Id(100));
+  EXPECT_EQ(m.RestoreFile("/g0/f1", Id(100)), nullptr);
+}
+
+// A moved file keeps its row, its mark and its group under the new path.
+TEST(ResultModel, RenamedFileKeepsItsPlace) {
+  TResultModel m;
+  Build(m, {100}, 3);
+  m.SetProtectedFolders({"/kept"});
+  TResultFile* f = m.FindResultNode("/g0/f1");
+  m.SetMark(f, true);
+  TRecordingObserver obs(m);
+  m.SetObserver(&obs);
+  EXPECT_FALSE(m.RenameFile(f, "/g0/f2", Id(100)));  // another file's path
+  ASSERT_TRUE(m.RenameFile(f, "/kept/f1", Id(100)));
+  EXPECT_EQ(m.FindResultNode("/g0/f1"), nullptr);
+  EXPECT_EQ(m.FindResultNode("/kept/f1"), f);
+  EXPECT_EQ(TResultModel::FileRow(f), 1);
+  EXPECT_TRUE(f->Marked);
+  EXPECT_TRUE(f->Protected);
+  EXPECT_EQ(m.Totals().All, 300);
+  EXPECT_EQ(m.Totals().Marked, 100);
 }

@@ -192,4 +192,59 @@ TEST_F(SelectionCommands, CancellingASelectionTakesBackExactlyItsLines) {
   EXPECT_EQ(Lines(), "c:M e:C");
 }
 
+struct TKeepCase {
+  const char* Name;
+  const char* Groups;
+  const char* Before;     // commands already in the list
+  const char* Protected;  // files in a protected folder
+  const char* Hidden;     // files the filter hides
+  const char* Kept;       // the files to keep
+  const char* Lines;      // the list afterwards
+  std::map<std::string, int> Refused;
+  int Cancelled;
+};
+
+// "Keep this one": the kept files lose every command that changes them,
+// the other files of their groups get deletes, and what cannot take one is
+// counted. No group is ever left without a copy in place.
+TEST_F(SelectionCommands, KeepingAFileDeletesTheRestOfItsGroupOnly) {
+  const TKeepCase cases[] = {
+      {"the others of the group, no other group", "abc|de", "", "", "", "b", "a:D c:D", {}, 0},
+      {"the kept file's delete is taken back", "abc", "b:D", "", "", "b", "a:D c:D", {}, 1},
+      {"and its move, link or clone", "abcd|ef|gh", "a:M e:L g:K", "", "", "aeg", "b:D c:D d:D f:D h:D", {}, 3},
+      {"its copy stays: the file stays too", "ab", "a:C", "", "", "a", "a:C b:D", {}, 0},
+      {"a protected file is refused", "abc", "", "c", "", "a", "b:D", {{"mesFileProtected", 1}}, 0},
+      {"a protected file may be the one kept", "abc", "", "a", "", "a", "b:D c:D", {}, 0},
+      {"another command stays and is counted", "abcd", "b:C c:M", "", "", "a", "b:C c:M d:D",
+       {{"mesPathIsUsed", 2}}, 0},
+      {"a delete already there is no refusal", "abc", "b:D", "", "", "a", "b:D c:D", {}, 0},
+      {"a hidden file gets nothing", "abcd", "", "", "cd", "a", "b:D", {{"mesHiddenByFilter", 2}}, 0},
+      {"two kept in one group both stay", "abcd", "c:D", "", "", "ac", "b:D d:D", {}, 1},
+      {"kept files of two groups", "abc|def", "", "", "", "be", "a:D c:D d:D f:D", {}, 0},
+      {"a file named twice is kept once", "ab", "a:D", "", "", "aa", "b:D", {}, 1},
+  };
+  for (const TKeepCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearResult(Model, Commands);
+    Build(c.Groups);
+    for (char name : std::string(c.Protected)) File(name)->Protected = true;
+    Give(c.Before);
+    const std::string hiddenNames = c.Hidden;
+    const auto hidden = [&](const TResultFile* f) { return hiddenNames.find(f->Path.back()) != std::string::npos; };
+    const TKeepAdded added = KeepFiles(Commands, Files(c.Kept), TCommandKind::Delete, {}, hidden);
+    EXPECT_EQ(Lines(), c.Lines);
+    std::map<std::string, int> refused;
+    for (const auto& [key, n] : added.Refused) refused[key] += n;
+    EXPECT_EQ(refused, c.Refused);
+    EXPECT_EQ(added.Cancelled, c.Cancelled);
+    for (char name : std::string(c.Kept)) {
+      const TCommand* command = Commands.CommandOf(File(name));
+      EXPECT_TRUE(!command || !ChangesFile(command->Kind)) << name;
+    }
+    for (int g = 0; g < Model.GroupCount(); ++g)
+      for (const auto& f : Model.GroupAt(g)->Files)
+        EXPECT_EQ(f->Marked, Commands.CommandOf(f.get()) != nullptr) << f->Path;
+  }
+}
+
 }  // namespace

@@ -66,7 +66,7 @@ TEST(Params, WritersGiveTheExactBytes) {
 
   const TSearchParams noUnit = ParamsOf({""}, 7, kUnitNone);
   EXPECT_EQ(MakeLastParam(noUnit), ";>7>-1>");
-  EXPECT_EQ(MakeParamFile(noUnit), "MinSize=7:-1\r\nPaths=;\r\n");
+  EXPECT_EQ(MakeParamFile(noUnit), "MinSize=7:-1\r\nPaths=\r\n");  // the file keeps no empty entry
 }
 
 TEST(Params, BothFormsRoundTrip) {
@@ -76,11 +76,18 @@ TEST(Params, BothFormsRoundTrip) {
       ParamsOf({"", "/", "/a/"}, 5, kUnitNone),
   };
   for (const TSearchParams& p : cases) {
+    // The file leaves out the empty entry, which its reader would refuse.
     TSearchParams fromFile = ParamsOf({"/stale/"}, 9, kUnitKB);
-    const TParamUpdate fileUpdate = ParseParamFile(MakeParamFile(p));
+    TLeftOut fileLeftOut;
+    const TParamUpdate fileUpdate = ParseParamFile(MakeParamFile(p, &fileLeftOut));
+    EXPECT_FALSE(fileUpdate.Fault) << fileUpdate.Fault.Kind;
     EXPECT_TRUE(fileUpdate.Errors.empty());
     ApplyParamUpdate(fileUpdate, fromFile);
-    EXPECT_EQ(fromFile.Folders.Items(), p.Folders.Items());
+    std::vector<std::string> inFile;
+    for (const std::string& f : p.Folders.Items())
+      if (!f.empty()) inFile.push_back(f);
+    EXPECT_EQ(fromFile.Folders.Items(), inFile);
+    EXPECT_EQ(fileLeftOut.size(), p.Folders.Items().size() - inFile.size());
     EXPECT_EQ(fromFile.MinSize, p.MinSize);
     EXPECT_EQ(fromFile.Unit, p.Unit);
 
@@ -102,11 +109,12 @@ TEST(Params, BothFormsRoundTrip) {
 
 TEST(Params, WritersLeaveOutFoldersTheFormCannotKeep) {
   TSearchParams p;
-  for (const char* f : {"/a;b/", "/c>d/", "/e\nf/", "/g\rh/", "/ok/"}) p.Folders.Insert(f);
+  for (const char* f : {"/a;b/", "/c>d/", "/e\nf/", "/g\rh/", "/ok/", "", "rel/"}) p.Folders.Insert(f);
+  p.Folders.Insert(std::string("/n\0ul/", 6));
   TLeftOut fileLeftOut, settingLeftOut;
   EXPECT_EQ(MakeParamFile(p, &fileLeftOut), "MinSize=0:1\r\nPaths=/c>d/;/ok/;\r\n");
-  EXPECT_EQ(fileLeftOut, (TLeftOut{"/a;b/", "/e\nf/", "/g\rh/"}));
-  EXPECT_EQ(MakeLastParam(p, &settingLeftOut), "/e\nf/;/g\rh/;/ok/;>");
+  EXPECT_EQ(fileLeftOut, (TLeftOut{"", "/a;b/", "/e\nf/", "/g\rh/", std::string("/n\0ul/", 6), "rel/"}));
+  EXPECT_EQ(MakeLastParam(p, &settingLeftOut), std::string(";/e\nf/;/g\rh/;/n\0ul/;/ok/;rel/;>", 31));
   EXPECT_EQ(settingLeftOut, (TLeftOut{"/a;b/", "/c>d/"}));
 }
 
@@ -184,43 +192,84 @@ TEST(Params, LastParamPastTheLimitIsRefusedWhole) {
 }
 
 TEST(Params, ReadingAParameterFile) {
-  const std::vector<std::string> old{"/old/"};
-  const std::string notInt = " is not a valid integer value";
   struct Case {
     std::string bytes;
     TOutcome want;
   };
   const Case cases[] = {
-      {"", {old, 33, kUnitMB, {}}},
       {"MinSize=100:1\r\nPaths=/a/;/b/;\r\n", {{"/a/", "/b/"}, 100, kUnitKB, {}}},
       {"MinSize=100:1\nPaths=/a/;/b/;\n", {{"/a/", "/b/"}, 100, kUnitKB, {}}},    // LF only
       {"MinSize=100:1\r\nPaths=/a/;/b/;", {{"/a/", "/b/"}, 100, kUnitKB, {}}},    // no final line end
       {"MinSize=1\r00:1\r\nPa\rths=/a/;\r\n", {{"/a/"}, 100, kUnitKB, {}}},       // lone CRs dropped
-      {"MinSize=100:1\r\n", {old, 100, kUnitKB, {}}},                             // no line 2
-      {"MinSize=100:1", {old, 100, kUnitKB, {}}},
-      {"Paths=/a/;\r\nMinSize=1:1\r\n", {old, 33, kUnitMB, {}}},                  // wrong order: nothing
-      {"\r\nPaths=/a/;\r\n", {{"/a/"}, 33, kUnitMB, {}}},                         // empty line 1
-      {"MinSize=5:0\r\n\r\nPaths=/a/;\r\n", {old, 5, kUnitBytes, {}}},            // line 3 never read
-      {"minsize=100:1\r\npaths=/a/;\r\n", {old, 33, kUnitMB, {}}},                // names are case-sensitive
-      {"MinSize=\r\nPaths=\r\n", {{}, 0, kUnitMB, {}}},                           // size 0, unit kept, list emptied
-      {"MinSize\r\nPaths\r\n", {{}, 0, kUnitMB, {}}},
-      {"MinSize=100\r\nPaths=/a/;\r\n", {{"/a/"}, 0, kUnitMB, {"''" + notInt}}},
-      {"MinSize=abc:1\r\nPaths=/a/;\r\n", {{"/a/"}, 0, kUnitMB, {"'abc'" + notInt}}},
-      {"MinSize=100:x\r\nPaths=/a/;\r\n", {{"/a/"}, 100, kUnitMB, {"'x'" + notInt}}},
-      {"MinSize=100:\r\n", {old, 100, kUnitMB, {"''" + notInt}}},
-      {"MinSize=-4:1\r\n", {old, 0, kUnitKB, {}}},
-      {"MinSize=99999999999:1\r\n", {old, 0, kUnitMB, {"'99999999999'" + notInt}}},
-      {"MinSize=100:7\r\n", {old, 100, kUnitNone, {}}},
-      {"MinSize=1:2:3\r\n", {old, 1, kUnitMB, {"'2:3'" + notInt}}},
-      {"MinSize==1:1\r\n", {old, 0, kUnitMB, {"'=1'" + notInt}}},
-      {"x\r\nPaths=/a/;;/b/;\r\n", {{"", "/a/", "/b/"}, 33, kUnitMB, {}}},        // empty entry kept
-      {"x\r\nPaths=/a/;/a/b/;\r\n", {{"/a/", "/a/b/"}, 33, kUnitMB, {}}},         // no overlap rule
-      {"x\r\nPaths=/a/;/b\r\n", {{"/a/"}, 33, kUnitMB, {}}},                      // after the last ";" dropped
-      {"x\r\nPaths=/a>b/;\r\n", {{"/a>b/"}, 33, kUnitMB, {}}},
-      {std::string("MinSize=\0\xff:1\r\nPaths=/\0/;\r\n", 25),
-       {{std::string("/\0/", 3)}, 0, kUnitMB, {"'\\x00\\xFF'" + notInt}}},
+      {"MinSize=5:0\r\nPaths=/a/;\r\n\r\n\n", {{"/a/"}, 5, kUnitBytes, {}}},      // blank lines after
+      {"MinSize=0:-1\r\nPaths=\r\n", {{}, 0, kUnitNone, {}}},                     // list emptied, no unit
+      {"MinSize=+7:2\r\nPaths=/a/;/a/b/;\r\n", {{"/a/", "/a/b/"}, 7, kUnitMB, {}}},  // no overlap rule
+      {"MinSize=2147483647:0\r\nPaths=/a>b/;/\xff\xfe/;\r\n", {{"/a>b/", "/\xff\xfe/"}, 2147483647, kUnitBytes, {}}},
   };
-  for (const Case& c : cases) ExpectOutcome(Apply(ParseParamFile(c.bytes)), c.want, c.bytes);
+  for (const Case& c : cases) {
+    const TParamUpdate update = ParseParamFile(c.bytes);
+    EXPECT_FALSE(update.Fault) << c.bytes << ": " << update.Fault.Kind;
+    ExpectOutcome(Apply(update), c.want, c.bytes);
+  }
+}
+
+// A file that is not exactly the two lines is refused with its first fault
+// and changes nothing at all.
+TEST(Params, AParameterFileIsCheckedWholeAndRefusedWhole) {
+  using K = TParamFileFault;
+  struct Case {
+    std::string bytes;
+    K::TKind kind;
+    std::string text;
+  };
+  const std::string paths = "\r\nPaths=/a/;\r\n";
+  const Case cases[] = {
+      {"", K::Empty, ""},
+      {"\r\n\n\r", K::Empty, ""},
+      {"MinSize=100:1", K::OneLine, ""},
+      {"MinSize=100:1\r\n", K::OneLine, ""},
+      {"MinSize=5:0\r\nPaths=/a/;\r\nmore\r\n", K::MoreLines, ""},
+      {"MinSize=5:0\r\nPaths=/a/;\r\n\r\nx", K::MoreLines, ""},
+      {"MinSize=5:0\r\n\r\nPaths=/a/;\r\n", K::MoreLines, ""},  // an empty line 2
+      {"Paths=/a/;\r\nMinSize=1:1\r\n", K::MinSizeLine, "Paths=/a/;"},       // the other order
+      {"\r\nPaths=/a/;\r\n", K::MinSizeLine, ""},
+      {"minsize=100:1" + paths, K::MinSizeLine, "minsize=100:1"},              // names are case-sensitive
+      {"MinSize=" + paths, K::MinSizeLine, "MinSize="},
+      {"MinSize" + paths, K::MinSizeLine, "MinSize"},
+      {"MinSize=100" + paths, K::MinSizeLine, "MinSize=100"},
+      {"MinSize=abc:1" + paths, K::Size, "abc"},
+      {"MinSize=:1" + paths, K::Size, ""},
+      {"MinSize=-4:1" + paths, K::Size, "-4"},
+      {"MinSize=1.5:1" + paths, K::Size, "1.5"},
+      {"MinSize= 5:1" + paths, K::Size, " 5"},
+      {"MinSize==1:1" + paths, K::Size, "=1"},
+      {"MinSize=99999999999:1" + paths, K::Size, "99999999999"},
+      {"MinSize=100:x" + paths, K::Unit, "x"},
+      {"MinSize=100:" + paths, K::Unit, ""},
+      {"MinSize=100:7" + paths, K::Unit, "7"},
+      {"MinSize=100:-2" + paths, K::Unit, "-2"},
+      {"MinSize=1:2:3" + paths, K::Unit, "2:3"},
+      {"MinSize=1:1\r\npaths=/a/;\r\n", K::PathsLine, "paths=/a/;"},
+      {"MinSize=1:1\r\nPaths\r\n", K::PathsLine, "Paths"},
+      {"MinSize=1:1\r\nPaths=/a/;/b\r\n", K::PathsEnd, "/b"},
+      {"MinSize=1:1\r\nPaths=/a/\r\n", K::PathsEnd, "/a/"},
+      {"MinSize=1:1\r\nPaths=/a/;;/b/;\r\n", K::Folder, ""},
+      {"MinSize=1:1\r\nPaths=/a/;C:\\A\\;\r\n", K::Folder, "C:\\A\\"},
+      {"MinSize=1:1\r\nPaths=a/b/;\r\n", K::Folder, "a/b/"},
+      {std::string("MinSize=1:1\r\nPaths=/\0/;\r\n", 25), K::NotText, ""},
+      {std::string("MinSize=\0\xff:1\r\nPaths=/a/;\r\n", 26), K::NotText, ""},
+      {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 17), K::NotText, ""},
+      {"\x7f\x45LF\x02\x01\x01 random bytes\r\n\xde\xad\xbe\xef\r\n", K::MinSizeLine, "\x7f\x45LF\x02\x01\x01 random bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const TParamUpdate update = ParseParamFile(c.bytes);
+    EXPECT_EQ(update.Fault.Kind, c.kind);
+    EXPECT_EQ(update.Fault.Text, c.text);
+    EXPECT_FALSE(update.ChangesSomething());
+    EXPECT_TRUE(update.Errors.empty());
+    ExpectOutcome(Apply(update), {{"/old/"}, 33, kUnitMB, {}}, c.bytes);
+  }
 }
 
 TEST(Params, JunkNeverCrashesAndLongTextsAreShortened) {
@@ -230,10 +279,24 @@ TEST(Params, JunkNeverCrashesAndLongTextsAreShortened) {
     ParseParamFile(std::string_view(junk).substr(0, cut));
     ParseLastParam(std::string_view(junk).substr(0, cut));
   }
-  const TParamUpdate update = ParseParamFile("MinSize=" + std::string(100000, '9') + ":1\r\n");
-  ASSERT_EQ(update.Errors.size(), 1u);
-  EXPECT_LT(update.Errors[0].size(), 300);
-  EXPECT_TRUE(update.Errors[0].endsWith(QString(QChar(0x2026)) + "' is not a valid integer value"));
+  // Random bytes are refused, never taken in part.
+  std::mt19937 random(11);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes(random() % 200, '\0');
+    for (char& c : bytes) c = char(random());
+    const TParamUpdate update = ParseParamFile(bytes);
+    ASSERT_TRUE(update.Fault) << round;
+    ASSERT_FALSE(update.ChangesSomething()) << round;
+  }
+  const TParamUpdate update = ParseParamFile("MinSize=" + std::string(100000, '9') + ":1\r\nPaths=\r\n");
+  ASSERT_EQ(update.Fault.Kind, TParamFileFault::Size);
+  const QString shown = ShownParamText(update.Fault.Text);
+  EXPECT_LT(shown.size(), 300);
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+  const TParamUpdate lastParam = ParseLastParam(">" + std::string(100000, '9') + ">1>");
+  ASSERT_EQ(lastParam.Errors.size(), 1u);
+  EXPECT_LT(lastParam.Errors[0].size(), 300);
+  EXPECT_TRUE(lastParam.Errors[0].endsWith(QString(QChar(0x2026)) + "' is not a valid integer value"));
 }
 
 TEST(Params, GetParamNameAndDefaultExtension) {
@@ -312,7 +375,7 @@ TEST_F(ParamFiles, ReadingRefusesWhatIsNoParameterFile) {
   EXPECT_FALSE(ReadParamFileBytes("/dev/zero", bytes, error)) << "endless";
 }
 
-TEST_F(ParamFiles, OnlyTheFirstTwoLinesAreReadAndHugeLinesAreRefused) {
+TEST_F(ParamFiles, AfterTwoLinesOnlyTheFirstOtherByteIsReadAndHugeLinesAreRefused) {
   const std::string big = Path("big.qsp");
   {
     std::ofstream out(big, std::ios::binary);
@@ -323,7 +386,14 @@ TEST_F(ParamFiles, OnlyTheFirstTwoLinesAreReadAndHugeLinesAreRefused) {
   std::string bytes;
   QString error;
   ASSERT_TRUE(ReadParamFileBytes(big, bytes, error)) << error.toStdString();
-  EXPECT_EQ(bytes, "MinSize=1:0\r\nPaths=/a/;\r\n");
+  EXPECT_EQ(bytes, "MinSize=1:0\r\nPaths=/a/;\r\nz");
+  EXPECT_EQ(ParseParamFile(bytes).Fault.Kind, TParamFileFault::MoreLines);
+  // Blank lines after the second are read past; they make no third line.
+  const std::string blank = Path("blank.qsp");
+  WriteFile(blank, "MinSize=1:0\r\nPaths=/a/;\r\n" + std::string(200000, '\n'));
+  ASSERT_TRUE(ReadParamFileBytes(blank, bytes, error)) << error.toStdString();
+  EXPECT_LT(bytes.size(), size_t(200000));
+  EXPECT_FALSE(ParseParamFile(bytes).Fault);
 
   const std::string longLine = Path("long.qsp");
   {
@@ -351,7 +421,8 @@ TEST_F(ParamFiles, FirstLinesPastTheLimitAreTooLargeAndReadNoFurther) {
   TParamFileRead read = ReadParamFileBytes(largest, bytes, error);
   EXPECT_EQ(read.Status, TParamFileRead::Read);
   EXPECT_TRUE(read);
-  EXPECT_EQ(bytes.size(), kParamTextLimit);
+  EXPECT_EQ(bytes.size(), kParamTextLimit + 1) << "and the first byte of the third line";
+  EXPECT_EQ(bytes.back(), 'm');
 
   // One byte more: too large, and told apart from other failures.
   error.clear();

@@ -52,6 +52,7 @@ void ExpectDefaults(const TSettings& s, bool lastParam = true) {
   EXPECT_EQ(s.WindowState().Preview, "");
   EXPECT_EQ(s.WindowState().Page, "");
   EXPECT_TRUE(s.Protected().Folders().empty());
+  EXPECT_EQ(s.MarkingChain(), TSettings::DefaultMarkingChain());
 }
 
 TEST_F(SettingsTest, MissingValuesGetTheirDefaultsAndNothingIsWritten) {
@@ -81,6 +82,7 @@ TEST_F(SettingsTest, ABadValueOfAnyKindStopsNoOther) {
       {"ResultView", "CCCC"},
       {"ResultPreview", "DDDD"},
       {"CurrentPage", "2"},
+      {"MarkingChain", "folder:/keep%20me/, oldest"},
   };
   const struct {
     const char* Name;
@@ -100,7 +102,11 @@ TEST_F(SettingsTest, ABadValueOfAnyKindStopsNoOther) {
       {"ResultView", "@Variant(x)"},
       {"ResultPreview", "c, d"},
       {"CurrentPage", "1, 2"},
+      {"MarkingChain", "@ByteArray(newest)"},
+      // A list of texts, one of them no criterion: the whole list is bad.
+      {"MarkingChain", "newest, largest"},
   };
+  const TKeepChain goodChain = {{TKeepCriterionKind::InFolder, "/keep me/"}, {TKeepCriterionKind::Oldest, {}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Name) + "=" + c.Value);
     std::vector<std::pair<std::string, std::string>> values;
@@ -132,6 +138,7 @@ TEST_F(SettingsTest, ABadValueOfAnyKindStopsNoOther) {
     EXPECT_EQ(s.WindowState().View, bad == "ResultView" ? "" : "CCCC");
     EXPECT_EQ(s.WindowState().Preview, bad == "ResultPreview" ? "" : "DDDD");
     EXPECT_EQ(s.WindowState().Page, bad == "CurrentPage" ? "" : "2");
+    EXPECT_EQ(s.MarkingChain(), bad == "MarkingChain" ? TSettings::DefaultMarkingChain() : goodChain);
     for (const auto& value : good)
       EXPECT_EQ(s.WrongKind(QString::fromStdString(value.first)), value.first == bad && bad != "ProtectedFolders")
           << value.first;
@@ -146,7 +153,7 @@ TEST_F(SettingsTest, BadValuesAreNamedInTheOrderReadAndLastParamOnlyWhenUsed) {
       {"ResultSplitter", "a, b"}, {"WindowGeometry", "a, b"},  {"LastParam", "a, b"},
       {"AskBeforeRun", "x"},      {"DeletePermanently", "x"},  {"DeleteReadOnlyWhat", "x"},
       {"LoadLastUseParams", "x"}, {"ExcludePatterns", "@ByteArray(x)"}, {"LastTreeFolder", "a, b"},
-      {"Language", "a, b"},       {"ProtectedFolders", "a, b"},
+      {"Language", "a, b"},       {"ProtectedFolders", "a, b"}, {"MarkingChain", "sideways"},
   };
   WriteRaw(bad);
   TakeBadSettings();
@@ -154,7 +161,7 @@ TEST_F(SettingsTest, BadValuesAreNamedInTheOrderReadAndLastParamOnlyWhenUsed) {
   EXPECT_EQ(TakeBadSettings(), (QStringList{"ProtectedFolders", "Language", "LastTreeFolder", "ExcludePatterns",
                                             "LoadLastUseParams", "DeleteReadOnlyWhat", "DeletePermanently",
                                             "AskBeforeRun", "LastParam", "WindowGeometry", "ResultSplitter",
-                                            "ResultView", "ResultPreview", "CurrentPage"}));
+                                            "ResultView", "ResultPreview", "CurrentPage", "MarkingChain"}));
 
   WriteRaw({{"LoadLastUseParams", "0"}, {"LastParam", "a, b"}});
   const TSettings s = Loaded();
@@ -189,6 +196,7 @@ TEST_F(SettingsTest, SettersStoreEachValueUnderItsNameAndKind) {
   s.SetExcludePatterns({"*.tmp", "cache/"});
   s.SetWindowState({"GGGG", "SSSS", "VVVV", "PPPP", "1"});
   ASSERT_TRUE(s.Protected().Set({"/safe/", "/also safe/"}));
+  s.SetMarkingChain({{TKeepCriterionKind::ShortestPath, {}}, {TKeepCriterionKind::InFolder, "/a,b/"}});
 
   EXPECT_EQ(Stored("Language"), QVariant(QString("Русский")));
   EXPECT_EQ(Stored("LoadLastUseParams").toString(), "0");
@@ -204,6 +212,7 @@ TEST_F(SettingsTest, SettersStoreEachValueUnderItsNameAndKind) {
   EXPECT_EQ(Stored("ResultPreview"), QVariant(QString("PPPP")));
   EXPECT_EQ(Stored("CurrentPage"), QVariant(QString("1")));
   EXPECT_EQ(Stored("ProtectedFolders").toString().toStdString(), EncodeFolderList({"/safe/", "/also safe/"}));
+  EXPECT_EQ(Stored("MarkingChain"), QVariant(QStringList{"shortest", "folder:/a%2Cb/"}));
 
   // The values in use are the ones set, and a new start reads them back.
   const auto expectSet = [](const TSettings& read) {
@@ -217,12 +226,16 @@ TEST_F(SettingsTest, SettersStoreEachValueUnderItsNameAndKind) {
     EXPECT_EQ(read.WindowState().Geometry, "GGGG");
     EXPECT_EQ(read.WindowState().Page, "1");
     EXPECT_EQ(read.Protected().Folders(), (std::vector<std::string>{"/safe/", "/also safe/"}));
+    EXPECT_EQ(read.MarkingChain(),
+              (TKeepChain{{TKeepCriterionKind::ShortestPath, {}}, {TKeepCriterionKind::InFolder, "/a,b/"}}));
   };
   expectSet(s);
   expectSet(Loaded());
   EXPECT_EQ(s.LastParam(), "/a/;>5>1>");
   s.SetExcludePatterns({});
   EXPECT_TRUE(Loaded().ExcludePatterns().isEmpty());
+  s.SetMarkingChain({});  // an empty chain is a value
+  EXPECT_TRUE(Loaded().MarkingChain().empty());
   EXPECT_TRUE(TakeBadSettings().isEmpty());
 }
 

@@ -45,6 +45,15 @@ class TScriptedDialogs : public TDialogs {
     FileStarts << start;
     return Pop(Files);
   }
+  // Records the filters joined by ";;"; the type chosen comes from Types
+  // (the first when none is left).
+  std::optional<QString> SaveFileOfType(const QStringList& filters, const QString& start, int& type) override {
+    Filters << filters.join(";;");
+    FileStarts << start;
+    type = Types.empty() ? 0 : Types.front();
+    if (!Types.empty()) Types.pop_front();
+    return Pop(Files);
+  }
   void OpenUrl(const QString& target) override { Opened << target; }
 
   QStringList Texts() const {
@@ -56,6 +65,7 @@ class TScriptedDialogs : public TDialogs {
   std::deque<bool> Answers;                   // Yes = true, in order
   std::deque<std::optional<std::string>> Folders;  // folder picker results (bytes)
   std::deque<std::optional<QString>> Files;   // open/save dialog results
+  std::deque<int> Types;                      // file types chosen in SaveFileOfType
   std::vector<TShown> Shown;
   QStringList FolderStarts, Filters, FileStarts, Opened;
 

@@ -227,27 +227,21 @@ TEST_F(MainWindowRunTest, PauseWaitsWithoutSpinning) {
 }
 
 // A search folder that went before the search could read it: the result
-// still comes, then the window says how many folders it could not read and,
-// answered Yes, which.
-TEST_F(MainWindowRunTest, FoldersThatCouldNotBeReadAreCountedAndNamedOnRequest) {
-  RegWriteBool("LoadLastUseParams", false);  // each window starts with its own folders
-  for (const bool show : {false, true}) {
-    SCOPED_TRACE(show ? "Yes" : "No");
-    QTemporaryDir other;
-    const std::string gone = other.path().toStdString() + "/gone/";
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(gone)));
-    TfrmMain& w = OpenWithFolder();
-    AddFolder(gone);
-    ASSERT_TRUE(QDir().rmdir(QString::fromStdString(gone)));
-    Dialogs.Shown.clear();
-    Dialogs.Answers = {show};
-    QTest::mouseClick(w.btnFind, Qt::LeftButton);
-    EXPECT_EQ(w.Result().GroupCount(), 1);
-    QStringList expected{FormatMessage1(Text("mesFoldersNotRead"), "1")};
-    if (show) expected << DisplayPath(gone);
-    EXPECT_EQ(Dialogs.Texts(), expected);
-    CloseWindow();
-  }
+// still comes, and the window names the folder with the system's reason in
+// the language.
+TEST_F(MainWindowRunTest, FoldersThatCouldNotBeReadAreListedWithTheirReasons) {
+  RegWriteBool("LoadLastUseParams", false);
+  QTemporaryDir other;
+  const std::string gone = other.path().toStdString() + "/gone/";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(gone)));
+  TfrmMain& w = OpenWithFolder();
+  AddFolder(gone);
+  ASSERT_TRUE(QDir().rmdir(QString::fromStdString(gone)));
+  Dialogs.Shown.clear();
+  QTest::mouseClick(w.btnFind, Qt::LeftButton);
+  EXPECT_EQ(w.Result().GroupCount(), 1);
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatArgs(Text("mesUnreadableFolders"),
+                                                    {"1", "\n\n" + DisplayPath(gone) + ": " + Text("SysErrENOENT")})});
 }
 
 // A candidate file whose reads fail may have copies the result cannot
@@ -264,7 +258,7 @@ ssize_t FailingPread(int fd, void* buf, size_t count, off_t offset) {
 }
 }  // namespace
 
-TEST_F(MainWindowRunTest, FilesThatCouldNotBeReadAreCountedAndNamedOnRequest) {
+TEST_F(MainWindowRunTest, FilesThatCouldNotBeReadAreListedWithTheirReasons) {
   RegWriteBool("LoadLastUseParams", false);
   const std::string sealed = Root + "f3";
   struct stat st {};
@@ -272,12 +266,12 @@ TEST_F(MainWindowRunTest, FilesThatCouldNotBeReadAreCountedAndNamedOnRequest) {
   gUnreadableInode = st.st_ino;
   SetPreadForTesting(&FailingPread);
   TfrmMain& w = OpenWithFolder();
-  Dialogs.Answers = {true};
   QTest::mouseClick(w.btnFind, Qt::LeftButton);
   SetPreadForTesting(nullptr);
   ASSERT_EQ(w.Result().GroupCount(), 1);
   EXPECT_EQ(w.Result().GroupAt(0)->Files.size(), 5u);
-  EXPECT_EQ(Dialogs.Texts(), (QStringList{FormatMessage1(Text("mesFilesNotRead"), "1"), DisplayPath(sealed)}));
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatArgs(Text("mesUnreadableFiles"),
+                                                    {"1", "\n\n" + DisplayPath(sealed) + ": " + Text("SysErrEIO")})});
 }
 
 TEST_F(MainWindowRunTest, StopWhilePausedEndsWithoutResuming) {
@@ -560,32 +554,70 @@ TEST_F(MainWindowTest, SavingOverAnExistingFileAsksFirst) {
   EXPECT_EQ(freshKept, "keep me as well");
 }
 
+// A parameter file is checked whole: one that is not a parameter file, or
+// a damaged one, is refused with a message naming the file and the fault,
+// and the folders, the size, the unit and the caption stay as they were.
 TEST_F(MainWindowTest, OpeningBadParameterFiles) {
   TfrmMain& w = Open();
   AddFolder(Root + "keep/");
   w.edtMinSize->setValue(4);
+  w.cmbMinSizeMetric->setCurrentIndex(2);
+  const QString title = w.windowTitle();
+  const auto expectUnchanged = [&] {
+    EXPECT_EQ(w.lbxPathFind->Paths().Items(), std::vector<std::string>{Root + "keep/"});
+    EXPECT_EQ(w.lbxPathFind->count(), 1);
+    EXPECT_EQ(w.edtMinSize->value(), 4);
+    EXPECT_EQ(w.cmbMinSizeMetric->currentIndex(), 2);
+    EXPECT_EQ(w.windowTitle(), title);
+  };
   // A missing file changes nothing.
   Dialogs.Files = {QString::fromStdString(Root + "missing.qsp")};
   QTest::mouseClick(w.btnParamOpen, Qt::LeftButton);
   EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesFileNotExist")});
-  EXPECT_EQ(w.lbxPathFind->count(), 1);
-  // A size that is no number: message, size 0, folders still read.
-  MakeFile("bad.qsp", "MinSize=abc:1\r\nPaths=/x/;;/y/;\r\n");
+  expectUnchanged();
+
+  std::string random(3000, '\0');
+  uint32_t seed = 12345;
+  for (char& c : random) c = char((seed = seed * 1103515245 + 12345) >> 16);
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    QString Fault;
+  } files[] = {
+      {"random.qsp", random, QString()},  // whichever fault comes first
+      {"junk.qsp", std::string("\x00\xff\x1a\r\r\nMinSize\n", 14), Text("ParamFaultNotText")},
+      {"bad.qsp", "MinSize=abc:1\r\nPaths=/x/;;/y/;\r\n", FormatMessage1(Text("ParamFaultSize"), "abc")},
+      {"unit.qsp", "MinSize=5:9\r\nPaths=/x/;\r\n", FormatMessage1(Text("ParamFaultUnit"), "9")},
+      {"empty.qsp", "", Text("ParamFaultEmpty")},
+      {"one.qsp", "MinSize=5:1\r\n", Text("ParamFaultOneLine")},
+      {"three.qsp", "MinSize=5:1\r\nPaths=/x/;\r\nPaths=/y/;\r\n", Text("ParamFaultMoreLines")},
+      {"swapped.qsp", "Paths=/x/;\r\nMinSize=5:1\r\n", FormatMessage1(Text("ParamFaultMinSizeLine"), "Paths=/x/;")},
+      {"cut.qsp", "MinSize=5:1\r\nPaths=/x/;/y\r\n", FormatMessage1(Text("ParamFaultPathsEnd"), "/y")},
+      {"windows.qsp", "MinSize=5:1\r\nPaths=C:\\A\\;\r\n", FormatMessage1(Text("ParamFaultFolder"), "C:\\A\\")},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.Name);
+    const std::string name = MakeFile(f.Name, f.Bytes);
+    Dialogs.Shown.clear();
+    Dialogs.Files = {QString::fromStdString(name)};
+    QTest::mouseClick(w.btnParamOpen, Qt::LeftButton);
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_EQ(Dialogs.Shown[0].Kind, TDialogs::Icon::Error);
+    if (f.Fault.isNull())
+      EXPECT_TRUE(Dialogs.Shown[0].Text.startsWith(FormatArgs(Text("mesParamFileRefused"), {DisplayPath(name), "%"}).section('%', 0, 0)));
+    else
+      EXPECT_EQ(Dialogs.Shown[0].Text, FormatArgs(Text("mesParamFileRefused"), {DisplayPath(name), f.Fault}));
+    expectUnchanged();
+  }
+  // A sound file is still taken whole.
   Dialogs.Shown.clear();
-  Dialogs.Files = {QString::fromStdString(Root + "bad.qsp")};
-  QTest::mouseClick(w.btnParamOpen, Qt::LeftButton);
-  EXPECT_EQ(Dialogs.Texts(), QStringList{"'abc' is not a valid integer value"});
-  EXPECT_EQ(w.edtMinSize->value(), 0);
-  EXPECT_EQ(w.lbxPathFind->Paths().Items(), (std::vector<std::string>{"", "/x/", "/y/"}));
-  EXPECT_EQ(w.windowTitle(), "Quillmere 1.2 - bad.qsp");
-  // Binary junk: nothing recognised, only the caption changes.
-  MakeFile("junk.qsp", std::string("\x00\xff\x1a\r\r\nMinSize\n", 14));
-  Dialogs.Shown.clear();
-  Dialogs.Files = {QString::fromStdString(Root + "junk.qsp")};
+  Dialogs.Files = {QString::fromStdString(MakeFile("good.qsp", "MinSize=7:0\r\nPaths=/x/;/y/;\r\n"))};
   QTest::mouseClick(w.btnParamOpen, Qt::LeftButton);
   EXPECT_TRUE(Dialogs.Shown.empty());
-  EXPECT_EQ(w.lbxPathFind->count(), 3);
-  EXPECT_EQ(w.windowTitle(), "Quillmere 1.2 - junk.qsp");
+  EXPECT_EQ(w.lbxPathFind->Paths().Items(), (std::vector<std::string>{"/x/", "/y/"}));
+  EXPECT_EQ(w.edtMinSize->value(), 7);
+  EXPECT_EQ(w.cmbMinSizeMetric->currentIndex(), 0);
+  EXPECT_EQ(w.windowTitle(), "Quillmere 1.2 - good.qsp");
 }
 
 TEST_F(MainWindowTest, SettingOfTheWrongKindIsReportedAndStartUpGoesOn) {

@@ -8,6 +8,16 @@
 #include <algorithm>
 #include <map>
 #include <sys/time.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "results/FileOperations.h"
 
 #include "ui/ResultWindowFixture.h"
 
@@ -227,7 +237,9 @@ TEST_F(WindowCommandsTest, RunWithoutCommandsOnlyTellsSo) {
   EXPECT_TRUE(w.btnResultRun->isEnabled());
 }
 
-TEST_F(WindowCommandsTest, EachKindSucceedsAndDoneFilesLeaveTheResult) {
+// The tree shows the disk after the run: deleted files leave, a copied
+// file stays in its group, a moved one stays under its new path.
+TEST_F(WindowCommandsTest, EachKindSucceedsAndTheTreeShowsTheDisk) {
   TfrmMain& w = SearchTwoGroups();
   Delete(A1);
   Delete(B1);
@@ -244,9 +256,10 @@ TEST_F(WindowCommandsTest, EachKindSucceedsAndDoneFilesLeaveTheResult) {
   EXPECT_EQ(ReadAll(D1 + "/two"), kTwo);
   EXPECT_EQ(ReadAll(C2), kTwo);  // a copy keeps its source
   EXPECT_EQ(ReadAll(D2 + "/two"), kTwo);
-  // The emptied group is gone, the copied file left the result as well.
-  EXPECT_EQ(Groups(), std::vector<std::vector<std::string>>{{A2}});
-  EXPECT_EQ(Totals(), TotalsFor(200, 0, 200));
+  // The emptied group is gone; the copied file and the moved one (at its
+  // new place) still hold the content.
+  EXPECT_EQ(Groups(), (std::vector<std::vector<std::string>>{{D1 + "/two", C2, A2}}));
+  EXPECT_EQ(Totals(), TotalsFor(600, 0, 200));
   EXPECT_EQ(w.lblResultStep->text(), Text("ResultStep0"));
   EXPECT_EQ(w.lblResultPercent->text(), "0%");
   EXPECT_EQ(w.pbrResult->value(), 0);
@@ -257,7 +270,30 @@ struct TFailure {
   std::function<void(const std::string& file, const std::string& dest)> Before,
       After;
   char Kind;  // 'D'elete, 'M'ove, 'C'opy
+  // Why the list says it failed: the language's text of Reason, or when
+  // that is null the system's own text of Errno.
+  const char* Reason;
+  int Errno = 0;
 };
+
+// Sets or clears the immutable flag of path; false where that is refused.
+bool SetImmutable(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+// A fault the next run's file operations meet at step, with error.
+void InjectFault(TFileOpStep step, int error) {
+  SetFileOpFaultHook([step, error](TFileOpStep s) { return s == step ? error : 0; });
+}
 
 void SetMTime(const std::string& path, time_t seconds) {
   const struct timeval times[2] = {{seconds, 0}, {seconds, 0}};
@@ -275,18 +311,18 @@ TEST_F(WindowCommandsTest, FailedCommandsStayPrefixedAndLeaveEverythingAsItWas) 
   const TFailure cases[] = {
       {"source removed after the search",
        [](const std::string& f, const std::string&) { ::unlink(f.c_str()); },
-       [](const std::string& f, const std::string&) { EXPECT_FALSE(Exists(f)); }, 'D'},
+       [](const std::string& f, const std::string&) { EXPECT_FALSE(Exists(f)); }, 'D', "ReasonSourceMissing"},
       {"source removed before a copy",
        [](const std::string& f, const std::string&) { ::unlink(f.c_str()); },
        [](const std::string&, const std::string& d) { EXPECT_FALSE(Exists(d + "/f")); },
-       'C'},
+       'C', "ReasonSourceMissing"},
       {"destination folder removed",
        [](const std::string&, const std::string& d) { ::rmdir(d.c_str()); },
        [&](const std::string& f, const std::string& d) {
          EXPECT_EQ(ReadAll(f), content);
          EXPECT_FALSE(Exists(d));
        },
-       'M'},
+       'M', "ReasonFolderMissing"},
       {"destination folder replaced by a file",
        [](const std::string&, const std::string& d) {
          ::rmdir(d.c_str());
@@ -296,21 +332,21 @@ TEST_F(WindowCommandsTest, FailedCommandsStayPrefixedAndLeaveEverythingAsItWas) 
          EXPECT_EQ(ReadAll(f), content);
          EXPECT_EQ(ReadAll(d), "plain");
        },
-       'C'},
+       'C', "ReasonFolderMissing"},
       {"a file of that name in the destination (copy)",
        [](const std::string&, const std::string& d) { WriteFile(d + "/f", "older"); },
        [&](const std::string& f, const std::string& d) {
          EXPECT_EQ(ReadAll(f), content);
          EXPECT_EQ(ReadAll(d + "/f"), "older");
        },
-       'C'},
+       'C', "ReasonNameTaken"},
       {"a file of that name in the destination (move)",
        [](const std::string&, const std::string& d) { WriteFile(d + "/f", "older"); },
        [&](const std::string& f, const std::string& d) {
          EXPECT_EQ(ReadAll(f), content);
          EXPECT_EQ(ReadAll(d + "/f"), "older");
        },
-       'M'},
+       'M', "ReasonNameTaken"},
       {"rewritten with other content of the same size",
        [](const std::string& f, const std::string&) {
          const time_t before = MTime(f);
@@ -320,11 +356,11 @@ TEST_F(WindowCommandsTest, FailedCommandsStayPrefixedAndLeaveEverythingAsItWas) 
        [](const std::string& f, const std::string&) {
          EXPECT_EQ(ReadAll(f), std::string(100, 'y'));
        },
-       'D'},
+       'D', "ReasonSourceChanged"},
       {"only its modification time changed",
        [](const std::string& f, const std::string&) { SetMTime(f, MTime(f) - 3600); },
        [&](const std::string& f, const std::string&) { EXPECT_EQ(ReadAll(f), content); },
-       'D'},
+       'D', "ReasonSourceChanged"},
       {"replaced by another file with the same content",
        [&](const std::string& f, const std::string&) {
          const time_t before = MTime(f);
@@ -333,7 +369,7 @@ TEST_F(WindowCommandsTest, FailedCommandsStayPrefixedAndLeaveEverythingAsItWas) 
          ::rename((f + ".new").c_str(), f.c_str());
        },
        [&](const std::string& f, const std::string&) { EXPECT_EQ(ReadAll(f), content); },
-       'D'},
+       'D', "ReasonSourceChanged"},
       {"replaced by a folder",
        [](const std::string& f, const std::string&) {
          ::unlink(f.c_str());
@@ -343,7 +379,7 @@ TEST_F(WindowCommandsTest, FailedCommandsStayPrefixedAndLeaveEverythingAsItWas) 
          struct stat st {};
          EXPECT_TRUE(::stat(f.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
        },
-       'M'},
+       'M', "ReasonSourceChanged"},
       {"moved, with the source now in the destination's place",
        [](const std::string& f, const std::string& d) {
          ::rename(f.c_str(), (d + "/f").c_str());
@@ -352,7 +388,24 @@ TEST_F(WindowCommandsTest, FailedCommandsStayPrefixedAndLeaveEverythingAsItWas) 
          EXPECT_FALSE(Exists(f));
          EXPECT_EQ(ReadAll(d + "/f"), content);
        },
-       'M'},
+       'M', "ReasonSourceMissing"},
+      {"immutable (chattr +i)",
+       [](const std::string& f, const std::string&) { ASSERT_TRUE(SetImmutable(f, true)); },
+       [&](const std::string& f, const std::string&) {
+         SetImmutable(f, false);
+         EXPECT_EQ(ReadAll(f), content);
+       },
+       'D', "ReasonEPERM"},
+      {"an I/O error as it goes (injected)",
+       [](const std::string&, const std::string&) { InjectFault(TFileOpStep::Unlink, EIO); },
+       [&](const std::string& f, const std::string&) { EXPECT_EQ(ReadAll(f), content); }, 'D', "ReasonEIO"},
+      {"the disk full in the middle of a copy (injected)",
+       [](const std::string&, const std::string&) { InjectFault(TFileOpStep::Write, ENOSPC); },
+       [](const std::string&, const std::string& d) { EXPECT_FALSE(Exists(d + "/f")); }, 'C', "ReasonENOSPC"},
+      {"a reason the language has no text for (injected)",
+       [](const std::string&, const std::string&) { InjectFault(TFileOpStep::Place, ETXTBSY); },
+       [&](const std::string& f, const std::string&) { EXPECT_EQ(ReadAll(f), content); }, 'M', nullptr,
+       ETXTBSY},
   };
   for (const TFailure& c : cases) {
     SCOPED_TRACE(c.What);
@@ -369,10 +422,21 @@ TEST_F(WindowCommandsTest, FailedCommandsStayPrefixedAndLeaveEverythingAsItWas) 
     if (c.Kind == 'C') CopyTo(file, dest);
     ASSERT_EQ(Lines().size(), 1u);
     const std::string line = Lines()[0];
+    // The immutable flag needs a file system that keeps it.
+    if (std::string_view(c.What).find("immutable") == 0 && !SetImmutable(file, false)) {
+      std::cout << "[ SKIPPED  ] " << c.What << ": this file system keeps no immutable flag\n";
+      continue;
+    }
     c.Before(file, dest);
     Run();
+    SetFileOpFaultHook({});
+    // The line keeps its form; the list shows why after it, and in its tooltip.
     EXPECT_EQ(Lines(), std::vector<std::string>{"can not " + line});
-    EXPECT_EQ(Shown(), QStringList{Q("can not " + line)});
+    const QString why = c.Reason ? Text(c.Reason) : QString::fromLocal8Bit(std::strerror(c.Errno));
+    ASSERT_FALSE(why.isEmpty());
+    EXPECT_EQ(Shown(), QStringList{Q("can not " + line) + QString::fromUtf8(" \u2014 ") + why});
+    EXPECT_EQ(w.lbxResultEdit->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+              Q("can not " + line) + "\n" + why);
     EXPECT_TRUE(InResult(file));
     EXPECT_TRUE(Bold(file));
     EXPECT_EQ(Totals(), TotalsFor(200, 100, 100));
@@ -681,12 +745,72 @@ TEST_F(WindowCommandsTest, OddNamesGetCommandsAndRunsOnTheirOwnPathOnly) {
   ASSERT_EQ(Groups().size(), 1u);
   std::vector<std::string> left = Groups()[0];
   std::sort(left.begin(), left.end());
-  std::vector<std::string> twins{arrowTwin, colonTwin, newlineTwin};
+  // The copied file stays, the moved one under its new name.
+  std::vector<std::string> twins{arrowTwin, colonTwin, newlineTwin, raw, dest + "/a\nb"};
   std::sort(twins.begin(), twins.end());
   EXPECT_EQ(left, twins);
   // QTemporaryDir cannot remove names that are not UTF-8.
   ::unlink(raw.c_str());
   ::unlink((dest + "/\xff\xfe").c_str());
+}
+
+// A Block clone the file system cannot make is refused when it is queued,
+// with why; a hard link across file systems is queued, and its failed line
+// says why after the run.
+TEST_F(WindowCommandsTest, CloneThatCannotBeMadeIsRefusedWhenQueued) {
+  const std::string other = Folder("t");
+  if (::mount("tmpfs", other.c_str(), "tmpfs", 0, "size=8m") != 0)
+    GTEST_SKIP() << "a second file system is needed: mounting a tmpfs takes root";
+  struct TUnmount {
+    std::string Dir;
+    ~TUnmount() { ::umount2(Dir.c_str(), MNT_DETACH); }
+  } unmount{other};
+  const std::string content(4096, 'c');
+  const std::string a = MakeFile("s/a", content), b = MakeFile("s/b", content), t = MakeFile("t/c", content);
+  Open();
+  AddFolder(other);
+  TfrmMain& w = SearchRoot(Root + "s/");
+  ASSERT_EQ(Groups().size(), 1u);
+  ASSERT_EQ(Groups()[0].size(), 3u);
+  QPushButton* clone = w.findChild<QPushButton*>("btnResultClone");
+  QPushButton* link = w.findChild<QPushButton*>("btnResultLink");
+
+  // Beside a file on another file system (the kept one is in s/).
+  ClickFile(t);
+  Click(clone);
+  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesCloneOtherFileSystem")});
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_FALSE(Bold(t));
+  // On one file system that cannot clone (a tmpfs; the temporary folder's
+  // own unless that can).
+  const std::string noClones = CheckClonePossible(b, a) == TCloneCheck::NotSupported ? b : std::string();
+  if (!noClones.empty()) {
+    Dialogs.Shown.clear();
+    ClickFile(noClones);
+    Click(clone);
+    EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesCloneNotPossible")});
+    EXPECT_TRUE(Lines().empty());
+  } else {
+    std::cout << "[ SKIPPED  ] the temporary folder's file system can clone\n";
+  }
+
+  // A hard link across file systems is queued and fails at the run.
+  Dialogs.Shown.clear();
+  ClickFile(t);
+  Click(link);
+  ASSERT_EQ(Lines().size(), 1u);
+  const std::string line = Lines()[0];
+  Run();
+  EXPECT_EQ(Lines(), std::vector<std::string>{"can not " + line});
+  EXPECT_EQ(Shown(), QStringList{Q("can not " + line) + QString::fromUtf8(" \u2014 ") + Text("ReasonOtherFileSystem")});
+  EXPECT_EQ(ReadAll(t), content);
+  // In Russian, the same reason in Russian words.
+  const int russian = w.cmbLanguage->findText(QString::fromUtf8("Русский"));
+  ASSERT_GE(russian, 0);
+  w.cmbLanguage->setCurrentIndex(russian);
+  emit w.cmbLanguage->activated(russian);
+  EXPECT_EQ(Shown(), QStringList{Q("can not " + line) + QString::fromUtf8(" \u2014 ") + Text("ReasonOtherFileSystem")});
+  EXPECT_TRUE(Shown()[0].contains(QString::fromUtf8("файловой системе")));
 }
 
 }  // namespace

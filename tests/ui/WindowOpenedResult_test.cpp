@@ -68,7 +68,8 @@ TEST_F(WindowOpenedResultTest, DifferentContentIsNotDeletedThoughTheFileSaysSo) 
 
 // A protected folder written with "//" and reached through a folder link:
 // the file the result file names by another path is protected all the
-// same; its delete command is not taken, nor can one be given.
+// same; its delete command is not taken (and the window says so), nor can
+// one be given.
 TEST_F(WindowOpenedResultTest, ProtectedFolderWrittenOtherwiseProtectsTheFile) {
   const std::string a = MakeFile("s/a", "same"), kept = MakeFile("p/safe/keep.txt", "same");
   ASSERT_EQ(::symlink((Root + "p/safe").c_str(), (Root + "s/tosafe").c_str()), 0);
@@ -77,8 +78,10 @@ TEST_F(WindowOpenedResultTest, ProtectedFolderWrittenOtherwiseProtectsTheFile) {
   Open();
   ASSERT_EQ(Window->UserSettings().Protected().Folders(), std::vector<std::string>{Root + "p//safe"});
   OpenResult(Crafted({a, named}, {named}));
-  EXPECT_TRUE(Dialogs.Shown.empty()) << Dialogs.Texts().join("\n").toStdString();
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesResultProtectedCommands"), "1") + "\n\n" +
+                                         DisplayPath(named)});
   EXPECT_TRUE(Lines().empty());
+  Dialogs.Shown.clear();
   EXPECT_TRUE(FileIndex(named).data(Qt::ToolTipRole).toString().contains(Text("ProtectedHint")));
 
   ClickFile(named);

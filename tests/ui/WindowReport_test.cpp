@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "diverse/FormatSize.h"
+#include "diverse/PathText.h"
 
 #include "ui/ResultWindowFixture.h"
 
@@ -132,23 +133,31 @@ TEST_F(WindowReportTest, AFileThatCannotBeWrittenIsReportedAndNothingElseChanges
   EXPECT_EQ(ReadAll(Root + "ok.txt"), Expected());
 }
 
-TEST_F(WindowReportTest, OddNamesAreWrittenAsTheirBytes) {
+// A name with a line break, a tab or bytes that are not UTF-8 is written
+// escaped as quillmere-find writes it, so each file stays one line.
+TEST_F(WindowReportTest, OddNamesAreWrittenEscapedOneFileALine) {
   const std::string content = "odd but equal";
-  const std::vector<std::string> files = {MakeRaw("s/x->y", content), MakeRaw("s/a\nb", content),
-                                          MakeRaw("s/p: q;r", content),
-                                          MakeRaw("s/\xff\xfe", content)};
-  TfrmMain& w = SearchRoot(Root + "s/");
+  const std::string s = Root + "s/";
+  const struct {
+    std::string Made, Line;
+  } names[] = {
+      {MakeRaw("s/x->y", content), EscapePath(s, TBackslashes::Always) + "x->y"},
+      {MakeRaw("s/a\nb", content), EscapePath(s, TBackslashes::Always) + "a\\x0Ab"},
+      {MakeRaw("s/p: q;r\tt", content), EscapePath(s, TBackslashes::Always) + "p: q;r\\x09t"},
+      {MakeRaw("s/\xff\xfe", content), EscapePath(s, TBackslashes::Always) + "\\xFF\\xFE"},
+  };
+  TfrmMain& w = SearchRoot(s);
   ASSERT_EQ(w.Result().FileCount(), 4);
   SaveAs(Root + "odd");
-  const std::vector<std::string> listed = Groups().at(0);
   std::string expected = FormatSize(int64_t(content.size())) + "\r\n";
-  for (const std::string& f : listed) expected += "  " + f + "\r\n";
-  EXPECT_EQ(ReadAll(Root + "odd.txt"), expected);
-  std::vector<std::string> sorted = listed, made = files;
-  std::sort(sorted.begin(), sorted.end());
-  std::sort(made.begin(), made.end());
-  EXPECT_EQ(sorted, made);
-  ::unlink(files[3].c_str());  // QTemporaryDir cannot remove it
+  const std::vector<std::string> listed = Groups().at(0);
+  for (const std::string& f : listed)
+    for (const auto& n : names)
+      if (n.Made == f) expected += "  " + n.Line + "\r\n";
+  const std::string report = ReadAll(Root + "odd.txt");
+  EXPECT_EQ(report, expected);
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 5) << "a group line and four file lines";
+  ::unlink(names[3].Made.c_str());  // QTemporaryDir cannot remove it
 }
 
 TEST_F(WindowReportTest, ASaveDuringARunShowsTheTreeAtThatMoment) {

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "results/ResultJson.h"
+#include "settings/ProtectedFolders.h"
+#include "settings/SettingsStore.h"
 #include "ui/ResultWindowFixture.h"
 
 namespace {
@@ -45,7 +47,7 @@ TEST_F(WindowResultFileTest, SavedAndOpenedInALaterSessionByteForByte) {
   const auto groups = Groups();
 
   SaveResult(Root + "result");  // the extension is added
-  EXPECT_EQ(Dialogs.Filters, QStringList{"*.json"});
+  EXPECT_EQ(Dialogs.Filters, QStringList{"*.json;;*.csv;;*.html"}) << "the result file first, then the exports";
   EXPECT_TRUE(Dialogs.Shown.empty()) << Dialogs.Texts().join("\n").toStdString();
   const std::string saved = ReadAll(Root + "result.json");
   const TSavedResult parsed = ParseResultJson(saved);
@@ -166,6 +168,40 @@ TEST_F(WindowResultFileTest, SavingWithoutAResultOnlySaysSo) {
   Click(w.btnResultSaveResult);
   EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesNotResult")});
   EXPECT_FALSE(Exists(Root + "r.json"));
+}
+
+// Commands the file has for files that now lie in a protected folder are
+// left out, and the window says how many and which; a copy, which changes
+// no file, stays.
+TEST_F(WindowResultFileTest, CommandsOnFilesNowProtectedAreLeftOutAndTold) {
+  const std::string content(500, 'p');
+  const std::string p1 = MakeFile("s/p/1", content), p2 = MakeFile("s/p/2", content);
+  const std::string p3 = MakeFile("s/p/3", content), q = MakeFile("s/q/4", content);
+  const std::string dest = Folder("dest"), dest2 = Folder("dest2");
+  TfrmMain& w = SearchRoot(Root + "s/");
+  ClickFile(p1);
+  Click(w.btnResultDelete);
+  Dialogs.Folders.push_back(dest);
+  ClickFile(p2);
+  Click(w.btnResultCopy);
+  Dialogs.Folders.push_back(dest2);
+  ClickFile(p3);
+  Click(w.btnResultMove);
+  Dialogs.Folders.push_back(dest2);
+  ClickFile(q);
+  Click(w.btnResultMove);
+  ASSERT_EQ(Lines().size(), 4u);
+  SaveResult(Root + "result.json");
+  CloseWindow();
+
+  RegWriteString("ProtectedFolders", QString::fromStdString(EncodeFolderList({Root + "s/p/"})));
+  Open();
+  Dialogs.Shown.clear();
+  OpenResult(Root + "result.json");
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesResultProtectedCommands"), "2") + "\n\n" +
+                                         DisplayPathLines({p1, p3})});
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Copy: " + p2 + "->" + dest, "Move: " + q + "->" + dest2}));
+  EXPECT_FALSE(Window->Result().FindResultNode(p1)->Marked);
 }
 
 }  // namespace

@@ -202,6 +202,23 @@ TEST_F(WindowResultSortTest, AGroupLineStandsForTheFilesShownInTheirSortedPlaces
   EXPECT_EQ(Lines(), std::vector<std::string>{"Delete: " + target});
 }
 
+// "Keep this one" leaves the files the filter hides alone, also when the
+// group's files are shown in another order than the result's.
+TEST_F(WindowResultSortTest, KeepThisOneLeavesHiddenFilesAloneInASortedGroup) {
+  TfrmMain& w = SearchThree();
+  ClickHeader(M::NameColumn);
+  ClickHeader(M::NameColumn);  // small3, small2, small1, small0
+  QTest::keyClicks(Filter(), "small1");
+  ClickFile(Path("small1"));
+  w.ResultPage->actResultKeep->trigger();
+  for (const std::string& line : Lines()) EXPECT_EQ(line.find("small"), std::string::npos) << line;
+  // Shown again, the others take the command.
+  Filter()->clear();
+  ClickFile(Path("small1"));
+  w.ResultPage->actResultKeep->trigger();
+  EXPECT_EQ(Lines().size(), 3u);
+}
+
 TEST_F(WindowResultSortTest, NamesAreNeverCutAndTheTooltipGivesTheWholePathWhateverItsBytes) {
   const std::string name = "a-rather-long-file-name-that-a-single-path-column-would-have-cut-" + std::string("\xff") +
                            "-short.png";

@@ -99,12 +99,12 @@ TEST_F(WindowResultViewTest, AGroupThatLeavesTheSortedViewTakesItsRowWithIt) {
   QAbstractItemModelTester tester(w.trvResult->model());
   const auto groups = Groups();
   Sort()->setCurrentIndex(TResultPage::kByFiles);  // small, mid, big
-  // Both copies of the big group move into folders of their own.
+  // Both copies of the big group go (a moved file would stay in it).
   for (int i = 0; i < 2; ++i) {
-    Dialogs.Folders.push_back(Folder("to" + std::to_string(i)) + "/");
     ClickFile(groups[0][size_t(i)]);
-    Click(w.btnResultMove);
+    Click(w.btnResultDelete);
   }
+  Dialogs.Answers = {true};  // every copy of it goes: asked, and yes
   Click(w.btnResultRun);
   EXPECT_EQ(ShownSizes(), (std::vector<int64_t>{1000, 3000}));
   EXPECT_TRUE(w.trvResult->isExpanded(Tree()->index(0, 0)));

@@ -2,6 +2,7 @@
 // without a copy in place: the file the group keeps is left out, and the
 // message of refused files says so.
 
+#include "results/FileOperations.h"
 #include "settings/ProtectedFolders.h"
 #include "settings/SettingsStore.h"
 #include "ui/ResultPage.h"
@@ -55,10 +56,18 @@ TEST_F(WindowSelectionKeepsACopyTest, TwoGroupLinesKeepTheFirstFileOfEachGroup) 
       for (size_t f = 1; f < group.size(); ++f)
         expected.push_back(std::string(c.Word) + ": " + group[f] +
                            (c.Folder ? "->" + to : std::string(c.Word) == "Delete" ? "" : "->" + group[0]));
-    EXPECT_EQ(Lines(), expected);
     EXPECT_FALSE(Bold(groups[0][0]));
     EXPECT_FALSE(Bold(groups[1][0]));
-    EXPECT_EQ(Dialogs.Texts(), QStringList{KeptMessage(2, 2)});
+    // Where the file system cannot clone, no clone is queued, and the
+    // message says why.
+    if (std::string(c.Word) == "Clone" &&
+        CheckClonePossible(groups[0][1], groups[0][0]) != TCloneCheck::Possible) {
+      EXPECT_TRUE(Lines().empty());
+      EXPECT_EQ(Dialogs.Texts(), QStringList{KeptMessage(5, 2) + "\n" + Text("mesCloneNotPossible") + " (3)"});
+    } else {
+      EXPECT_EQ(Lines(), expected);
+      EXPECT_EQ(Dialogs.Texts(), QStringList{KeptMessage(2, 2)});
+    }
     CloseWindow();
     Dialogs.Shown.clear();
   }

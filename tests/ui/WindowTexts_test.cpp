@@ -268,7 +268,7 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
             (QStringList{"btnResultAutoSelect", "edtResultFilter", "cmbResultSort", "chkResultDuplicatesOnly", "chkResultPreview", "trvResult",
                          "btnResultDelete", "btnResultRemove", "btnResultCopy", "btnResultLink",
                          "btnResultClone", "btnResultSaveAs", "btnResultSaveResult",
-                         "btnResultOpenResult", "btnResultUndo", "lbxResultEdit", "btnResultCancel",
+                         "btnResultOpenResult", "btnResultUndo", "btnSearchUnreadable", "lbxResultEdit", "btnResultCancel",
                          "btnResultCancelAll", "btnResultStop", "btnResultPause",
                          "btnResultRun"}));
   EXPECT_EQ(TabChain(w.tbsSetting),
@@ -281,7 +281,8 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
                                          "btnDirMenu", "cbxSubDir", "rbtKeepDir", "rbtKeepNewest",
                                          "rbtKeepOldest", "rbtKeepShortest", "rbtKeepPreferred",
                                          "lbxKeepFolders", "btnKeepAdd", "btnKeepRemove", "btnKeepUp",
-                                         "btnOk", "btnCancel"}));
+                                         "rbtKeepChain", "lbxKeepChain", "btnChainAdd", "btnChainRemove",
+                                         "btnChainUp", "btnOk", "btnCancel"}));
   });
 }
 

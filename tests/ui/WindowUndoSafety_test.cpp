@@ -3,6 +3,7 @@
 // stops the run and says so; one that cannot be started is asked about
 // before the run, with the older journal's fate in the question.
 #include <QPushButton>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -169,6 +170,68 @@ TEST_F(WindowUndoSafetyTest, AJournalThatCannotBeStartedIsAskedAbout) {
   EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesJournalOldLeft"), DisplayPath(Journal))});
   EXPECT_TRUE(Exists(c));
   EXPECT_EQ(Lines().size(), 1u);
+}
+
+// After a run and after its undo the tree shows the disk: a group whose
+// files all went to the trash comes back at its place (largest first), a
+// trashed file at its row, a moved file under its old path again, a
+// linked file with the inode its own copy has; the totals follow.
+TEST_F(WindowUndoSafetyTest, UndoBringsFilesBackIntoTheirGroups) {
+  const std::string big(3000, 'b'), mid(2000, 'm'), small(1000, 's');
+  const std::string b1 = MakeFile("s/b1", big), b2 = MakeFile("s/b2", big);
+  const std::string m1 = MakeFile("s/m1", mid), m2 = MakeFile("s/m2", mid), m3 = MakeFile("s/m3", mid);
+  const std::string s1 = MakeFile("s/s1", small), s2 = MakeFile("s/s2", small), s3 = MakeFile("s/s3", small);
+  SearchRoot(Root + "s/");
+  const auto before = Groups();
+  const QString totalsBefore = Totals();
+  ASSERT_EQ(totalsBefore, TotalsFor(15000, 0, 6000));
+  ASSERT_EQ(before.size(), 3u);
+  const std::string away = Folder("away");
+  Command(Window->btnResultDelete, b1);
+  Command(Window->btnResultDelete, b2);
+  Command(Window->btnResultMove, m1, away);
+  Command(Window->btnResultDelete, m2);
+  Command(Window->findChild<QPushButton*>("btnResultLink"), s2);
+  Dialogs.Answers = {true};  // every copy of "big" goes: asked, and yes
+  Run();
+  ASSERT_TRUE(Lines().empty());
+  ASSERT_FALSE(Exists(m1));
+  auto sorted = [](std::vector<std::vector<std::string>> groups) {
+    for (auto& g : groups) std::sort(g.begin(), g.end());
+    return groups;
+  };
+  EXPECT_EQ(sorted(Groups()), (std::vector<std::vector<std::string>>{{away + "/m1", m3}, {s1, s2, s3}}));
+  EXPECT_EQ(Totals(), TotalsFor(4000 + 3000, 0, 3000));
+  struct stat linked {};
+  ASSERT_EQ(::lstat(s2.c_str(), &linked), 0);
+  ASSERT_NE(Window->Result().FindResultNode(s2), nullptr);
+  EXPECT_EQ(Window->Result().FindResultNode(s2)->Identity.Inode, linked.st_ino);
+
+  Dialogs.Shown.clear();
+  Dialogs.Answers = {true};
+  Click(Undo());
+  EXPECT_EQ(Dialogs.Texts(), (QStringList{FormatMessage1(Text("mesWantUndo"), "5"),
+                                          FormatMessage1(Text("mesUndoDone"), "5")}));
+  EXPECT_EQ(Groups(), before);
+  EXPECT_EQ(Totals(), totalsBefore);
+  // Each file is the one on disk now: a command on it acts.
+  ASSERT_EQ(::lstat(s2.c_str(), &linked), 0);
+  ASSERT_NE(Window->Result().FindResultNode(s2), nullptr);
+  EXPECT_EQ(Window->Result().FindResultNode(s2)->Identity.Inode, linked.st_ino);
+  ASSERT_EQ(::lstat(m1.c_str(), &linked), 0);
+  ASSERT_NE(Window->Result().FindResultNode(m1), nullptr);
+  EXPECT_EQ(Window->Result().FindResultNode(m1)->Identity.Inode, linked.st_ino);
+  // The tree shows the group that came back, expanded.
+  ASSERT_EQ(Tree()->rowCount(), 3);
+  EXPECT_EQ(Tree()->rowCount(Tree()->index(0, 0)), 2);
+  EXPECT_TRUE(Window->trvResult->isExpanded(Tree()->index(0, 0)));
+  Command(Window->btnResultMove, m1, away);
+  Command(Window->btnResultDelete, s2);
+  Dialogs.Shown.clear();
+  Run();
+  EXPECT_TRUE(Lines().empty()) << Dialogs.Texts().join("\n").toStdString();
+  EXPECT_TRUE(Exists(away + "/m1"));
+  EXPECT_FALSE(Exists(s2));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "diverse/widgets/Dialogs.h"
 
 #include <QDesktopServices>
+#include <algorithm>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -54,6 +55,15 @@ std::optional<QString> TQtDialogs::SaveFile(const QString& filter, const QString
   QString name = QFileDialog::getSaveFileName(Owner_, QString(), start, filter, nullptr,
                                               QFileDialog::DontConfirmOverwrite);
   if (name.isEmpty()) return std::nullopt;
+  return name;
+}
+
+std::optional<QString> TQtDialogs::SaveFileOfType(const QStringList& filters, const QString& start, int& type) {
+  QString chosen = filters.value(0);
+  QString name = QFileDialog::getSaveFileName(Owner_, QString(), start, filters.join(";;"), &chosen,
+                                              QFileDialog::DontConfirmOverwrite);
+  if (name.isEmpty()) return std::nullopt;
+  type = std::max(0, int(filters.indexOf(chosen)));
   return name;
 }
 

@@ -3,6 +3,7 @@
 // script the answers. TQtDialogs shows the real dialogs.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,13 @@ class TDialogs {
   // offered first (may be empty). No overwrite question.
   virtual std::optional<QString> OpenFile(const QString& filter, const QString& start) = 0;
   virtual std::optional<QString> SaveFile(const QString& filter, const QString& start) = 0;
+  // A save dialog offering several file types (filters such as "*.json");
+  // type receives the index of the one chosen. By default the first type,
+  // through SaveFile.
+  virtual std::optional<QString> SaveFileOfType(const QStringList& filters, const QString& start, int& type) {
+    type = 0;
+    return SaveFile(filters.join(";;"), start);
+  }
   // The desktop's open action on a file path or an address.
   virtual void OpenUrl(const QString& pathOrAddress) = 0;
 };
@@ -36,6 +44,7 @@ class TQtDialogs : public TDialogs {
   std::optional<std::string> SelectFolder(const std::string& start) override;
   std::optional<QString> OpenFile(const QString& filter, const QString& start) override;
   std::optional<QString> SaveFile(const QString& filter, const QString& start) override;
+  std::optional<QString> SaveFileOfType(const QStringList& filters, const QString& start, int& type) override;
   void OpenUrl(const QString& pathOrAddress) override;
 
   // Texts in the current language; an empty one leaves Qt's own.

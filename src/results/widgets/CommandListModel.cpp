@@ -12,6 +12,22 @@ int TCommandListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant TCommandListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Commands_.Count()) return {};
-  return Commands_.DisplayLine(index.row());
+  if (!index.isValid() || index.row() >= Commands_.Count()) return {};
+  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+  const QString line = Commands_.DisplayLine(index.row());
+  const QString why = Reason(index.row());
+  if (why.isEmpty()) return role == Qt::DisplayRole ? QVariant(line) : QVariant();
+  return role == Qt::DisplayRole ? line + QString::fromUtf8(" \u2014 ") + why : line + '\n' + why;
+}
+
+void TCommandListModel::SetFailureReasons(std::function<QString(const TFileOpResult&)> reason) {
+  Reason_ = std::move(reason);
+  if (Commands_.Count() > 0)
+    emit dataChanged(index(0), index(Commands_.Count() - 1), {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+QString TCommandListModel::Reason(int row) const {
+  if (row < 0 || row >= Commands_.Count() || !Reason_) return {};
+  const TCommand& command = Commands_.At(row);
+  return command.Failed ? Reason_(command.LastResult) : QString();
 }

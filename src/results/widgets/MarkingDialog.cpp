@@ -54,6 +54,19 @@ TMarkingDialog::TMarkingDialog(TWindowServices& services, TCommandList& commands
   btnKeepAdd = Button(this, "btnKeepAdd");
   btnKeepRemove = Button(this, "btnKeepRemove");
   btnKeepUp = Button(this, "btnKeepUp");
+  rbtKeepChain = Make<QRadioButton>(this, "rbtKeepChain");
+  lbxKeepChain = Make<QListWidget>(this, "lbxKeepChain");
+  lbxKeepChain->setMaximumHeight(lbxKeepChain->fontMetrics().height() * 6);
+  btnChainAdd = Button(this, "btnChainAdd");
+  mnuChainAdd = new QMenu(this);
+  mnuChainAdd->setObjectName("mnuChainAdd");
+  actChainFolder = mnuChainAdd->addAction(QString());
+  actChainNewest = mnuChainAdd->addAction(QString());
+  actChainOldest = mnuChainAdd->addAction(QString());
+  actChainShortest = mnuChainAdd->addAction(QString());
+  btnChainAdd->setMenu(mnuChainAdd);
+  btnChainRemove = Button(this, "btnChainRemove");
+  btnChainUp = Button(this, "btnChainUp");
   btnOk = Button(this, "btnOk");
   btnOk->setDefault(true);
   btnCancel = Button(this, "btnCancel");
@@ -85,6 +98,15 @@ TMarkingDialog::TMarkingDialog(TWindowServices& services, TCommandList& commands
   preferred->setColumnStretch(0, 1);
   preferred->setRowStretch(3, 1);
   column->addLayout(preferred);
+  column->addWidget(rbtKeepChain);
+  auto* chain = new QGridLayout;
+  chain->addWidget(lbxKeepChain, 0, 0, 4, 1);
+  chain->addWidget(btnChainAdd, 0, 1);
+  chain->addWidget(btnChainRemove, 1, 1);
+  chain->addWidget(btnChainUp, 2, 1);
+  chain->setColumnStretch(0, 1);
+  chain->setRowStretch(3, 1);
+  column->addLayout(chain);
   column->addStretch(1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -101,6 +123,20 @@ TMarkingDialog::TMarkingDialog(TWindowServices& services, TCommandList& commands
   connect(btnKeepAdd, &QPushButton::clicked, this, Guarded(S_, [this] { btnKeepAddClick(); }));
   connect(btnKeepRemove, &QPushButton::clicked, this, Guarded(S_, [this] { btnKeepRemoveClick(); }));
   connect(btnKeepUp, &QPushButton::clicked, this, Guarded(S_, [this] { btnKeepUpClick(); }));
+  connect(btnChainRemove, &QPushButton::clicked, this, Guarded(S_, [this] { btnChainRemoveClick(); }));
+  connect(btnChainUp, &QPushButton::clicked, this, Guarded(S_, [this] { btnChainUpClick(); }));
+  connect(actChainFolder, &QAction::triggered, this, Guarded(S_, [this] {
+            std::string folder = S_.SelectFolder();
+            if (folder.empty()) return;
+            if (folder.back() != '/') folder += '/';
+            AddChainCriterion({TKeepCriterionKind::InFolder, folder});
+          }));
+  connect(actChainNewest, &QAction::triggered, this,
+          Guarded(S_, [this] { AddChainCriterion({TKeepCriterionKind::Newest, {}}); }));
+  connect(actChainOldest, &QAction::triggered, this,
+          Guarded(S_, [this] { AddChainCriterion({TKeepCriterionKind::Oldest, {}}); }));
+  connect(actChainShortest, &QAction::triggered, this,
+          Guarded(S_, [this] { AddChainCriterion({TKeepCriterionKind::ShortestPath, {}}); }));
   connect(edtDir, &QLineEdit::textChanged, this, [this] {
     // edtDirChange: the folder is for one of the two choices that use it.
     if (!rbtKeepDir->isChecked()) rbtAllDir->setChecked(true);
@@ -129,6 +165,15 @@ void TMarkingDialog::ApplyLanguage() {
   btnKeepAdd->setText(S_.GetText("AutomaticMarkerKeepAdd"));
   btnKeepRemove->setText(S_.GetText("AutomaticMarkerKeepRemove"));
   btnKeepUp->setText(S_.GetText("AutomaticMarkerKeepUp"));
+  rbtKeepChain->setText(S_.GetText("AutomaticMarkerKeepChain"));
+  btnChainAdd->setText(S_.GetText("AutomaticMarkerChainAdd"));
+  btnChainRemove->setText(S_.GetText("AutomaticMarkerChainRemove"));
+  btnChainUp->setText(S_.GetText("AutomaticMarkerChainUp"));
+  actChainFolder->setText(S_.GetText("AutomaticMarkerRuleInDirAdd"));
+  actChainNewest->setText(S_.GetText("AutomaticMarkerRuleNewest"));
+  actChainOldest->setText(S_.GetText("AutomaticMarkerRuleOldest"));
+  actChainShortest->setText(S_.GetText("AutomaticMarkerRuleShortest"));
+  ShowKeepChain(lbxKeepChain->currentRow());
   AddMissingMnemonics(this);
 }
 
@@ -159,30 +204,48 @@ void TMarkingDialog::btnDirMenuClick() {
   mnuPath->popup(btnDirMenu->mapToGlobal(QPoint(0, btnDirMenu->height())));
 }
 
+// The files the chosen way marks, whether the filter shows them or not.
+std::vector<TResultFile*> TMarkingDialog::FilesToMark() {
+  const std::string folder = DirBytes_.empty() ? PathFromDisplay(edtDir->text()) : DirBytes_;
+  if (rbtAllWithoutOne->isChecked()) return FilesAllButFirst(Commands_);
+  if (rbtAllDir->isChecked()) return FilesInFolder(Commands_, folder, cbxSubDir->isChecked());
+  if (rbtKeepChain->isChecked()) return FilesKeepingByChain(Commands_, Chain_);
+  TKeepRule rule;
+  rule.WithSubfolders = cbxSubDir->isChecked();
+  if (rbtKeepNewest->isChecked()) rule.Kind = TKeepRuleKind::Newest;
+  if (rbtKeepOldest->isChecked()) rule.Kind = TKeepRuleKind::Oldest;
+  if (rbtKeepShortest->isChecked()) rule.Kind = TKeepRuleKind::ShortestPath;
+  if (rbtKeepDir->isChecked()) {
+    rule.Kind = TKeepRuleKind::InFolder;
+    if (!folder.empty()) rule.Folders.push_back(folder);
+  }
+  if (rbtKeepPreferred->isChecked()) {
+    rule.Kind = TKeepRuleKind::PreferredFolders;
+    rule.Folders = KeepFolders_;
+  }
+  return FilesKeepingOne(Commands_, rule);
+}
+
+// What the filter hides is marked only when the user says so: the kept
+// file of each group is chosen among all its files, so marking fewer never
+// takes a group's last copy.
 void TMarkingDialog::btnOkClick() {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  TShownSplit split;
   try {
-    const std::string folder = DirBytes_.empty() ? PathFromDisplay(edtDir->text()) : DirBytes_;
-    if (rbtAllWithoutOne->isChecked()) {
-      MarkAllButFirst(Commands_);
-    } else if (rbtAllDir->isChecked()) {
-      MarkInFolder(Commands_, folder, cbxSubDir->isChecked());
-    } else {
-      TKeepRule rule;
-      rule.WithSubfolders = cbxSubDir->isChecked();
-      if (rbtKeepNewest->isChecked()) rule.Kind = TKeepRuleKind::Newest;
-      if (rbtKeepOldest->isChecked()) rule.Kind = TKeepRuleKind::Oldest;
-      if (rbtKeepShortest->isChecked()) rule.Kind = TKeepRuleKind::ShortestPath;
-      if (rbtKeepDir->isChecked()) {
-        rule.Kind = TKeepRuleKind::InFolder;
-        if (!folder.empty()) rule.Folders.push_back(folder);
-      }
-      if (rbtKeepPreferred->isChecked()) {
-        rule.Kind = TKeepRuleKind::PreferredFolders;
-        rule.Folders = KeepFolders_;
-      }
-      MarkKeepingOne(Commands_, rule);
-    }
+    split = SplitByShown(FilesToMark(), Hidden);
+  } catch (...) {
+    QGuiApplication::restoreOverrideCursor();
+    throw;
+  }
+  QGuiApplication::restoreOverrideCursor();
+  std::vector<TResultFile*> files = std::move(split.Shown);
+  if (split.HiddenGroups > 0 &&
+      S_.AskYesNo(FormatMessage1(S_.GetText("mesMarkingReachesHidden"), QString::number(split.HiddenGroups))))
+    files.insert(files.end(), split.Hidden.begin(), split.Hidden.end());
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    Commands_.AddDeletes(files);
   } catch (...) {
     QGuiApplication::restoreOverrideCursor();
     if (AfterMarking_) AfterMarking_();
@@ -190,7 +253,54 @@ void TMarkingDialog::btnOkClick() {
   }
   QGuiApplication::restoreOverrideCursor();
   if (AfterMarking_) AfterMarking_();
+  if (rbtKeepChain->isChecked() && ChainUsed) ChainUsed(Chain_);
   accept();
+}
+
+void TMarkingDialog::SetKeepChain(TKeepChain chain) {
+  Chain_ = std::move(chain);
+  ShowKeepChain(Chain_.empty() ? -1 : 0);
+}
+
+void TMarkingDialog::ShowKeepChain(int current) {
+  lbxKeepChain->clear();
+  // The menu's texts, without their "&" marks.
+  const auto rule = [this](const char* key) { return S_.GetText(key).remove('&'); };
+  for (const TKeepCriterion& c : Chain_) {
+    switch (c.Kind) {
+      case TKeepCriterionKind::InFolder:
+        lbxKeepChain->addItem(FormatMessage1(S_.GetText("AutomaticMarkerRuleInDir"), DisplayPath(c.Folder)));
+        break;
+      case TKeepCriterionKind::Newest: lbxKeepChain->addItem(rule("AutomaticMarkerRuleNewest")); break;
+      case TKeepCriterionKind::Oldest: lbxKeepChain->addItem(rule("AutomaticMarkerRuleOldest")); break;
+      case TKeepCriterionKind::ShortestPath: lbxKeepChain->addItem(rule("AutomaticMarkerRuleShortest")); break;
+    }
+  }
+  if (current >= 0 && current < lbxKeepChain->count()) lbxKeepChain->setCurrentRow(current);
+}
+
+// A criterion already in the chain would break no tie; it is not added twice.
+void TMarkingDialog::AddChainCriterion(TKeepCriterion criterion) {
+  const auto it = std::find(Chain_.begin(), Chain_.end(), criterion);
+  if (it == Chain_.end()) Chain_.push_back(std::move(criterion));
+  ShowKeepChain(it == Chain_.end() ? int(Chain_.size()) - 1 : int(it - Chain_.begin()));
+  rbtKeepChain->setChecked(true);
+}
+
+void TMarkingDialog::btnChainRemoveClick() {
+  const int row = lbxKeepChain->currentRow();
+  if (row < 0 || row >= int(Chain_.size())) return;
+  Chain_.erase(Chain_.begin() + row);
+  ShowKeepChain(std::min(row, int(Chain_.size()) - 1));
+  rbtKeepChain->setChecked(true);
+}
+
+void TMarkingDialog::btnChainUpClick() {
+  const int row = lbxKeepChain->currentRow();
+  if (row <= 0 || row >= int(Chain_.size())) return;
+  std::swap(Chain_[size_t(row)], Chain_[size_t(row) - 1]);
+  ShowKeepChain(row - 1);
+  rbtKeepChain->setChecked(true);
 }
 
 void TMarkingDialog::ShowKeepFolders(int current) {
