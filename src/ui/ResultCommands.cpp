@@ -300,12 +300,13 @@ bool TResultPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lbxResultEdit || watched == lbxResultEdit->viewport()) CancelTakesLines_ = true;
   }
   if (watched == trvResult) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (type == QEvent::KeyPress && key->key() == Qt::Key_Delete) {
+    // A key event only once the type says so.
+    const auto* key = type == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (key && key->key() == Qt::Key_Delete) {
       if (ResultControlsEnabled_) guarded(&TResultPage::trvResultDblClick);
       return true;
     }
-    if (type == QEvent::KeyPress && key->key() == Qt::Key_K && key->modifiers() == Qt::ControlModifier) {
+    if (key && key->key() == Qt::Key_K && key->modifiers() == Qt::ControlModifier) {
       if (ResultControlsEnabled_) guarded(&TResultPage::KeepSelectedFiles);
       return true;
     }
