@@ -1,9 +1,10 @@
 // Takes the README's and the help pages' pictures of the three pages and
 // the two dialogs from the real main window, in English (page-*.png,
-// dialog-*.png) and in Russian (page-*-ru.png, dialog-*-ru.png): a small
+// dialog-*.png; the result page also as its list of duplicates only) and in Russian (page-*-ru.png, dialog-*-ru.png): a small
 // demo tree is searched and a few commands are queued first.
 //   screenshots OUTPUT_FOLDER
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QDir>
@@ -62,6 +63,9 @@ void Shoot(QApplication& app, const std::string& demo, const QString& language,
   view.setCurrentIndex(view.model()->index(2, 0, view.model()->index(0, 0)));
   w.ResultPage->btnResultDeleteClick();
   shoot(w.tbsResult, "page-result");
+  w.ResultPage->chkResultDuplicatesOnly->setChecked(true);
+  shoot(w.tbsResult, "page-result-duplicates");
+  w.ResultPage->chkResultDuplicatesOnly->setChecked(false);
   // The tree's context menu on a file line.
   view.setCurrentIndex(view.model()->index(0, 0, view.model()->index(0, 0)));
   w.ResultPage->mnuResult->popup(view.viewport()->mapToGlobal(view.visualRect(view.currentIndex()).center()));

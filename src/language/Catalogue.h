@@ -104,6 +104,11 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "SysErrENOENT", "SysErrENOTDIR", "SysErrEACCES", "SysErrEPERM", "SysErrEIO", "SysErrELOOP",
     "SysErrENAMETOOLONG", "SysErrEMFILE", "SysErrENFILE", "SysErrENOMEM", "SysErrESTALE",
     "SysErrENODEV",
+    // The result tree: name and folder columns, sorting by every column,
+    // the marker of a group's first file, the list of duplicates only.
+    "ColumnName", "ColumnFolder", "ColumnKept", "ResultSortName", "ResultSortFolder",
+    "ResultSortModified", "ResultSortKept", "FirstFileHint", "ResultDuplicatesOnly",
+    "ResultDuplicatesOnlyHint", "ResultShowKept",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and

@@ -207,18 +207,18 @@ TEST_P(WindowLayoutTest, TheSmallestWindowStillFitsEveryText) {
   EXPECT_GT(w.width(), 1);
   ExpectEveryPageFits(w, true);
 
-  // The result's paths keep room to be read; the figure columns scroll.
+  // The result's folders keep room to be read; the other columns scroll.
   w.pgcMain->setCurrentWidget(w.tbsResult);
   Settle();
   QHeaderView* header = w.trvResult->header();
-  const int least = TResultTreeView::kLeastPathChars * w.trvResult->fontMetrics().averageCharWidth();
-  EXPECT_GE(header->sectionSize(TResultTreeModel::PathColumn), least);
+  const int least = TResultTreeView::kLeastFolderChars * w.trvResult->fontMetrics().averageCharWidth();
+  EXPECT_GE(header->sectionSize(TResultTreeModel::FolderColumn), least);
   EXPECT_GT(w.trvResult->horizontalScrollBar()->maximum(), 0);
-  // Made large again, the path column takes all the room left.
+  // Made large again, the folder column takes all the room left.
   w.resize(2400, 1200);
   Settle();
   EXPECT_EQ(header->length(), w.trvResult->viewport()->width());
-  EXPECT_GT(header->sectionSize(TResultTreeModel::PathColumn), least);
+  EXPECT_GT(header->sectionSize(TResultTreeModel::FolderColumn), least);
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndFonts, WindowLayoutTest,

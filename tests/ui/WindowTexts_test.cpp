@@ -265,7 +265,7 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
                          "btnParamOpen", "btnParamSaveAs", "btnAbout", "btnHelp", "btnStop",
                          "btnPause", "btnFind"}));
   EXPECT_EQ(TabChain(w.tbsResult),
-            (QStringList{"btnResultAutoSelect", "edtResultFilter", "cmbResultSort", "chkResultPreview", "trvResult",
+            (QStringList{"btnResultAutoSelect", "edtResultFilter", "cmbResultSort", "chkResultDuplicatesOnly", "chkResultPreview", "trvResult",
                          "btnResultDelete", "btnResultRemove", "btnResultCopy", "btnResultLink",
                          "btnResultClone", "btnResultSaveAs", "btnResultSaveResult",
                          "btnResultOpenResult", "btnResultUndo", "btnSearchUnreadable", "lbxResultEdit", "btnResultCancel",
