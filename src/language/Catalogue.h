@@ -76,6 +76,11 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     // files outside its search folders, content that differs.
     "mesResultBadPath", "mesResultSameFile", "mesResultOutsideSearch", "mesFileOutsideSearch",
     "mesContentDiffers",
+    // Look and feel: box captions by kind, size units, the paused status,
+    // the folder buttons' hints, the help window, the facts compared.
+    "mesTitleWarning", "mesTitleError", "mesTitleQuestion", "UnitBytes", "UnitKilobytes",
+    "UnitMegabytes", "StatusPaused", "AddDirHint", "DelDirHint", "DirSelHint", "DirMenuHint",
+    "HelpCaption", "PreviewName", "PreviewFolder", "PreviewDimensions", "PreviewDiffers",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -117,6 +122,8 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
 // "mesResultOutsideSearch".
 constexpr int CataloguePlaceholders(std::string_view key) {
   if (key == "mesResultBadPath") return 2;
+  // The paused status: the step's own text.
+  if (key == "StatusPaused") return 1;
   if (key == "mesResultSameFile" || key == "mesResultOutsideSearch") return 1;
   // The command run's step text: the file's path; the path, the bytes
   // done and the bytes in all.

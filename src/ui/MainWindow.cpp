@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -369,13 +370,15 @@ void TfrmMain::RestoreWindowState() {
   // A value of the wrong kind is named with the other bad settings; one
   // that does not restore (another screen, another Qt) is passed over.
   const TWindowState& stored = UserSettings_.WindowState();
+  ensurePolished();  // the sizes the style gives when shown
+  // Kept on another, larger screen, or with a larger font, the window is
+  // brought inside this screen's free area once its frame is known.
   if (!restoreGeometry(QByteArray::fromBase64(stored.Geometry.toLatin1()))) {
     const QRect screen = this->screen()->availableGeometry();
-    ensurePolished();  // the sizes the style gives when shown
-    resize(sizeHint().boundedTo(screen.size()).expandedTo(minimumSizeHint()));
-    move(screen.center() - QPoint(width() / 2, height() / 2));
-    CentreWhenShown_ = true;  // again once the frame is known
+    resize(sizeHint().boundedTo(screen.marginsRemoved(FrameMargins()).size()).expandedTo(minimumSizeHint()));
+    CentreWhenShown_ = true;
   }
+  FitWhenShown_ = true;
   splResultCommands->restoreState(QByteArray::fromBase64(stored.Splitter.toLatin1()));
   ResultPage->RestoreViewState(stored.View);
   ResultPage->RestorePreviewState(stored.Preview);
@@ -386,11 +389,51 @@ void TfrmMain::RestoreWindowState() {
 
 void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (!CentreWhenShown_) return;
+  if (!FitWhenShown_) return;
+  FitWhenShown_ = false;
+  FitIntoScreen(CentreWhenShown_);
   CentreWhenShown_ = false;
-  QRect frame = frameGeometry();
-  frame.moveCenter(screen()->availableGeometry().center());
-  move(frame.topLeft());
+}
+
+// The frame the window manager puts around the window, once it is known.
+QMargins TfrmMain::KnownFrameMargins() const {
+  const QRect f = frameGeometry(), g = geometry();
+  return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+// The frame, or while it is not known (before the window is shown, or with
+// no window manager) room for a title bar and thin borders.
+QMargins TfrmMain::FrameMargins() const {
+  if (const QMargins known = KnownFrameMargins(); !known.isNull()) return known;
+  const int border = 4;
+  const int title =
+      fontMetrics().height() + style()->pixelMetric(QStyle::PM_TitleBarButtonSize, nullptr, this) + 8;
+  return {border, std::max(title, 24), border, border};
+}
+
+// Keeps the window with its frame inside the screen's free area (without
+// panels): no larger, and with its title bar and edges inside, as far as
+// the room its texts need allows.
+// centre: the frame in the middle of it, as at the first start.
+void TfrmMain::FitIntoScreen(bool centre) {
+  const QRect screen = this->screen()->availableGeometry();
+  const QMargins frame = FrameMargins(), known = KnownFrameMargins();
+  const QRect room = screen.marginsRemoved(frame);
+  // Never smaller than every text needs: a window that cannot fit shows
+  // its top left corner, title bar included.
+  if (const QSize size = geometry().size().boundedTo(room.size()).expandedTo(minimumSizeHint());
+      size != geometry().size())
+    resize(size);
+  const QSize size = geometry().size();
+  QPoint at = geometry().topLeft();
+  if (centre) {
+    QRect framed = geometry().marginsAdded(known);
+    framed.moveCenter(screen.center());
+    at = framed.topLeft() + QPoint(known.left(), known.top());
+  }
+  at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+  at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+  if (at != geometry().topLeft()) move(at - QPoint(known.left(), known.top()));
 }
 
 void TfrmMain::SaveWindowState() {

@@ -133,6 +133,9 @@ class TfrmMain : public QMainWindow {
   void SetCaption(const QString& fileName);
   void RunEnded();
   void RestoreWindowState();
+  QMargins KnownFrameMargins() const;
+  QMargins FrameMargins() const;
+  void FitIntoScreen(bool centre);
   void ApplyDialogLanguage();
   QString LocaleCode() const;
   QString ButtonText(std::string_view key) const;
@@ -145,5 +148,6 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<QTranslator> QtTranslator_;
   bool QuitRequested_ = false;
   bool CentreWhenShown_ = false;
+  bool FitWhenShown_ = false;
   bool LeftOutTold_ = false;
 };

@@ -4,28 +4,53 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
 
+#include "diverse/UnbrokenNumbers.h"
 #include "diverse/widgets/FolderDialog.h"
 
 namespace {
 void SetText(QAbstractButton* button, const QString& text) {
   if (button && !text.isEmpty()) button->setText(text);
 }
+
+QMessageBox::Icon BoxIcon(TDialogs::Icon icon) {
+  switch (icon) {
+    case TDialogs::Icon::Warning: return QMessageBox::Warning;
+    case TDialogs::Icon::Error: return QMessageBox::Critical;
+    case TDialogs::Icon::Question: return QMessageBox::Question;
+    case TDialogs::Icon::Information: break;
+  }
+  return QMessageBox::Information;
+}
+
+// A message box is as wide as its text asks, and the window manager
+// elides a caption wider than that ("Info...tion"): room is kept for the
+// caption with the buttons of the frame beside it.
+void KeepRoomForCaption(QMessageBox& box) {
+  const int room = box.fontMetrics().horizontalAdvance(box.windowTitle()) +
+                   box.fontMetrics().averageCharWidth() * 16;
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                1, grid->columnCount());
+}
 }  // namespace
 
 void TQtDialogs::Message(Icon icon, const QString& caption, const QString& text) {
-  QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Information,
-                  caption, text, QMessageBox::Ok, Owner_);
+  QMessageBox box(BoxIcon(icon), caption, UnbrokenNumbers(text), QMessageBox::Ok, Owner_);
   SetText(box.button(QMessageBox::Ok), Texts_.Ok);
+  KeepRoomForCaption(box);
   box.exec();
 }
 
 bool TQtDialogs::Question(const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
-                  Owner_);
+  QMessageBox box(QMessageBox::Question, caption, UnbrokenNumbers(text),
+                  QMessageBox::Yes | QMessageBox::No, Owner_);
+  KeepRoomForCaption(box);
   SetText(box.button(QMessageBox::Yes), Texts_.Yes);
   SetText(box.button(QMessageBox::No), Texts_.No);
   box.setDefaultButton(QMessageBox::No);

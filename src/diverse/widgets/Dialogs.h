@@ -10,10 +10,11 @@ class QWidget;
 
 class TDialogs {
  public:
-  enum class Icon { Information, Error, Question };
+  enum class Icon { Information, Warning, Error, Question };
   virtual ~TDialogs() = default;
 
-  // Message box with a single OK button.
+  // Message box with a single OK button. Its caption is shown whole and a
+  // number in its text is never broken across lines.
   virtual void Message(Icon icon, const QString& caption, const QString& text) = 0;
   // Yes/No with the question icon and No as the default button.
   virtual bool Question(const QString& caption, const QString& text) = 0;
