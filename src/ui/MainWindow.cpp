@@ -25,6 +25,7 @@
 #include "settings/SettingsStore.h"
 #include "ui/About.h"
 #include "ui/CommandRun.h"
+#include "ui/HelpWindow.h"
 #include "ui/ParamsPage.h"
 #include "ui/PlatformWidgets.h"
 #include "ui/ProgressStrip.h"
@@ -332,10 +333,14 @@ void TfrmMain::btnHelpClick() {
   pages << "quillmere.en.html";
   for (const QString& page : pages) {
     const QString path = folder + "/" + page;
-    if (QFileInfo(path).isFile()) {
-      Dialogs_->OpenUrl(path);
-      return;
+    if (!QFileInfo(path).isFile()) continue;
+    // With no browser on the desktop, the page shows in a window of ours.
+    if (!Dialogs_->OpenPage(path)) {
+      if (!Help_) Help_ = new THelpWindow(GetText("HelpCaption"), this);
+      Help_->setWindowTitle(GetText("HelpCaption"));
+      Help_->ShowPage(path);
     }
+    return;
   }
   Services_.ShowInformation(FormatMessage1(GetText("mesHelpMissing"), folder));
 }

@@ -30,6 +30,7 @@ class QTreeView;
 class TCommandRun;
 class TDialogs;
 class TDriveCombo;
+class THelpWindow;
 class TParamsPage;
 class TPathListBox;
 class TResultPage;
@@ -146,6 +147,7 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<TLangList> LangList_;
   std::string LanguageFolder_;
   std::unique_ptr<QTranslator> QtTranslator_;
+  THelpWindow* Help_ = nullptr;  // made when first needed
   bool QuitRequested_ = false;
   bool CentreWhenShown_ = false;
   bool FitWhenShown_ = false;

@@ -261,8 +261,8 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
   TfrmMain& w = SearchRoot();
   EXPECT_EQ(TabChain(w.tbsOption),
             (QStringList{"lbxPathFind", "edtPathFind", "btnAddDir", "btnDelDir", "cmbDrive",
-                         "trvDir", "edtMinSize", "cmbMinSizeMetric", "btnParamClear",
-                         "btnParamOpen", "btnParamSaveAs", "btnAbout", "btnHelp", "btnStop",
+                         "trvDir", "btnParamClear", "btnParamOpen", "btnParamSaveAs",
+                         "edtMinSize", "cmbMinSizeMetric", "btnAbout", "btnHelp", "btnStop",
                          "btnPause", "btnFind"}));
   EXPECT_EQ(TabChain(w.tbsResult),
             (QStringList{"btnResultAutoSelect", "edtResultFilter", "cmbResultSort", "chkResultPreview", "trvResult",

@@ -87,3 +87,7 @@ void TQtDialogs::OpenUrl(const QString& pathOrAddress) {
                                            : QUrl(pathOrAddress);
   QDesktopServices::openUrl(url);
 }
+
+bool TQtDialogs::OpenPage(const QString& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}

@@ -27,6 +27,12 @@ class TDialogs {
   virtual std::optional<QString> SaveFile(const QString& filter, const QString& start) = 0;
   // The desktop's open action on a file path or an address.
   virtual void OpenUrl(const QString& pathOrAddress) = 0;
+  // The desktop's open action on a local page; false when nothing could
+  // be started to show it (no browser).
+  virtual bool OpenPage(const QString& path) {
+    OpenUrl(path);
+    return true;
+  }
 };
 
 class TQtDialogs : public TDialogs {
@@ -38,6 +44,7 @@ class TQtDialogs : public TDialogs {
   std::optional<QString> OpenFile(const QString& filter, const QString& start) override;
   std::optional<QString> SaveFile(const QString& filter, const QString& start) override;
   void OpenUrl(const QString& pathOrAddress) override;
+  bool OpenPage(const QString& path) override;
 
   // Texts in the current language; an empty one leaves Qt's own.
   struct TTexts {

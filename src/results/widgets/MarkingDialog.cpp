@@ -129,6 +129,8 @@ void TMarkingDialog::ApplyLanguage() {
   btnKeepAdd->setText(S_.GetText("AutomaticMarkerKeepAdd"));
   btnKeepRemove->setText(S_.GetText("AutomaticMarkerKeepRemove"));
   btnKeepUp->setText(S_.GetText("AutomaticMarkerKeepUp"));
+  btnDirSel->setToolTip(S_.GetText("DirSelHint"));
+  btnDirMenu->setToolTip(S_.GetText("DirMenuHint"));
   AddMissingMnemonics(this);
 }
 

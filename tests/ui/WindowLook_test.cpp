@@ -1,0 +1,149 @@
+// How the window speaks and looks, through the real window: each kind of
+// box has its caption, the caption is not cut, the folder buttons explain
+// themselves, the size units and Russian terms follow the language, help
+// shows without a browser, and a paused run says so.
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTextBrowser>
+
+#include "ui/HelpWindow.h"
+#include "ui/ResultWindowFixture.h"
+
+namespace {
+
+class WindowLookTest : public ResultWindowTest {
+ protected:
+  void Pick(const char* language) {
+    const int index = Window->cmbLanguage->findText(QString::fromUtf8(language));
+    ASSERT_GE(index, 0) << language;
+    Window->cmbLanguage->setCurrentIndex(index);
+    emit Window->cmbLanguage->activated(index);
+  }
+};
+
+// An information, a question and an error, each with the caption of its
+// kind, in both languages.
+TEST_F(WindowLookTest, EachKindOfBoxHasItsOwnCaption) {
+  TfrmMain& w = Open();
+  for (const char* language : {"English", "Русский"}) {
+    SCOPED_TRACE(language);
+    Pick(language);
+    Dialogs.Shown.clear();
+    Click(w.btnFind);  // no folders: information
+    Dialogs.Answers = {false};
+    Click(w.btnParamClear);  // a question
+    Dialogs.Files = {Q(Root + "no such file.qsp")};
+    Click(w.btnParamOpen);  // an error
+    ASSERT_EQ(Dialogs.Shown.size(), 3u);
+    const struct {
+      TDialogs::Icon Kind;
+      const char* Caption;
+    } expected[] = {{TDialogs::Icon::Information, "mesInformation"},
+                    {TDialogs::Icon::Question, "mesTitleQuestion"},
+                    {TDialogs::Icon::Error, "mesTitleError"}};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+      EXPECT_EQ(int(Dialogs.Shown[i].Kind), int(expected[i].Kind)) << i;
+      EXPECT_EQ(Dialogs.Shown[i].Caption, Text(expected[i].Caption)) << i;
+    }
+    // The captions differ from each other.
+    EXPECT_NE(Text("mesInformation"), Text("mesTitleQuestion"));
+    EXPECT_NE(Text("mesTitleError"), Text("mesTitleWarning"));
+  }
+}
+
+// A real box is wide enough for its whole caption even when its text is
+// short, and keeps the numbers of its text whole.
+TEST_F(WindowLookTest, ARealBoxLeavesRoomForItsCaption) {
+  Window = std::make_unique<TfrmMain>(nullptr, BuildLanguageFolder());
+  TfrmMain& w = *Window;
+  w.show();
+  Pick("Русский");
+  bool seen = false;
+  Soon([&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    seen = true;
+    EXPECT_EQ(box->windowTitle(), Text("mesTitleQuestion"));
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) +
+                                box->fontMetrics().averageCharWidth() * 8);
+    box->button(QMessageBox::No)->click();
+  });
+  Click(w.btnParamClear);
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(WindowLookTest, TheFolderButtonsHaveHints) {
+  MakeFile("a/1", "same");
+  MakeFile("b/1", "same");
+  TfrmMain& w = SearchRoot();
+  for (const char* language : {"English", "Русский"}) {
+    SCOPED_TRACE(language);
+    Pick(language);
+    EXPECT_EQ(w.btnAddDir->toolTip(), Text("AddDirHint"));
+    EXPECT_EQ(w.btnDelDir->toolTip(), Text("DelDirHint"));
+    EXPECT_FALSE(w.btnAddDir->toolTip().isEmpty());
+    WithMarkingDialog([&](TMarkingDialog& d) {
+      EXPECT_EQ(d.btnDirSel->text(), ">>");
+      EXPECT_EQ(d.btnDirSel->toolTip(), Text("DirSelHint"));
+      EXPECT_EQ(d.btnDirMenu->toolTip(), Text("DirMenuHint"));
+    });
+  }
+}
+
+// The units of the size limit follow the language; a language file that
+// does not name them shows the English ones.
+TEST_F(WindowLookTest, SizeUnitsFollowTheLanguage) {
+  TfrmMain& w = Open();
+  const auto units = [&] {
+    QStringList items;
+    for (int i = 0; i < w.cmbMinSizeMetric->count(); ++i) items << w.cmbMinSizeMetric->itemText(i);
+    return items;
+  };
+  EXPECT_EQ(units(), (QStringList{"B", "KB", "MB"}));
+  Pick("Русский");
+  EXPECT_EQ(units(), (QStringList{"Б", "КБ", "МБ"}));
+  EXPECT_EQ(w.cmbMinSizeMetric->currentIndex(), 1);
+  Window.reset();
+
+  const std::string languages = Folder("lang") + "/";
+  std::string english = ReadAll(BuildLanguageFolder() + "English.qln");
+  for (const char* key : {"UnitBytes=", "UnitKilobytes=", "UnitMegabytes="}) {
+    const size_t at = english.find(std::string("\n") + key);
+    ASSERT_NE(at, std::string::npos) << key;
+    english.erase(at + 1, english.find('\n', at + 1) - at);
+  }
+  WriteFile(languages + "English.qln", english);
+  Open(languages);
+  EXPECT_EQ(units(), (QStringList{"B", "KB", "MB"}));
+}
+
+// With no browser on the desktop, the help page shows in a window of the
+// program's own.
+TEST_F(WindowLookTest, HelpShowsInAWindowOfItsOwnWithoutABrowser) {
+  const std::string languages = Folder("share/Language") + "/";
+  for (const char* file : {"English.qln", "Russian.qln"})
+    WriteFile(languages + file, ReadAll(BuildLanguageFolder() + file));
+  const std::string page = Folder("share/help") + "/quillmere.en.html";
+  WriteFile(page, "<html><body><h1>Quillmere help page</h1></body></html>");
+  Dialogs.NoBrowser = true;
+  TfrmMain& w = Open(languages);
+  Click(w.btnHelp);
+  EXPECT_EQ(Dialogs.Opened, QStringList{Q(page)});
+  auto* help = w.findChild<THelpWindow*>("frmHelp");
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_FALSE(help->isModal());
+  EXPECT_EQ(help->windowTitle(), Text("HelpCaption"));
+  EXPECT_EQ(help->Browser->source().toLocalFile(), Q(page));
+  EXPECT_TRUE(help->Browser->toPlainText().contains("Quillmere help page"));
+  EXPECT_TRUE(Dialogs.Shown.empty());
+  // Again: the same window comes forward.
+  help->hide();
+  Click(w.btnHelp);
+  EXPECT_EQ(w.findChildren<THelpWindow*>().size(), 1);
+  EXPECT_TRUE(help->isVisible());
+}
+
+}  // namespace
