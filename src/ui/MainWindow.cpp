@@ -100,6 +100,10 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
   Run->ConfirmReadOnly = [this] { return cbxDeleteReadOnlyWhat->isChecked(); };
   Run->MayChangeFiles = [this] { return Settings->ProtectedFoldersReady(); };
   Run->Finished = [this] { RunEnded(); };
+  // A paused run says so on its step line.
+  const auto paused = [this] { return GetText("StatusPaused"); };
+  FindPump().ShowPausedIn(lblStep, paused);
+  RunPump().ShowPausedIn(lblResultStep, paused);
   connect(btnAbout, &QPushButton::clicked, this, Guarded(Services_, [this] { btnAboutClick(); }));
   connect(btnHelp, &QPushButton::clicked, this, Guarded(Services_, [this] { btnHelpClick(); }));
 

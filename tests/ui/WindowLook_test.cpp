@@ -6,7 +6,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QTextBrowser>
+#include <QTimer>
+
+#include "ui/WindowPump.h"
 
 #include "ui/HelpWindow.h"
 #include "ui/ResultWindowFixture.h"
@@ -144,6 +148,75 @@ TEST_F(WindowLookTest, HelpShowsInAWindowOfItsOwnWithoutABrowser) {
   Click(w.btnHelp);
   EXPECT_EQ(w.findChildren<THelpWindow*>().size(), 1);
   EXPECT_TRUE(help->isVisible());
+}
+
+// Paused, the search's step line says so, and says the step again when
+// the search goes on.
+TEST_F(WindowLookTest, APausedSearchSaysSoOnItsStepLine) {
+  for (int i = 0; i < 40; ++i) MakeFile("f/" + std::to_string(i), "content " + std::to_string(i % 20));
+  TfrmMain& w = Open();
+  for (const char* language : {"English", "Русский"}) {
+    SCOPED_TRACE(language);
+    Pick(language);
+    AddFolder(Root);
+    w.edtMinSize->setValue(0);
+    QString whilePaused, afterwards;
+    Soon([&] {
+      Click(w.btnPause);
+      QTimer::singleShot(0, [&] {
+        whilePaused = w.lblStep->text();
+        Click(w.btnPause);
+        QTimer::singleShot(0, [&] { afterwards = w.lblStep->text(); });
+      });
+    });
+    Click(w.btnFind);
+    const QString paused = Text("StatusPaused");
+    ASSERT_TRUE(paused.contains("%s"));
+    EXPECT_TRUE(whilePaused.startsWith(paused.left(paused.indexOf("%s")))) << whilePaused.toStdString();
+    EXPECT_FALSE(afterwards.startsWith(paused.left(paused.indexOf("%s")))) << afterwards.toStdString();
+    EXPECT_EQ(w.btnPause->text(), Text("Pause"));
+    w.lbxPathFind->Paths().Clear();
+    w.lbxPathFind->Refresh(-1);
+    Dialogs.Shown.clear();
+  }
+}
+
+// A content step's figures as the engine tells them: first blocks read,
+// then most files ruled out (the bytes still to read drop), then the rest
+// compared. The bar, the percentage and the bytes done only go forward,
+// the bytes in all stay, and the step ends at 100 %.
+TEST_F(WindowLookTest, TheSearchBarAndItsFiguresOnlyGoForward) {
+  TfrmMain& w = Open();
+  TWindowPump& pump = w.FindPump();
+  pump.BeginStep(2);
+  pump.SetRange(10);
+  const std::pair<int64_t, int64_t> told[] = {{0, 1000},  {200, 1000}, {360, 1000}, {360, 600},
+                                              {400, 600}, {420, 560},  {560, 560}};
+  int lastBar = -1, lastPercent = -1;
+  int64_t lastDone = -1;
+  for (const auto& [done, toRead] : told) {
+    SCOPED_TRACE(std::to_string(done) + " of " + std::to_string(toRead));
+    pump.Bytes(done, toRead);
+    pump.Flush();
+    const int percent = w.lblPercent->text().chopped(1).toInt();
+    EXPECT_GE(w.pbrFind->value(), lastBar);
+    EXPECT_GE(percent, lastPercent);
+    EXPECT_GE(pump.BytesDone(), lastDone);
+    EXPECT_EQ(pump.BytesToRead(), 1000);
+    lastBar = w.pbrFind->value();
+    lastPercent = percent;
+    lastDone = pump.BytesDone();
+  }
+  EXPECT_EQ(w.lblPercent->text(), "100%");
+  EXPECT_EQ(pump.BytesDone(), 1000);
+  // The percentage moves by what was read and ruled out, never further:
+  // 360 read of 1000, then 400 ruled out, is 76 %.
+  pump.BeginStep(2);
+  pump.Bytes(360, 1000);
+  pump.Bytes(360, 600);
+  pump.Flush();
+  EXPECT_EQ(w.lblPercent->text(), "76%");
+  pump.ClearFigures();
 }
 
 }  // namespace

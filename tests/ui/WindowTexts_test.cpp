@@ -118,7 +118,7 @@ TEST_F(WindowTextsTest, RealBoxesAndDialogsSpeakTheLanguage) {
   WithModal<QMessageBox>(w.btnParamClear, [&](QMessageBox& box) {
     EXPECT_EQ(box.button(QMessageBox::Yes)->text(), Text("ButtonYes"));
     EXPECT_EQ(box.button(QMessageBox::No)->text(), Text("ButtonNo"));
-    EXPECT_EQ(box.windowTitle(), Text("mesInformation"));
+    EXPECT_EQ(box.windowTitle(), Text("mesTitleQuestion"));
     box.button(QMessageBox::No)->click();
   });
 
