@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
+#include <QLocale>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSpinBox>
@@ -233,6 +234,7 @@ void TfrmMain::FormCreate(const std::string& languageFolder) {
 TfrmMain::~TfrmMain() {
   SetSettingsProblemHandler(nullptr);  // nothing is shown at exit
   if (QtTranslator_) QCoreApplication::removeTranslator(QtTranslator_.get());
+  QLocale::setDefault(QLocale::system());
   try {
     Params->SaveLastParam();
   } catch (const std::exception& e) {
@@ -307,6 +309,8 @@ void TfrmMain::ApplyDialogLanguage() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
   }
   const QString code = LocaleCode();
+  // Dates, month names and numbers in Qt's own dialogs follow the language.
+  QLocale::setDefault(code.isEmpty() ? QLocale::system() : QLocale(code));
   if (code.isEmpty()) return;
   auto translator = std::make_unique<QTranslator>();
   if (!translator->load("qtbase_" + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

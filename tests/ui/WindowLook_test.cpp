@@ -5,6 +5,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QLibraryInfo>
+#include <QSplitter>
+#include <QAbstractProxyModel>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTextBrowser>
@@ -121,6 +126,47 @@ TEST_F(WindowLookTest, SizeUnitsFollowTheLanguage) {
   WriteFile(languages + "English.qln", english);
   Open(languages);
   EXPECT_EQ(units(), (QStringList{"B", "KB", "MB"}));
+}
+
+// Qt's own file dialog in Russian: a folder's type and the dates in
+// Russian (Qt takes them from a catalogue its translations lack and from
+// the system's locale), and a side panel wide enough for its places.
+TEST_F(WindowLookTest, TheFileDialogSpeaksTheLanguageAndShowsItsSidePanel) {
+  if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ru.qm"))
+    GTEST_SKIP() << "Qt's Russian translations are not installed";
+  const std::string folder = Folder("params/Подпапка");
+  Window = std::make_unique<TfrmMain>(nullptr, BuildLanguageFolder());
+  TfrmMain& w = *Window;
+  w.show();
+  Pick("Русский");
+  RegWriteString("LastParamFile", "");
+  bool seen = false;
+  Soon([&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    seen = true;
+    // Closed however the checks below end.
+    std::shared_ptr<void> close(nullptr, [dialog](void*) { dialog->reject(); });
+    dialog->setDirectory(Q(Root + "params"));
+    QAbstractItemModel* files = dialog->proxyModel();
+    ASSERT_NE(files, nullptr);
+    auto* source = qobject_cast<QFileSystemModel*>(dialog->proxyModel()->sourceModel());
+    ASSERT_NE(source, nullptr);
+    QModelIndex sub;
+    QTRY_VERIFY((sub = files->index(0, 0, dialog->proxyModel()->mapFromSource(source->index(Q(Root + "params"))))).isValid());
+    EXPECT_EQ(files->index(0, 0, sub.parent()).data().toString(), QString::fromUtf8("Подпапка"));
+    EXPECT_EQ(files->index(0, 2, sub.parent()).data().toString(), QString::fromUtf8("Папка"));
+    const QDateTime modified = source->lastModified(dialog->proxyModel()->mapToSource(sub));
+    EXPECT_EQ(files->index(0, 3, sub.parent()).data().toString(),
+              QLocale("ru").toString(modified, QLocale::ShortFormat));
+    auto* splitter = dialog->findChild<QSplitter*>("splitter");
+    auto* sidebar = dialog->findChild<QAbstractItemView*>("sidebar");
+    ASSERT_TRUE(splitter && sidebar);
+    EXPECT_GE(sidebar->width(), sidebar->sizeHintForColumn(0));
+  });
+  Click(w.btnParamOpen);
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(folder.empty());
 }
 
 // With no browser on the desktop, the help page shows in a window of the

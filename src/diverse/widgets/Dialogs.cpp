@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "diverse/UnbrokenNumbers.h"
+#include "diverse/widgets/FileDialogLook.h"
 #include "diverse/widgets/FolderDialog.h"
 
 namespace {
@@ -69,15 +70,25 @@ std::optional<std::string> TQtDialogs::SelectFolder(const std::string& start) {
 }
 
 std::optional<QString> TQtDialogs::OpenFile(const QString& filter, const QString& start) {
-  QString name = QFileDialog::getOpenFileName(Owner_, QString(), start, filter);
+  QFileDialog dialog(Owner_, QString(), start, filter);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  FitFileDialog(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  QString name = dialog.selectedFiles().first();
   if (name.isEmpty()) return std::nullopt;
   return name;
 }
 
 std::optional<QString> TQtDialogs::SaveFile(const QString& filter, const QString& start) {
   // The caller asks before replacing a file, and adds the extension itself.
-  QString name = QFileDialog::getSaveFileName(Owner_, QString(), start, filter, nullptr,
-                                              QFileDialog::DontConfirmOverwrite);
+  QFileDialog dialog(Owner_, QString(), start, filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  FitFileDialog(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  QString name = dialog.selectedFiles().first();
   if (name.isEmpty()) return std::nullopt;
   return name;
 }
