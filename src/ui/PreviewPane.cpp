@@ -30,15 +30,23 @@ bool Decodable(const QString& mimeType) {
   return mimeType.startsWith("image/") && kTypes.contains(mimeType.toLatin1());
 }
 
-// A name or a folder that a word-wrapping view may break anywhere: one long
-// name has no blank to break at, and a view elides what it cannot break.
-QString BreakableAnywhere(const QString& text) {
+// A name or a folder that a word-wrapping view can break: after each "/",
+// "_" or "-", and inside a long run without any, every dozen characters
+// (a view elides a word it cannot break).
+QString Breakable(const QString& text) {
+  constexpr int kLongestRun = 12;
   QString out;
-  out.reserve(text.size() * 2);
+  out.reserve(text.size() + text.size() / 4);
+  int run = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    out += text[i];
-    // Not inside a pair of surrogates.
-    if (i + 1 < text.size() && !text[i].isHighSurrogate()) out += QChar(0x200B);
+    const QChar c = text[i];
+    out += c;
+    run = c.isSpace() ? 0 : run + 1;
+    if (i + 1 >= text.size() || c.isHighSurrogate()) continue;
+    if (c == '/' || c == '_' || c == '-' || run >= kLongestRun) {
+      out += QChar(0x200B);
+      run = 0;
+    }
   }
   return out;
 }
@@ -81,6 +89,7 @@ TPreviewPane::TPreviewPane(TWindowServices& services, QWidget* parent)
   // The two files above, their facts compared below; the border between
   // them moves.
   auto* splCompare = Make<QSplitter>(this, "splPreviewCompare");
+  splCompare_ = splCompare;
   splCompare->setOrientation(Qt::Vertical);
   splCompare->setChildrenCollapsible(false);
   layout->addWidget(splCompare);
@@ -184,6 +193,16 @@ bool TPreviewPane::Busy() const {
 
 void TPreviewPane::ShowFiles(const std::vector<std::string>& paths) {
   const bool two = paths.size() == 2;
+  if (two && !Sides_[1].Panel->isVisibleTo(this)) {
+    // The two files get the same room, and their facts the larger part.
+    const int width = std::max(2, splPreview->width());
+    splPreview->setSizes({width / 2, width - width / 2});
+    if (!CompareSized_) {
+      const int height = std::max(3, splCompare_->height());
+      splCompare_->setSizes({height / 3, height - height / 3});
+      CompareSized_ = height > 3;
+    }
+  }
   Sides_[1].Panel->setVisible(two);
   PnlCompare_->setVisible(two);
   for (TSide& side : Sides_) side.Info->setVisible(!two);
@@ -294,7 +313,7 @@ void TPreviewPane::Display(int i) {
     }
   }
   for (const auto& [key, value] : Facts(i)) {
-    const QString shown = IsPathFact(key) ? BreakableAnywhere(value) : value;
+    const QString shown = IsPathFact(key) ? Breakable(value) : value;
     auto* row = new QTreeWidgetItem(side.Info, {S_.GetText(key) + ": " + shown});
     row->setData(0, kInfoKeyRole, QString::fromLatin1(key));
     row->setData(0, kInfoValueRole, value);
@@ -372,7 +391,7 @@ void TPreviewPane::ShowComparison() {
     const QString values[2] = {valueOf(left, key, knownLeft), valueOf(right, key, knownRight)};
     const bool differs = knownLeft != knownRight || values[0] != values[1];
     for (int c = 0; c < 2; ++c) {
-      auto* cell = new QTableWidgetItem(IsPathFact(key) ? BreakableAnywhere(values[c]) : values[c]);
+      auto* cell = new QTableWidgetItem(IsPathFact(key) ? Breakable(values[c]) : values[c]);
       cell->setData(kInfoKeyRole, QString::fromLatin1(key));
       cell->setData(kInfoValueRole, values[c]);
       cell->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -107,4 +107,6 @@ class TPreviewPane : public QWidget {
   TWindowServices& S_;
   std::array<TSide, 2> Sides_;
   QWidget* PnlCompare_;  // the table and its note
+  QSplitter* splCompare_;  // the files above, the table below
+  bool CompareSized_ = false;
 };

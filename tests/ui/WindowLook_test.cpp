@@ -159,6 +159,8 @@ TEST_F(WindowLookTest, TheFileDialogSpeaksTheLanguageAndShowsItsSidePanel) {
     const QDateTime modified = source->lastModified(dialog->proxyModel()->mapToSource(sub));
     EXPECT_EQ(files->index(0, 3, sub.parent()).data().toString(),
               QLocale("ru").toString(modified, QLocale::ShortFormat));
+    QTRY_VERIFY2(dialog->width() >= dialog->fontMetrics().averageCharWidth() * 100,
+                 QByteArray::number(dialog->width()).constData());
     auto* splitter = dialog->findChild<QSplitter*>("splitter");
     auto* sidebar = dialog->findChild<QAbstractItemView*>("sidebar");
     ASSERT_TRUE(splitter && sidebar);
