@@ -18,9 +18,10 @@ THelpWindow::THelpWindow(const QString& caption, QWidget* owner) : QDialog(owner
   // whatever the desktop has.
   Browser->setOpenExternalLinks(true);
   layout->addWidget(Browser);
-  // Some 80 characters wide and two thirds of the screen high.
+  // Two thirds of the screen, room for the page's pictures of the window.
   const QRect screen = (owner ? owner->screen() : QGuiApplication::primaryScreen())->availableGeometry();
-  resize(QSize(fontMetrics().averageCharWidth() * 90, screen.height() * 2 / 3).boundedTo(screen.size()));
+  resize(QSize(std::max(fontMetrics().averageCharWidth() * 90, screen.width() * 2 / 3), screen.height() * 2 / 3)
+             .boundedTo(screen.size()));
 }
 
 void THelpWindow::ShowPage(const QString& path) {
