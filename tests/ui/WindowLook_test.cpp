@@ -63,23 +63,42 @@ TEST_F(WindowLookTest, EachKindOfBoxHasItsOwnCaption) {
 }
 
 // A real box is wide enough for its whole caption even when its text is
-// short, and keeps the numbers of its text whole.
+// short (the window manager elided it: "Info... tion"): Qt's own allowance
+// of 50 pixels beside the caption is less than a title bar's buttons and
+// bolder font take.
 TEST_F(WindowLookTest, ARealBoxLeavesRoomForItsCaption) {
-  Window = std::make_unique<TfrmMain>(nullptr, BuildLanguageFolder());
-  TfrmMain& w = *Window;
-  w.show();
-  Pick("Русский");
+  QWidget owner;
+  TQtDialogs dialogs(&owner);
+  const QString caption = QString::fromUtf8("Предупреждение о папках поиска");
   bool seen = false;
   Soon([&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return;
     seen = true;
-    EXPECT_EQ(box->windowTitle(), Text("mesTitleQuestion"));
-    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) +
-                                box->fontMetrics().averageCharWidth() * 8);
-    box->button(QMessageBox::No)->click();
+    EXPECT_EQ(box->windowTitle(), caption);
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(caption) +
+                                box->fontMetrics().averageCharWidth() * 12);
+    box->accept();
   });
-  Click(w.btnParamClear);
+  dialogs.Message(TDialogs::Icon::Warning, caption, QString::fromUtf8("Нет."));
+  EXPECT_TRUE(seen);
+}
+
+// A real box never breaks a number across two lines: the blanks between
+// its digit groups are no-break spaces, however narrow the box.
+TEST_F(WindowLookTest, ARealBoxKeepsItsNumbersWhole) {
+  QWidget owner;
+  TQtDialogs dialogs(&owner);
+  bool seen = false;
+  Soon([&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    seen = true;
+    EXPECT_EQ(box->windowTitle(), "Information");
+    EXPECT_EQ(box->text(), QString::fromUtf8("Will free 125\u00a0829\u00a0120 bytes in 3 files."));
+    box->accept();
+  });
+  dialogs.Message(TDialogs::Icon::Information, "Information", "Will free 125 829 120 bytes in 3 files.");
   EXPECT_TRUE(seen);
 }
 
