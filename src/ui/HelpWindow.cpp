@@ -20,8 +20,8 @@ THelpWindow::THelpWindow(const QString& caption, QWidget* owner) : QDialog(owner
   layout->addWidget(Browser);
   // Two thirds of the screen, room for the page's pictures of the window.
   const QRect screen = (owner ? owner->screen() : QGuiApplication::primaryScreen())->availableGeometry();
-  resize(QSize(std::max(fontMetrics().averageCharWidth() * 90, screen.width() * 2 / 3), screen.height() * 2 / 3)
-             .boundedTo(screen.size()));
+  const int width = std::max(fontMetrics().averageCharWidth() * 90, screen.width() * 2 / 3);
+  resize(QSize(width, screen.height() * 2 / 3).boundedTo(screen.size()));
 }
 
 void THelpWindow::ShowPage(const QString& path) {

@@ -360,7 +360,8 @@ void TPreviewPane::ShowComparison() {
   std::vector<const char*> order;
   for (const char* key : kFactOrder)
     for (const auto* facts : {&left, &right})
-      if (std::any_of(facts->begin(), facts->end(), [&](const auto& f) { return std::string_view(f.first) == key; })) {
+      if (std::any_of(facts->begin(), facts->end(),
+                      [&](const auto& f) { return std::string_view(f.first) == key; })) {
         order.push_back(key);
         break;
       }

@@ -96,9 +96,9 @@ void TWindowPump::Flush() {
   if (Bar_->maximum() != maximum) Bar_->setRange(0, int(maximum));
   if (Bar_->value() != value) Bar_->setValue(int(value));
   // Whole percent of the bytes themselves, not of the bar's rounded steps.
-  const int64_t whole = ByteBar_ ? (BytesToRead_ <= 0 ? 100 : std::clamp<int64_t>(BytesDone_, 0, BytesToRead_) * 100 / BytesToRead_)
-                        : Max_     ? value * 100 / maximum
-                                   : 0;
+  int64_t whole = Max_ ? value * 100 / maximum : 0;
+  if (ByteBar_)
+    whole = BytesToRead_ <= 0 ? 100 : std::clamp<int64_t>(BytesDone_, 0, BytesToRead_) * 100 / BytesToRead_;
   const QString percent = QString::number(whole) + '%';
   if (Percent_->text() != percent) Percent_->setText(percent);
   // Nothing moves while paused: the texts stay as they are, so no repaint
