@@ -1,6 +1,9 @@
 #include "ui/PreviewPane.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -9,7 +12,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QTreeWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
@@ -50,6 +53,28 @@ QString Breakable(const QString& text) {
   }
   return out;
 }
+
+// Lines of facts as high as their wrapped text: Qt's own measure counts a
+// few pixels more width than its drawing leaves, so the last line of a
+// wrapped text could end in "..." instead.
+class TWrappedFacts : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QWidget* view = item.widget;
+    const QStyle* style = view ? view->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int width = std::max(1, item.rect.width() - 2 * margin - item.fontMetrics.averageCharWidth());
+    const QRect text = item.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20),
+                                                     Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, item.text);
+    const QSize own = QStyledItemDelegate::sizeHint(option, index);
+    // The room Qt leaves around one line, around all of them.
+    const int around = std::max(0, own.height() - item.fontMetrics.height());
+    return {own.width(), std::max(own.height(), text.height() + around)};
+  }
+};
 
 constexpr const char* kFactOrder[] = {"PreviewName",     "PreviewFolder",   "PreviewType",
                                      "PreviewSize",     "PreviewDimensions", "PreviewModified",
@@ -126,16 +151,24 @@ TPreviewPane::TPreviewPane(TWindowServices& services, QWidget* parent)
     side.Note->setMargin(4);
     side.Note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     side.Note->setMinimumSize(1, 1);
-    side.Info = new QTreeWidget(side.Panel);
+    side.Info = new QTableWidget(side.Panel);
     side.Info->setObjectName("lbxPreviewInfo" + n);
     side.Info->setColumnCount(1);
-    side.Info->setHeaderHidden(true);
-    side.Info->setRootIsDecorated(false);
+    side.Info->horizontalHeader()->hide();
+    side.Info->verticalHeader()->hide();
+    // Each fact as high as its wrapped text needs, at every width.
+    side.Info->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    side.Info->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    side.Info->setShowGrid(false);
     side.Info->setSelectionMode(QAbstractItemView::NoSelection);
+    side.Info->setEditTriggers(QAbstractItemView::NoEditTriggers);
     side.Info->setFocusPolicy(Qt::ClickFocus);
     side.Info->setWordWrap(true);
     side.Info->setTextElideMode(Qt::ElideNone);
     side.Info->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    side.Info->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    side.Info->viewport()->installEventFilter(this);
+    side.Info->setItemDelegate(new TWrappedFacts(side.Info));
     column->addWidget(side.Picture, 2);
     column->addWidget(side.Content, 2);
     column->addWidget(side.Note, 2);
@@ -161,6 +194,8 @@ TPreviewPane::TPreviewPane(TWindowServices& services, QWidget* parent)
   lbxPreviewCompare->setFocusPolicy(Qt::ClickFocus);
   lbxPreviewCompare->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   lbxPreviewCompare->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  lbxPreviewCompare->viewport()->installEventFilter(this);
+  lbxPreviewCompare->setItemDelegate(new TWrappedFacts(lbxPreviewCompare));
   compareColumn->addWidget(lbxPreviewCompare);
   lblPreviewDiffers = Make<QLabel>(compare, "lblPreviewDiffers");
   lblPreviewDiffers->setWordWrap(true);
@@ -279,7 +314,7 @@ void TPreviewPane::ShowNote(int i, const QString& note) {
   side.Content->clear();
   side.Note->setText(note);
   side.Note->show();
-  side.Info->clear();
+  side.Info->setRowCount(0);
   if (PnlCompare_->isVisible()) ShowComparison();
 }
 
@@ -312,12 +347,17 @@ void TPreviewPane::Display(int i) {
         break;
     }
   }
-  for (const auto& [key, value] : Facts(i)) {
-    const QString shown = IsPathFact(key) ? Breakable(value) : value;
-    auto* row = new QTreeWidgetItem(side.Info, {S_.GetText(key) + ": " + shown});
-    row->setData(0, kInfoKeyRole, QString::fromLatin1(key));
-    row->setData(0, kInfoValueRole, value);
+  const auto facts = Facts(i);
+  side.Info->setRowCount(int(facts.size()));
+  for (size_t f = 0; f < facts.size(); ++f) {
+    const auto& [key, value] = facts[f];
+    auto* row = new QTableWidgetItem(S_.GetText(key) + ": " + (IsPathFact(key) ? Breakable(value) : value));
+    row->setData(kInfoKeyRole, QString::fromLatin1(key));
+    row->setData(kInfoValueRole, value);
+    row->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+    side.Info->setItem(int(f), 0, row);
   }
+  side.Info->resizeRowsToContents();
   if (PnlCompare_->isVisible()) ShowComparison();
 }
 
@@ -427,7 +467,14 @@ void TPreviewPane::ApplyLanguage() {
 
 bool TPreviewPane::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize)
-    for (int i = 0; i < 2; ++i)
-      if (watched == Sides_[size_t(i)].Picture && Sides_[size_t(i)].Picture->isVisible()) FitPicture(i);
+    for (int i = 0; i < 2; ++i) {
+      TSide& side = Sides_[size_t(i)];
+      if (watched == side.Picture && side.Picture->isVisible()) FitPicture(i);
+    }
+  // The facts' lines wrap anew at a new width, each as high as it needs.
+  if (event->type() == QEvent::Resize)
+    for (QTableWidget* facts : {Sides_[0].Info, Sides_[1].Info, lbxPreviewCompare})
+      if (watched == facts->viewport())
+        QTimer::singleShot(0, facts, [facts] { facts->resizeRowsToContents(); });
   return QWidget::eventFilter(watched, event);
 }

@@ -21,7 +21,6 @@ class QLabel;
 class QPlainTextEdit;
 class QSplitter;
 class QTableWidget;
-class QTreeWidget;
 class TWindowServices;
 
 // What the worker hands back: the file's preview and, for a picture, the
@@ -62,7 +61,7 @@ class TPreviewPane : public QWidget {
     // Name, folder, type, size, dimensions, times, permissions and links, a
     // line each ("Size: 4"), the key and the value also apart. Of one file
     // shown alone; two are compared in the table below both.
-    QTreeWidget* Info = nullptr;
+    QTableWidget* Info = nullptr;
     std::string Path;                // the file shown or being read
     bool Loading = false;            // Path's result has not arrived yet
     TPreviewResult Shown;            // the last result shown for Path

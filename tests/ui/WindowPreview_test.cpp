@@ -47,10 +47,10 @@ class WindowPreviewTest : public ResultWindowTest {
   // The info rows as "key=value".
   static QStringList Info(const TPreviewPane::TSide& side) {
     QStringList rows;
-    for (int i = 0; i < side.Info->topLevelItemCount(); ++i) {
-      const QTreeWidgetItem* row = side.Info->topLevelItem(i);
-      rows << row->data(0, TPreviewPane::kInfoKeyRole).toString() + "=" +
-                  row->data(0, TPreviewPane::kInfoValueRole).toString();
+    for (int i = 0; i < side.Info->rowCount(); ++i) {
+      const QTableWidgetItem* row = side.Info->item(i, 0);
+      rows << row->data(TPreviewPane::kInfoKeyRole).toString() + "=" +
+                  row->data(TPreviewPane::kInfoValueRole).toString();
     }
     return rows;
   }
@@ -113,8 +113,8 @@ TEST_F(WindowPreviewTest, APictureIsDecodedOffTheWindowThreadAndFitsThePane) {
                          "PreviewChanged=" + QDateTime::fromSecsSinceEpoch(st.st_ctime).toString("yyyy-MM-dd HH:mm:ss"),
                          "PreviewAccessed=" + QDateTime::fromSecsSinceEpoch(st.st_atime).toString("yyyy-MM-dd HH:mm:ss"),
                          "PreviewPermissions=-rw-r----- (640)", "PreviewLinks=1"}));
-  ASSERT_EQ(Side().Info->topLevelItemCount(), 10);
-  EXPECT_EQ(Side().Info->topLevelItem(9)->text(0), Text("PreviewLinks") + ": 1");
+  ASSERT_EQ(Side().Info->rowCount(), 10);
+  EXPECT_EQ(Side().Info->item(9, 0)->text(), Text("PreviewLinks") + ": 1");
 }
 
 TEST_F(WindowPreviewTest, TextShowsItsFirstLinesAndOtherContentANote) {
