@@ -213,7 +213,7 @@ void TfrmMain::FormCreate(const std::string& languageFolder) {
   // Told once a session; a problem met while the languages were read is
   // told as the handler is set.
   SetSettingsProblemHandler([this](const QString& file) {
-    Services_.ShowInformation(FormatMessage1(GetText("mesSettingsNotKept"), file));
+    Services_.ShowWarning(FormatMessage1(GetText("mesSettingsNotKept"), file));
   });
   Settings->LoadOptions();
   try {

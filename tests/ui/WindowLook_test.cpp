@@ -17,6 +17,7 @@
 
 #include "ui/WindowPump.h"
 
+#include "support/SettingsFile.h"
 #include "ui/HelpWindow.h"
 #include "ui/ResultWindowFixture.h"
 
@@ -60,6 +61,20 @@ TEST_F(WindowLookTest, EachKindOfBoxHasItsOwnCaption) {
     EXPECT_NE(Text("mesInformation"), Text("mesTitleQuestion"));
     EXPECT_NE(Text("mesTitleError"), Text("mesTitleWarning"));
   }
+}
+
+// Settings that cannot be kept are a warning, with its own caption.
+TEST_F(WindowLookTest, SettingsThatCannotBeKeptAreAWarning) {
+  const QString file = SettingsFileName();
+  QFile::remove(file);
+  ASSERT_TRUE(QDir().mkpath(file));  // a folder where the file belongs
+  Open();
+  AddFolder(Root);
+  ASSERT_EQ(Dialogs.Shown.size(), 1u);
+  EXPECT_EQ(int(Dialogs.Shown[0].Kind), int(TDialogs::Icon::Warning));
+  EXPECT_EQ(Dialogs.Shown[0].Caption, Text("mesTitleWarning"));
+  CloseWindow();
+  ASSERT_TRUE(QDir().rmdir(file));
 }
 
 // A real box is wide enough for its whole caption even when its text is
