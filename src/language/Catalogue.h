@@ -109,6 +109,11 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "ColumnName", "ColumnFolder", "ColumnKept", "ResultSortName", "ResultSortFolder",
     "ResultSortModified", "ResultSortKept", "FirstFileHint", "ResultDuplicatesOnly",
     "ResultDuplicatesOnlyHint", "ResultShowKept",
+    // Look and feel: box captions by kind, size units, the paused status,
+    // the folder buttons' hints, the help window, the facts compared.
+    "mesTitleWarning", "mesTitleError", "mesTitleQuestion", "UnitBytes", "UnitKilobytes",
+    "UnitMegabytes", "StatusPaused", "AddDirHint", "DelDirHint", "DirSelHint", "DirMenuHint",
+    "HelpCaption", "PreviewName", "PreviewFolder", "PreviewDimensions", "PreviewDiffers",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -165,6 +170,8 @@ constexpr int CataloguePlaceholders(std::string_view key) {
   // Selection and marking: a number of files, of groups, a folder.
   if (key == "mesSomeTwinsRefused" || key == "mesMarkingReachesHidden" || key == "AutomaticMarkerRuleInDir")
     return 1;
+  // The paused status: the step's own text.
+  if (key == "StatusPaused") return 1;
   if (key == "mesResultSameFile" || key == "mesResultOutsideSearch") return 1;
   // Commands an opened result file had that were left out: how many.
   if (key == "mesResultProtectedCommands" || key == "mesResultCloneCommands") return 1;
