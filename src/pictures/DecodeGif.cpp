@@ -1,0 +1,4 @@
+// GIF: not read yet; such files are reported as of a kind not read.
+#include "pictures/PictureDecoders.h"
+
+void DecodeGif(const uint8_t*, size_t, TDecodedPicture& picture) { picture.Error = TPictureError::Unsupported; }
