@@ -30,6 +30,9 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
 }
 
 void IgnoreWarning(png_structp, png_const_charp) {}
+[[noreturn]] void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+uint32_t Big32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
 
 
 // What needs to survive a longjmp lives outside the function that calls
@@ -44,7 +47,8 @@ struct TPngWork {
 TPictureError ReadPng(png_structp png, png_infop info, TPngInput& input, TPngWork& work) {
   if (setjmp(png_jmpbuf(png))) return input.Ended ? TPictureError::Truncated : TPictureError::Broken;
   png_set_read_fn(png, &input, ReadFromMemory);
-  png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+  // The sides are judged below, so that a huge one is told as such.
+  png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_set_chunk_malloc_max(png, 16u << 20);
   png_read_info(png, info);
   png_uint_32 width = 0, height = 0;
@@ -81,7 +85,12 @@ TPictureError ReadPng(png_structp png, png_infop info, TPngInput& input, TPngWor
 }  // namespace
 
 void DecodePng(const uint8_t* data, size_t size, TDecodedPicture& picture) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
+  // The sides as the header declares them, judged before libpng reads on.
+  if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+    picture.Error = DeclaredSizeError(Big32(data + 16), Big32(data + 20));
+    if (picture.Error != TPictureError::None) return;
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, IgnoreWarning);
   if (!png) {
     picture.Error = TPictureError::Broken;
     return;

@@ -1,0 +1,182 @@
+// Decoding by content: every format read here, the orientation applied,
+// and files that are broken, truncated, empty, hostile or misnamed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "pictures/ExifOrientation.h"
+#include "pictures/PerceptualHash.h"
+#include "pictures/PictureDecode.h"
+#include "pictures/PictureSamples.h"
+
+namespace {
+
+TDecodedPicture Decode(const std::string& bytes) {
+  return DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+uint32_t Crc32(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+std::string Big32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
+// A PNG that declares width x height and holds no pixel.
+std::string PngDeclaring(uint32_t width, uint32_t height) {
+  const std::string ihdr = "IHDR" + Big32(width) + Big32(height) + std::string("\x08\x02\0\0\0", 5);
+  return std::string("\x89PNG\r\n\x1A\n", 8) + Big32(13) + ihdr + Big32(Crc32(ihdr));
+}
+
+// A real JPEG whose frame header is made to declare width x height.
+std::string JpegDeclaring(uint16_t width, uint16_t height) {
+  std::string jpeg = EncodeJpeg(SyntheticPhoto(TPhotoKind::Figure, 1, 64, 64), 80);
+  const size_t sof = jpeg.find("\xFF\xC0");
+  jpeg[sof + 5] = char(height >> 8);
+  jpeg[sof + 6] = char(height);
+  jpeg[sof + 7] = char(width >> 8);
+  jpeg[sof + 8] = char(width);
+  return jpeg;
+}
+
+std::string BmpDeclaring(int32_t width, int32_t height) {
+  std::string bmp = EncodeBmp(SyntheticPhoto(TPhotoKind::Figure, 1, 8, 8));
+  std::memcpy(&bmp[18], &width, 4);
+  std::memcpy(&bmp[22], &height, 4);
+  return bmp;
+}
+
+// A lossy WebP whose frame declares 16383 x 16383 (268 megapixels).
+std::string HugeWebp() {
+  std::string webp = EncodeWebp(SyntheticPhoto(TPhotoKind::Figure, 1, 64, 64), 80);
+  EXPECT_EQ(webp.substr(12, 4), "VP8 ");
+  webp[26] = webp[28] = char(0xFF);
+  webp[27] = webp[29] = char(0x3F);
+  return webp;
+}
+
+const TRgbImage& Photo() {
+  static const TRgbImage photo = SyntheticPhoto(TPhotoKind::Landscape, 5, 320, 240);
+  return photo;
+}
+
+}  // namespace
+
+TEST(PictureDecode, EachFormatByItsContent) {
+  struct TCase {
+    const char* Name;
+    std::function<std::string()> Encode;
+    TPictureFormat Format;
+  } cases[] = {
+      {"jpeg", [] { return EncodeJpeg(Photo(), 90); }, TPictureFormat::Jpeg},
+      {"png", [] { return EncodePng(Photo()); }, TPictureFormat::Png},
+      {"webp", [] { return EncodeWebp(Photo(), 90); }, TPictureFormat::Webp},
+      {"heic", [] { return EncodeHeic(Photo(), 80); }, TPictureFormat::Heif},
+      {"bmp", [] { return EncodeBmp(Photo()); }, TPictureFormat::Bmp},
+  };
+  const uint64_t reference = Decode(EncodePng(Photo())).Error == TPictureError::None
+                                 ? DctHash(Decode(EncodePng(Photo())).Grey) : 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TDecodedPicture picture = Decode(c.Encode());
+    ASSERT_EQ(picture.Error, TPictureError::None);
+    EXPECT_EQ(picture.Format, c.Format);
+    EXPECT_EQ(picture.Width, 320u);
+    EXPECT_EQ(picture.Height, 240u);
+    EXPECT_LE(HammingDistance(DctHash(picture.Grey), reference), 4);
+  }
+}
+
+TEST(PictureDecode, EveryOrientationIsTurnedBack) {
+  const TRgbImage shown = SyntheticPhoto(TPhotoKind::Figure, 3, 320, 200);
+  const uint64_t upright = DctHash(Decode(EncodeJpeg(shown, 92)).Grey);
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    const std::string jpeg = EncodeJpeg(StoredForOrientation(shown, orientation), 92, orientation);
+    EXPECT_EQ(JpegOrientation(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()), orientation);
+    const TDecodedPicture picture = Decode(jpeg);
+    ASSERT_EQ(picture.Error, TPictureError::None);
+    EXPECT_EQ(picture.Orientation, orientation);
+    EXPECT_EQ(picture.Width, 320u);
+    EXPECT_EQ(picture.Height, 200u);
+    EXPECT_LE(HammingDistance(DctHash(picture.Grey), upright), 4);
+  }
+  // The same stored pixels without the tag are another picture.
+  const TDecodedPicture untagged = Decode(EncodeJpeg(StoredForOrientation(shown, 6), 92));
+  EXPECT_EQ(untagged.Width, 200u);
+  EXPECT_GT(HammingDistance(DctHash(untagged.Grey), upright), 16);
+}
+
+TEST(PictureDecode, FilesThatAreNoGoodPicture) {
+  const std::string jpeg = EncodeJpeg(Photo(), 90), png = EncodePng(Photo()), webp = EncodeWebp(Photo(), 90),
+                    heic = EncodeHeic(Photo(), 80), bmp = EncodeBmp(Photo());
+  std::string noisyJpeg = jpeg;
+  for (size_t i = 200; i < noisyJpeg.size(); i += 7) noisyJpeg[i] = char(i * 31);
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    std::vector<TPictureError> Expected;
+  } cases[] = {
+      {"zero bytes", "", {TPictureError::Empty}},
+      {"text named as a picture", "just some words\n", {TPictureError::NotPicture}},
+      {"JPEG signature alone", "\xFF\xD8\xFF", {TPictureError::Truncated, TPictureError::Broken}},
+      {"JPEG cut in half", jpeg.substr(0, jpeg.size() / 2), {TPictureError::Truncated}},
+      {"JPEG with its data scrambled", noisyJpeg, {TPictureError::Broken, TPictureError::None}},
+      {"PNG cut in half", png.substr(0, png.size() / 2), {TPictureError::Truncated}},
+      {"PNG signature alone", png.substr(0, 8), {TPictureError::Truncated}},
+      {"WebP cut in half", webp.substr(0, webp.size() / 2), {TPictureError::Truncated, TPictureError::Broken}},
+      {"HEIC cut in half", heic.substr(0, heic.size() / 2), {TPictureError::Truncated, TPictureError::Broken}},
+      {"BMP cut in half", bmp.substr(0, bmp.size() / 2), {TPictureError::Truncated}},
+      {"BMP header alone", bmp.substr(0, 30), {TPictureError::Truncated}},
+      {"PNG declaring 30000 x 30000", PngDeclaring(30000, 30000), {TPictureError::TooLarge}},
+      {"PNG declaring a side of 100000", PngDeclaring(100000, 10), {TPictureError::TooLarge}},
+      {"PNG declaring a zero side", PngDeclaring(0, 10), {TPictureError::Broken}},
+      {"JPEG declaring 60000 x 60000", JpegDeclaring(60000, 60000), {TPictureError::TooLarge}},
+      {"BMP declaring 60000 x 60000", BmpDeclaring(60000, 60000), {TPictureError::TooLarge}},
+      {"BMP declaring a negative width", BmpDeclaring(-5, 10), {TPictureError::Broken}},
+      {"WebP declaring 16383 x 16383", HugeWebp(), {TPictureError::TooLarge}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TDecodedPicture picture = Decode(c.Bytes);
+    EXPECT_NE(std::find(c.Expected.begin(), c.Expected.end(), picture.Error), c.Expected.end())
+        << "got " << PictureErrorText(picture.Error);
+    if (picture.Error != TPictureError::None) {
+      EXPECT_EQ(picture.Width, 0u);
+    }
+  }
+}
+
+TEST(PictureDecode, FormatIsTakenFromContentNotName) {
+  const std::string heic = EncodeHeic(Photo(), 80);
+  EXPECT_EQ(DetectPictureFormat(reinterpret_cast<const uint8_t*>(heic.data()), heic.size()), TPictureFormat::Heif);
+  struct TCase {
+    const char* Name;
+    bool Picture;
+  } names[] = {{"a.jpg", true}, {"A.JPEG", true}, {"x.HeIc", true}, {"b.webp", true}, {"c.avif", true},
+               {"d.nef", true}, {"e.txt", false}, {"jpg", false},   {".png", false},  {"f.jpg.txt", false},
+               {"g.", false}};
+  for (const TCase& c : names) EXPECT_EQ(IsPictureName(c.Name), c.Picture) << c.Name;
+}
+
+TEST(ExifOrientation, OffsetsOutOfPlaceGiveAsStored) {
+  const std::string good = EncodeJpeg(SyntheticPhoto(TPhotoKind::Night, 1, 40, 40), 80, 6);
+  const auto of = [](const std::string& s) { return JpegOrientation(reinterpret_cast<const uint8_t*>(s.data()), s.size()); };
+  EXPECT_EQ(of(good), 6);
+  // The segment cut at every length: never read beyond it.
+  for (size_t cut = 0; cut < 40; ++cut) {
+    std::string short_ = good.substr(0, cut);
+    EXPECT_TRUE(of(short_) == 1 || of(short_) == 6) << cut;
+  }
+  std::string farIfd = good;
+  farIfd[2 + 4 + 6 + 4] = char(0xF0);  // the first IFD's offset far beyond the segment
+  EXPECT_EQ(of(farIfd), 1);
+  std::string outOfRange = good;
+  outOfRange[good.find(std::string("\x12\x01\x03\0", 4)) + 8] = 9;
+  EXPECT_EQ(of(outOfRange), 1);
+}
