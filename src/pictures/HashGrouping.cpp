@@ -1,40 +1,77 @@
 #include "pictures/HashGrouping.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
+#include <cmath>
 
 namespace {
 
-constexpr int kParts = 4;
-constexpr uint32_t kPartValues = 1u << 16;
+// One part of the index: the hashes by the value of their bits
+// [Shift, Shift + Bits), each bucket's live entries first.
+struct TPart {
+  int Shift = 0, Bits = 0;
+  std::vector<uint32_t> Start, Live;  // per value
+  std::vector<uint64_t> Hash;         // entries, by bucket
+  std::vector<uint32_t> Id;
+  std::vector<uint32_t> Pos;          // per id: its entry
+  std::vector<uint32_t> Masks;        // every mask of Bits bits within the radius
 
-uint32_t PartOf(uint64_t hash, int part) { return uint32_t(hash >> (16 * part)) & 0xFFFF; }
+  uint32_t ValueOf(uint64_t hash) const { return uint32_t(hash >> Shift) & ((1u << Bits) - 1); }
 
-// Every 16-bit mask of at most radius bits set.
-std::vector<uint16_t> MasksUpTo(int radius) {
-  std::vector<uint16_t> masks;
-  for (uint32_t m = 0; m < kPartValues; ++m)
-    if (std::popcount(m) <= radius) masks.push_back(uint16_t(m));
-  std::stable_sort(masks.begin(), masks.end(), [](uint16_t a, uint16_t b) { return std::popcount(a) < std::popcount(b); });
-  return masks;
-}
+  void Build(const std::vector<uint64_t>& hashes) {
+    const uint32_t values = 1u << Bits;
+    Start.assign(values + 1, 0);
+    for (uint64_t h : hashes) ++Start[ValueOf(h) + 1];
+    for (uint32_t v = 0; v < values; ++v) Start[v + 1] += Start[v];
+    Live.assign(values, 0);
+    Hash.resize(hashes.size());
+    Id.resize(hashes.size());
+    Pos.resize(hashes.size());
+    for (uint32_t i = 0; i < hashes.size(); ++i) {
+      const uint32_t v = ValueOf(hashes[i]);
+      const uint32_t at = Start[v] + Live[v]++;
+      Hash[at] = hashes[i];
+      Id[at] = i;
+      Pos[i] = at;
+    }
+  }
 
-// For each part: the indices of the hashes, by the value of that part.
-struct TPartIndex {
-  std::vector<uint32_t> Start;  // kPartValues + 1
-  std::vector<uint32_t> Ids;
+  void Remove(uint32_t id, uint64_t hash) {
+    const uint32_t v = ValueOf(hash);
+    const uint32_t at = Pos[id], last = Start[v] + --Live[v];
+    Hash[at] = Hash[last];
+    Id[at] = Id[last];
+    Pos[Id[at]] = at;
+  }
 };
 
-TPartIndex BuildPart(const std::vector<uint64_t>& hashes, int part) {
-  TPartIndex index;
-  index.Start.assign(kPartValues + 1, 0);
-  for (uint64_t h : hashes) ++index.Start[PartOf(h, part) + 1];
-  for (uint32_t v = 0; v < kPartValues; ++v) index.Start[v + 1] += index.Start[v];
-  index.Ids.resize(hashes.size());
-  std::vector<uint32_t> next(index.Start.begin(), index.Start.end() - 1);
-  for (uint32_t i = 0; i < hashes.size(); ++i) index.Ids[next[PartOf(hashes[i], part)]++] = i;
-  return index;
+uint64_t MasksWithin(int bits, int radius) {
+  uint64_t count = 0, choose = 1;
+  for (int k = 0; k <= std::min(bits, radius); ++k) {
+    count += choose;
+    choose = choose * uint64_t(bits - k) / uint64_t(k + 1);
+  }
+  return count;
+}
+
+// The number of parts that looks at the fewest entries for n hashes: every
+// part costs its masks, each a bucket holding n / 2^bits entries.
+int PartsFor(int distance, size_t n) {
+  int best = 4;
+  double bestCost = INFINITY;
+  for (int m = 4; m <= 16; ++m) {
+    const int radius = distance / m;
+    double cost = 0;
+    for (int p = 0; p < m; ++p) {
+      const int bits = 64 / m + (p < 64 % m ? 1 : 0);
+      cost += double(MasksWithin(bits, radius)) * (1.0 + double(n) / std::ldexp(1.0, bits));
+    }
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = m;
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -44,29 +81,48 @@ std::vector<THashGroup> GroupNearHashes(const std::vector<uint64_t>& hashes, int
   std::vector<THashGroup> groups;
   if (hashes.size() < 2) return groups;
   maxDistance = std::clamp(maxDistance, 0, 32);
-  const std::vector<uint16_t> masks = MasksUpTo(maxDistance / kParts);
-  std::array<TPartIndex, kParts> parts;
-  for (int p = 0; p < kParts; ++p) parts[p] = BuildPart(hashes, p);
+  const int m = PartsFor(maxDistance, hashes.size());
+  const int radius = maxDistance / m;
+  std::vector<TPart> parts(static_cast<size_t>(m));
+  int shift = 0;
+  for (int p = 0; p < m; ++p) {
+    TPart& part = parts[size_t(p)];
+    part.Shift = shift;
+    part.Bits = 64 / m + (p < 64 % m ? 1 : 0);
+    shift += part.Bits;
+    for (uint32_t mask = 0; mask < (1u << part.Bits); ++mask)
+      if (std::popcount(mask) <= radius) part.Masks.push_back(mask);
+    part.Build(hashes);
+  }
+  const auto remove = [&](uint32_t id) {
+    for (TPart& part : parts) part.Remove(id, hashes[id]);
+  };
 
   const uint32_t n = uint32_t(hashes.size());
-  std::vector<bool> grouped(n, false);
-  std::vector<uint32_t> seenBy(n, UINT32_MAX);  // the leader that looked at it last
+  std::vector<bool> done(n, false);  // led or joined a group: out of the index
   std::vector<uint32_t> found;
   for (uint32_t leader = 0; leader < n; ++leader) {
     if (tick && (leader & 4095) == 0) tick(tickContext);
-    if (grouped[leader]) continue;
+    if (done[leader]) continue;
+    done[leader] = true;
+    remove(leader);
     const uint64_t hash = hashes[leader];
     found.clear();
-    for (int p = 0; p < kParts; ++p) {
-      const uint32_t value = PartOf(hash, p);
-      const TPartIndex& index = parts[p];
-      for (uint16_t mask : masks) {
+    for (TPart& part : parts) {
+      const uint32_t value = part.ValueOf(hash);
+      for (uint32_t mask : part.Masks) {
         const uint32_t v = value ^ mask;
-        for (uint32_t k = index.Start[v]; k < index.Start[v + 1]; ++k) {
-          const uint32_t other = index.Ids[k];
-          if (other <= leader || grouped[other] || seenBy[other] == leader) continue;
-          seenBy[other] = leader;
-          if (std::popcount(hash ^ hashes[other]) <= maxDistance) found.push_back(other);
+        for (uint32_t k = part.Start[v]; k < part.Start[v] + part.Live[v];) {
+          if (std::popcount(part.Hash[k] ^ hash) > maxDistance) {
+            ++k;
+            continue;
+          }
+          // Taken out of every part at once: no later part finds it again.
+          // Its place in this bucket is filled by the bucket's last entry.
+          const uint32_t other = part.Id[k];
+          found.push_back(other);
+          done[other] = true;
+          remove(other);
         }
       }
     }
@@ -75,11 +131,7 @@ std::vector<THashGroup> GroupNearHashes(const std::vector<uint64_t>& hashes, int
     THashGroup group;
     group.Members.reserve(found.size() + 1);
     group.Members.push_back(leader);
-    grouped[leader] = true;
-    for (uint32_t other : found) {
-      group.Members.push_back(other);
-      grouped[other] = true;
-    }
+    group.Members.insert(group.Members.end(), found.begin(), found.end());
     groups.push_back(std::move(group));
   }
   return groups;

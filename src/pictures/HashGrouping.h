@@ -1,7 +1,10 @@
 #pragma once
 // Groups of hashes that lie near each other, found through a multi-index
-// hash (the 64 bits in four 16-bit parts: two hashes within distance d
-// share at least one part within d / 4), never by comparing all pairs.
+// hash, never by comparing all pairs: the 64 bits split into m parts, two
+// hashes within distance d have at least one part within d / m bits of
+// each other, so only the buckets that near of each part are looked in.
+// m is chosen for d and the number of hashes; a hash leaves the index once
+// it leads or joins a group.
 //
 // The hashes come in the order of preference: the first hash not yet in a
 // group leads the next one, and takes every hash not yet in a group within
