@@ -297,7 +297,7 @@ What is written:
       --similar-pictures  find pictures that look alike instead of identical
                        files (described below)
       --similarity LEVEL  how alike pictures must be: nearly-the-same,
-                       very-alike (the default), alike or loosely-alike
+                       very-alike, alike (the default) or loosely-alike
   -h, --help           show this help and exit
   -v, --version        show the version and exit
 
