@@ -252,7 +252,7 @@ bool TPictureCache::Find(const TFileIdentity& identity, TPictureFacts& facts) {
     const int format = sqlite3_column_int(s, 5), error = sqlite3_column_int(s, 6);
     const int64_t width = sqlite3_column_int64(s, 3), height = sqlite3_column_int64(s, 4);
     found = sqlite3_column_int64(s, 0) == identity.Size && sqlite3_column_int64(s, 1) == NanosecondsOf(identity.MTime) &&
-            format >= 0 && format <= int(TPictureFormat::Tiff) && error >= 0 &&
+            format >= 0 && format <= int(TPictureFormat::Raw) && error >= 0 &&
             error <= int(TPictureError::Unsupported) && width >= 0 && width <= kMaxPictureSide && height >= 0 &&
             height <= kMaxPictureSide;
     if (found) {

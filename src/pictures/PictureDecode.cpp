@@ -44,6 +44,9 @@ TDecodedPicture DecodePicture(const uint8_t* data, size_t size) {
     case TPictureFormat::Bmp: DecodeBmp(data, size, picture); break;
     case TPictureFormat::Gif: DecodeGif(data, size, picture); break;
     case TPictureFormat::Tiff: DecodeTiff(data, size, picture); break;
+    case TPictureFormat::Raw:
+      if (!DecodeRaw(data, size, picture)) picture.Error = TPictureError::Unsupported;
+      break;
     case TPictureFormat::Unknown: picture.Error = TPictureError::NotPicture; break;
   }
   if (picture.Error != TPictureError::None) {

@@ -26,3 +26,6 @@ void DecodeHeif(const uint8_t* data, size_t size, TDecodedPicture& picture);
 void DecodeBmp(const uint8_t* data, size_t size, TDecodedPicture& picture);
 void DecodeGif(const uint8_t* data, size_t size, TDecodedPicture& picture);
 void DecodeTiff(const uint8_t* data, size_t size, TDecodedPicture& picture);
+// A camera RAW file libraw knows: true with picture filled from its
+// embedded preview (or its error); false for any other content.
+bool DecodeRaw(const uint8_t* data, size_t size, TDecodedPicture& picture);

@@ -12,6 +12,7 @@ const char* PictureFormatName(TPictureFormat format) {
     case TPictureFormat::Bmp: return "BMP";
     case TPictureFormat::Gif: return "GIF";
     case TPictureFormat::Tiff: return "TIFF";
+    case TPictureFormat::Raw: return "RAW";
     case TPictureFormat::Unknown: break;
   }
   return "?";
@@ -70,5 +71,10 @@ TPictureFormat DetectPictureFormat(const uint8_t* data, size_t size) {
   if (StartsWith(data, size, "BM", 2) && size >= 26) return TPictureFormat::Bmp;
   if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6)) return TPictureFormat::Gif;
   if (StartsWith(data, size, "II*\0", 4) || StartsWith(data, size, "MM\0*", 4)) return TPictureFormat::Tiff;
+  // RAW files of their own structure: Fujifilm, Olympus, Panasonic, Canon's CR3.
+  if (StartsWith(data, size, "FUJIFILMCCD-RAW", 15) || StartsWith(data, size, "IIRO", 4) ||
+      StartsWith(data, size, "IIRS", 4) || StartsWith(data, size, "MMOR", 4) || StartsWith(data, size, "IIU\0", 4) ||
+      (StartsWith(data, size, "ftyp", 4, 4) && StartsWith(data, size, "crx ", 4, 8)))
+    return TPictureFormat::Raw;
   return TPictureFormat::Unknown;
 }

@@ -15,7 +15,8 @@ enum class TPictureFormat : uint8_t {
   Heif = 4,  // HEIC, HEIF and AVIF: ISO base media files with an image brand
   Bmp = 5,
   Gif = 6,
-  Tiff = 7,  // also camera RAW files built on TIFF (DNG, NEF, CR2, ARW, ...)
+  Tiff = 7,  // also camera RAW files built on TIFF (DNG, NEF, CR2, ARW, ...), until read
+  Raw = 8,   // a camera RAW file, read through its embedded preview
 };
 
 // The format's short name ("JPEG", "PNG", ...); "?" for Unknown.

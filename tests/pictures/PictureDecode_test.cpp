@@ -72,12 +72,15 @@ TEST(PictureDecode, EachFormatByItsContent) {
     const char* Name;
     std::function<std::string()> Encode;
     TPictureFormat Format;
+    int Within = 4;  // bits from the PNG's hash
   } cases[] = {
       {"jpeg", [] { return EncodeJpeg(Photo(), 90); }, TPictureFormat::Jpeg},
       {"png", [] { return EncodePng(Photo()); }, TPictureFormat::Png},
       {"webp", [] { return EncodeWebp(Photo(), 90); }, TPictureFormat::Webp},
       {"heic", [] { return EncodeHeic(Photo(), 80); }, TPictureFormat::Heif},
       {"bmp", [] { return EncodeBmp(Photo()); }, TPictureFormat::Bmp},
+      {"tiff", [] { return EncodeTiff(Photo()); }, TPictureFormat::Tiff},
+      {"gif in 256 colours", [] { return EncodeGif(Photo()); }, TPictureFormat::Gif, 8},
   };
   const uint64_t reference = Decode(EncodePng(Photo())).Error == TPictureError::None
                                  ? DctHash(Decode(EncodePng(Photo())).Grey) : 0;
@@ -88,7 +91,7 @@ TEST(PictureDecode, EachFormatByItsContent) {
     EXPECT_EQ(picture.Format, c.Format);
     EXPECT_EQ(picture.Width, 320u);
     EXPECT_EQ(picture.Height, 240u);
-    EXPECT_LE(HammingDistance(DctHash(picture.Grey), reference), 4);
+    EXPECT_LE(HammingDistance(DctHash(picture.Grey), reference), c.Within);
   }
 }
 
@@ -106,6 +109,13 @@ TEST(PictureDecode, EveryOrientationIsTurnedBack) {
     EXPECT_EQ(picture.Height, 200u);
     EXPECT_LE(HammingDistance(DctHash(picture.Grey), upright), 4);
   }
+  for (int orientation : {3, 6, 8}) {
+    SCOPED_TRACE(testing::Message() << "TIFF " << orientation);
+    const TDecodedPicture tiff = Decode(EncodeTiff(StoredForOrientation(shown, orientation), orientation));
+    ASSERT_EQ(tiff.Error, TPictureError::None);
+    EXPECT_EQ(tiff.Width, 320u);
+    EXPECT_LE(HammingDistance(DctHash(tiff.Grey), upright), 4);
+  }
   // The same stored pixels without the tag are another picture.
   const TDecodedPicture untagged = Decode(EncodeJpeg(StoredForOrientation(shown, 6), 92));
   EXPECT_EQ(untagged.Width, 200u);
@@ -114,7 +124,8 @@ TEST(PictureDecode, EveryOrientationIsTurnedBack) {
 
 TEST(PictureDecode, FilesThatAreNoGoodPicture) {
   const std::string jpeg = EncodeJpeg(Photo(), 90), png = EncodePng(Photo()), webp = EncodeWebp(Photo(), 90),
-                    heic = EncodeHeic(Photo(), 80), bmp = EncodeBmp(Photo());
+                    heic = EncodeHeic(Photo(), 80), bmp = EncodeBmp(Photo()), tiff = EncodeTiff(Photo()),
+                    gif = EncodeGif(Photo());
   std::string noisyJpeg = jpeg;
   for (size_t i = 200; i < noisyJpeg.size(); i += 7) noisyJpeg[i] = char(i * 31);
   struct TCase {
@@ -133,6 +144,15 @@ TEST(PictureDecode, FilesThatAreNoGoodPicture) {
       {"HEIC cut in half", heic.substr(0, heic.size() / 2), {TPictureError::Truncated, TPictureError::Broken}},
       {"BMP cut in half", bmp.substr(0, bmp.size() / 2), {TPictureError::Truncated}},
       {"BMP header alone", bmp.substr(0, 30), {TPictureError::Truncated}},
+      {"TIFF cut in half", tiff.substr(0, tiff.size() / 2), {TPictureError::Truncated, TPictureError::Broken}},
+      {"TIFF header alone", tiff.substr(0, 8), {TPictureError::Truncated, TPictureError::Broken}},
+      {"GIF cut in half", gif.substr(0, gif.size() / 2), {TPictureError::Truncated}},
+      {"GIF header alone", gif.substr(0, 13), {TPictureError::Truncated}},
+      {"GIF declaring 65535 x 65535", [&] {
+         std::string g = gif;
+         g[6] = g[7] = g[8] = g[9] = char(0xFF);
+         return g;
+       }(), {TPictureError::TooLarge}},
       {"PNG declaring 30000 x 30000", PngDeclaring(30000, 30000), {TPictureError::TooLarge}},
       {"PNG declaring a side of 100000", PngDeclaring(100000, 10), {TPictureError::TooLarge}},
       {"PNG declaring a zero side", PngDeclaring(0, 10), {TPictureError::Broken}},

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <gif_lib.h>
+#include <iterator>
+#include <tiffio.h>
+#include <unistd.h>
 #include <libheif/heif.h>
 #include <png.h>
 #include <random>
@@ -240,4 +245,60 @@ std::string EncodeBmp(const TRgbImage& image) {
     }
   }
   return out;
+}
+
+namespace {
+std::string TemporaryName() {
+  char name[] = "/tmp/quillmere-sample-XXXXXX";
+  const int fd = ::mkstemp(name);
+  if (fd >= 0) ::close(fd);
+  return name;
+}
+std::string ReadAndRemove(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ::unlink(name.c_str());
+  return bytes;
+}
+}  // namespace
+
+std::string EncodeTiff(const TRgbImage& image, int orientation) {
+  const std::string name = TemporaryName();
+  TIFF* tiff = TIFFOpen(name.c_str(), "w");
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(image.Width));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(image.Height));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(orientation));
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
+  for (int y = 0; y < image.Height; ++y)
+    TIFFWriteScanline(tiff, const_cast<uint8_t*>(image.At(0, y)), uint32_t(y), 0);
+  TIFFClose(tiff);
+  return ReadAndRemove(name);
+}
+
+std::string EncodeGif(const TRgbImage& image) {
+  const std::string name = TemporaryName();
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName(name.c_str(), false, &error);
+  GifColorType colours[256];
+  for (int i = 0; i < 256; ++i)
+    colours[i] = {GifByteType((i >> 5) * 255 / 7), GifByteType(((i >> 2) & 7) * 255 / 7), GifByteType((i & 3) * 255 / 3)};
+  ColorMapObject* map = GifMakeMapObject(256, colours);
+  EGifPutScreenDesc(gif, image.Width, image.Height, 8, 0, map);
+  EGifPutImageDesc(gif, 0, 0, image.Width, image.Height, false, nullptr);
+  std::vector<GifPixelType> row(size_t(image.Width));
+  for (int y = 0; y < image.Height; ++y) {
+    for (int x = 0; x < image.Width; ++x) {
+      const uint8_t* p = image.At(x, y);
+      row[size_t(x)] = GifPixelType(((p[0] * 7 + 127) / 255) << 5 | ((p[1] * 7 + 127) / 255) << 2 | ((p[2] * 3 + 127) / 255));
+    }
+    EGifPutLine(gif, row.data(), image.Width);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return ReadAndRemove(name);
 }

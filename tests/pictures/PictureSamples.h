@@ -37,3 +37,7 @@ std::string EncodePng(const TRgbImage& image);
 std::string EncodeWebp(const TRgbImage& image, float quality);
 std::string EncodeHeic(const TRgbImage& image, int quality);
 std::string EncodeBmp(const TRgbImage& image);
+// Through a temporary file of libtiff's and giflib's own writers; the TIFF
+// with its orientation tag (1: as stored), the GIF in a fixed 3-3-2 palette.
+std::string EncodeTiff(const TRgbImage& image, int orientation = 1);
+std::string EncodeGif(const TRgbImage& image);
