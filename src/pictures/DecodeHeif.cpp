@@ -8,6 +8,10 @@
 #include "pictures/PictureDecoders.h"
 
 namespace {
+// Phones' 48 and 50 megapixel pictures (8064 x 6048, 8160 x 6120) stay
+// within; the most a hostile grid can take is 8192 x 8192 x 4 bytes.
+constexpr int kMaxHeifSide = 8192;
+
 struct TContextFree {
   void operator()(heif_context* c) const { heif_context_free(c); }
 };
@@ -39,7 +43,10 @@ void DecodeHeif(const uint8_t* data, size_t size, TDecodedPicture& picture) {
     picture.Error = TPictureError::Broken;
     return;
   }
-  heif_context_set_maximum_image_size_limit(context.get(), int(kMaxPictureSide));
+  // The sides the primary image declares (ispe) are judged below, but a
+  // grid image is decoded at the size its grid description gives, which
+  // may be far larger: libheif's own limit holds every side it builds.
+  heif_context_set_maximum_image_size_limit(context.get(), kMaxHeifSide + 1);
   heif_error error = heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr);
   if (error.code != heif_error_Ok) {
     picture.Error = ErrorOf(error);
