@@ -102,7 +102,7 @@ for delay in $DELAYS; do
   fi
   run "quillmere-find -G 1T" "$delay" "$(q "$QF") -q -G 1T $(q "$MNT")"
   read -r wsecs _ <"$WORK/last"
-  run "find -size +1T" "$delay" "find $(q "$MNT") -type f -size +1T; true"
+  run "find -size +1T" "$delay" "find $(q "$MNT") -type f -size +1099511627776c"
   read -r fsecs _ <"$WORK/last"
   jsecs=
   for peer in $PEERS; do

@@ -102,8 +102,6 @@ void SetAllNetworkForTesting(bool on) {
 }
 
 int ReadThreadsFor(dev_t device) {
-  // Each request waits for a round trip, not for a disk.
-  if (IsNetworkDevice(device)) return 64;
   if (IsRotational(device)) return DefaultReadThreads();
   // The threads mostly wait on the disk: as many as keep its queue full
   // (about 32 requests), more on many cores.
