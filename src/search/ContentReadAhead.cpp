@@ -70,9 +70,11 @@ struct TContentReadAhead::TImpl {
     TFolderCache folders;
     std::unique_lock<std::mutex> lock(Mutex);
     for (;;) {
-      Changed.wait(lock, [&] { return Stopping || Next >= Sets.size() || InWindow(std::max(Next, Current + 1)); });
-      if (Stopping || Next >= Sets.size()) return;
-      Next = std::max(Next, Current + 1);
+      // The next set a helper may take: never the one being compared.
+      auto next = [&] { return std::max(Next, Current + 1); };
+      Changed.wait(lock, [&] { return Stopping || next() >= Sets.size() || InWindow(next()); });
+      if (Stopping || next() >= Sets.size()) return;
+      Next = next();
       const size_t j = Next++;
       Slots[j].State = TSetSlot::kBusy;
       BytesAhead += SetBytes[j];

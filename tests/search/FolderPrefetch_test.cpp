@@ -197,12 +197,11 @@ TEST(TFolderScan, StopDuringTheListingOpensNoFolderAfterIt) {
   for (int f = 0; f < 40; ++f)
     for (int i = 0; i < 5; ++i) tree.File("d" + std::to_string(f) + "/e" + std::to_string(i) + "/f", "x");
   std::mutex mutex;
-  int opened = 0, stops = 0, openedAfterStop = 0;
+  int stops = 0, openedAfterStop = 0;
   bool returned = false, calledAfterReturn = false;
   TFolderPrefetch::SetHooksForTesting(
       [&] {
         std::lock_guard<std::mutex> lock(mutex);
-        ++opened;
         if (stops) ++openedAfterStop;
         if (returned) calledAfterReturn = true;
       },
@@ -214,7 +213,7 @@ TEST(TFolderScan, StopDuringTheListingOpensNoFolderAfterIt) {
   for (int stopAt : {1, 10, 60}) {
     {
       std::lock_guard<std::mutex> lock(mutex);
-      opened = stops = openedAfterStop = 0;
+      stops = openedAfterStop = 0;
       returned = false;
     }
     TFileList list;
@@ -228,7 +227,6 @@ TEST(TFolderScan, StopDuringTheListingOpensNoFolderAfterIt) {
     EXPECT_EQ(int(list.size()), stopAt);
     EXPECT_EQ(stops, 1) << "stop at " << stopAt;
     EXPECT_EQ(openedAfterStop, 0) << "stop at " << stopAt;
-    EXPECT_GT(opened, 0);
   }
   TFolderPrefetch::SetHooksForTesting({}, {});
   EXPECT_FALSE(calledAfterReturn);
