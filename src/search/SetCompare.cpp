@@ -169,6 +169,9 @@ class TSetComparer::TImpl {
       // Opened by a helper as OpenScanned below would open it.
       member.AskedAhead = true;
       member.Fd = ReadAhead_->TakeOpened(uint32_t(member.Index));
+      struct stat st;
+      if (member.Fd.Valid() && (::fstat(member.Fd.Get(), &st) != 0 || !SameFile(item.Identity, IdentityOf(st))))
+        member.Fd.Reset();
       member.Ahead = 0;
     }
     if (!member.Fd.Valid()) {
