@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,19 +13,84 @@
 #include <system_error>
 #include <thread>
 
-#include "search/ContentSplit.h"
+#include "search/Crc32.h"
 #include "search/DiskKind.h"
 #include "search/FileAccess.h"
 #include "search/FirstBlock.h"
 
 namespace {
 
-// The rest of a file is read in pieces of this size, into a buffer of the
-// helper's that is thrown away: the page cache keeps the bytes. (Through
-// sendfile to /dev/null no buffer would be needed, but shares then get
-// requests of a few pages, several times as many.)
-constexpr size_t kWarmPiece = size_t(256) << 10;
-static_assert(kWarmPiece >= kPrefixSize);
+// A helper's way of having bytes read into the page cache without taking
+// them into the process: spliced from the file into a pipe of up to
+// kPipeBytes (the share then gets requests as large as for a read of that
+// size) and from the pipe to /dev/null. Where a file system cannot splice,
+// the bytes are read through a small buffer on the stack instead.
+constexpr int kPipeBytes = 1 << 20;
+constexpr size_t kStackPiece = 4096;
+
+class TCacheWarmer {
+ public:
+  TCacheWarmer() : Null_(::open("/dev/null", O_WRONLY | O_CLOEXEC)) {
+    int fds[2];
+    if (!Null_.Valid() || ::pipe2(fds, O_CLOEXEC) != 0) return;
+    In_.Reset(fds[1]);
+    Out_.Reset(fds[0]);
+    ::fcntl(In_.Get(), F_SETPIPE_SZ, kPipeBytes);  // else the size it has
+    const int size = ::fcntl(In_.Get(), F_GETPIPE_SZ);
+    PipeBytes_ = size > 0 ? size_t(size) : 0;
+  }
+
+  // Has bytes [from, to) of the file open as fd read; false when it could
+  // not be read to the end.
+  bool Warm(int fd, off_t from, off_t to, const std::atomic<bool>& stop) {
+    while (from < to && !stop.load(std::memory_order_relaxed)) {
+      const size_t want = size_t(std::min<int64_t>(int64_t(to - from), int64_t(PipeBytes_ ? PipeBytes_ : kStackPiece)));
+      ssize_t got = -1;
+      if (PipeBytes_) {
+        loff_t offset = from;
+        got = ::splice(fd, &offset, In_.Get(), nullptr, want, SPLICE_F_MOVE);
+        if (got > 0 && !Drain(size_t(got))) PipeBytes_ = 0;  // a pipe that cannot be emptied is let go
+        if (got < 0 && (errno == EINVAL || errno == ENOSYS)) {
+          PipeBytes_ = 0;
+          continue;
+        }
+      } else {
+        char piece[kStackPiece];
+        got = ::pread(fd, piece, want, from);
+      }
+      if (got <= 0) return false;
+      from += got;
+    }
+    return from >= to;
+  }
+
+ private:
+  bool Drain(size_t bytes) {
+    while (bytes > 0) {
+      const ssize_t sent = ::splice(Out_.Get(), nullptr, Null_.Get(), nullptr, bytes, SPLICE_F_MOVE);
+      if (sent <= 0) return false;
+      bytes -= size_t(sent);
+    }
+    return true;
+  }
+
+  TFd Null_, In_, Out_;
+  size_t PipeBytes_ = 0;
+};
+
+// The register of bytes [from, to) of the file open as fd, read through a
+// small buffer (from the page cache, once warmed); false when unreadable.
+bool RegisterOf(int fd, off_t from, off_t to, uint32_t& r) {
+  char piece[kStackPiece];
+  r = kCrcStart;
+  while (from < to) {
+    const ssize_t got = ::pread(fd, piece, size_t(std::min<int64_t>(int64_t(to - from), int64_t(sizeof piece))), from);
+    if (got <= 0) return false;
+    r = UpdateCRC32Fast(r, piece, size_t(got));
+    from += got;
+  }
+  return true;
+}
 
 struct TSetSlot {
   enum : uint8_t { kWaiting, kBusy, kDone } State = kWaiting;
@@ -47,6 +113,7 @@ struct TContentReadAhead::TImpl {
   int64_t BytesAhead = 0;  // of the sets from Current up to Next
   size_t OpenAhead = 0;    // descriptors held for those sets
   bool Stopping = false;
+  std::atomic<bool> StopNow{false};  // Stopping, for the helpers' reads
   std::vector<std::thread> Helpers;
 
   TImpl(const TFileList& list, const std::vector<std::vector<uint32_t>>& sets)
@@ -66,7 +133,7 @@ struct TContentReadAhead::TImpl {
   }
 
   void HelperLoop() {
-    std::unique_ptr<char[]> buffer(new char[kWarmPiece]);
+    TCacheWarmer warmer;
     TFolderCache folders;
     std::unique_lock<std::mutex> lock(Mutex);
     for (;;) {
@@ -80,7 +147,7 @@ struct TContentReadAhead::TImpl {
       BytesAhead += SetBytes[j];
       OpenAhead += Sets[j].size();
       lock.unlock();
-      std::vector<TFd> fds = ReadSet(Sets[j], folders, buffer.get());
+      std::vector<TFd> fds = ReadSet(Sets[j], folders, warmer);
       lock.lock();
       if (j < Current) {
         // The comparison went past it meanwhile.
@@ -95,21 +162,17 @@ struct TContentReadAhead::TImpl {
     }
   }
 
-  bool Stopped() {
-    std::lock_guard<std::mutex> lock(Mutex);
-    return Stopping;
-  }
+  bool Stopped() const { return StopNow.load(std::memory_order_relaxed); }
 
   // Opens the files of set, reads their last block and has the rest of
   // those that share it with another read into the page cache.
-  std::vector<TFd> ReadSet(const std::vector<uint32_t>& set, TFolderCache& folders, char* buffer) {
+  std::vector<TFd> ReadSet(const std::vector<uint32_t>& set, TFolderCache& folders, TCacheWarmer& warmer) {
     std::vector<TFd> fds(set.size());
     const TFileItem& first = List[set.front()];
     if (!IsNetworkDevice(first.Identity.Device)) return fds;
     const int64_t size = first.Size;
-    const int64_t tailStart = std::max<int64_t>(int64_t(kPrefixSize), size - int64_t(kPrefixSize));
-    const size_t tailLen = size_t(size - tailStart);
-    std::vector<uint64_t> tails(set.size(), 0);
+    const off_t tailStart = off_t(std::max<int64_t>(int64_t(kPrefixSize), size - int64_t(kPrefixSize)));
+    std::vector<uint32_t> tails(set.size(), 0);
     std::vector<uint8_t> tailRead(set.size(), 0);
     for (size_t f = 0; f < set.size() && !Stopped(); ++f) {
       struct stat st;
@@ -118,24 +181,17 @@ struct TContentReadAhead::TImpl {
       // comparison (not refreshed).
       fds[f] = OpenScanned(const_cast<TFileItem&>(List[set[f]]), folders, st, error, false);
       if (!fds[f].Valid()) continue;
-      if (::pread(fds[f].Get(), buffer, tailLen, off_t(tailStart)) == ssize_t(tailLen)) {
-        tails[f] = ContentHash(buffer, tailLen);
+      if (warmer.Warm(fds[f].Get(), tailStart, off_t(size), StopNow) &&
+          RegisterOf(fds[f].Get(), tailStart, off_t(size), tails[f]))
         tailRead[f] = 1;
-      }
     }
-    for (size_t f = 0; f < set.size(); ++f) {
+    for (size_t f = 0; f < set.size() && !Stopped(); ++f) {
       if (!tailRead[f]) continue;
       bool shared = false;
       for (size_t g = 0; g < set.size() && !shared; ++g) shared = g != f && tailRead[g] && tails[g] == tails[f];
-      if (!shared) continue;
       // The first block (read before, but a share may have let it go when
       // the file was opened again), then the bytes between.
-      for (off_t at = 0; at < off_t(tailStart) && !Stopped();) {
-        const size_t piece = size_t(std::min<int64_t>(int64_t(kWarmPiece), int64_t(tailStart) - at));
-        const ssize_t got = ::pread(fds[f].Get(), buffer, piece, at);
-        if (got <= 0) break;
-        at += got;
-      }
+      if (shared) warmer.Warm(fds[f].Get(), 0, tailStart, StopNow);
     }
     return fds;
   }
@@ -159,6 +215,7 @@ TContentReadAhead::~TContentReadAhead() {
   {
     std::lock_guard<std::mutex> lock(Impl_->Mutex);
     Impl_->Stopping = true;
+    Impl_->StopNow = true;
   }
   Impl_->Changed.notify_all();
   for (std::thread& helper : Impl_->Helpers) helper.join();

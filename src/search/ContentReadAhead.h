@@ -3,15 +3,15 @@
 // each request waits for a round trip and one file read after another
 // keeps a single request in flight. Helper threads take the sets the
 // comparison will come to next: they open each file (as the one the walk
-// saw, unchanged since its first read), read its last block and, for the
-// files whose last block another file of the set shares, read the rest
-// of it once, for the kernel's page cache to keep. The comparison then takes the descriptors they opened,
+// saw, unchanged since its first read), have its last block read and, for
+// the files whose last block another file of the set shares, the rest of
+// it: into the kernel's page cache, not into the process (ContentReadAhead.cpp). The comparison then takes the descriptors they opened,
 // so its reads find the bytes in the cache; it still reads and compares
 // every byte itself, so its result does not depend on them.
 //
 // Bounds: at most kSetsAhead sets, kBytesAhead bytes of content (in the
 // page cache) and MaxOpenAhead() descriptors ahead of the comparison;
-// kThreads helpers, each with a buffer of 256 KiB (4 MiB in all).
+// kThreads helpers, each with a pipe and 8 KiB of buffers on its stack.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +26,7 @@ class TContentReadAhead {
  public:
   static constexpr size_t kSetsAhead = 256;
   static constexpr int64_t kBytesAhead = int64_t(128) << 20;
-  static constexpr int kThreads = 16;
+  static constexpr int kThreads = 32;
 
   // sets: the sets in the order they will be compared, files by index of
   // list, each set's files of one size above one block. Only the sets
