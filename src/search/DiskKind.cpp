@@ -43,6 +43,10 @@ bool IsRotational(dev_t device) {
 
 namespace {
 
+// On a network share: enough to cover the round trips, and no more, since
+// each holds a block's buffer.
+constexpr int kNetworkReadThreads = 32;
+
 std::mutex gKindsMutex;
 std::vector<std::pair<dev_t, bool>> gNetworkByDevice;
 bool gAllNetwork = false;
@@ -102,6 +106,7 @@ void SetAllNetworkForTesting(bool on) {
 }
 
 int ReadThreadsFor(dev_t device) {
+  if (IsNetworkDevice(device)) return kNetworkReadThreads;
   if (IsRotational(device)) return DefaultReadThreads();
   // The threads mostly wait on the disk: as many as keep its queue full
   // (about 32 requests), more on many cores.

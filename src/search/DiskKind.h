@@ -7,9 +7,9 @@
 int DefaultReadThreads();
 // Whether device is on a spinning disk (false when unknown), and how many
 // threads read first blocks on it: few on a spinning disk, where more
-// requests mean more seeks; elsewhere (a solid-state disk, a network
-// share) enough to keep a queue of about 32 requests full (32, or four a
-// core on more than eight cores).
+// requests mean more seeks; on a network share (below) 32, to cover the
+// round trips; elsewhere enough to keep a solid-state disk's queue full
+// (32, or four a core on more than eight cores).
 bool IsRotational(dev_t device);
 int ReadThreadsFor(dev_t device);
 
