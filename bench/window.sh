@@ -28,5 +28,7 @@ for cmd in "$QF $FOLDER" "$WB search $FOLDER"; do
   tail -1 /tmp/window_bench.time
 done
 "$WB" build 10000 10
+# The result page: sorting, filtering and the list of duplicates only.
+"$WB" view 10000 10
 # Start-up with a long exclusion list: linear in its length.
 for n in 100000 200000; do "$WB" start $n; done

@@ -10,6 +10,11 @@
 //                                     to two files at once) with the
 //                                     preview shown, and page-by-page
 //                                     scrolling through the whole tree
+//   window_bench view GROUPS FILES    the same result on the result page,
+//                                     then each column sorted both ways,
+//                                     the filter typed and cleared, and the
+//                                     list of duplicates only shown, sorted
+//                                     and left, each step drawn
 //   window_bench keep GROUPS FILES    the same result with all but the first
 //                                     marked, then "keep this one" on files
 //                                     spread over the tree, without and with
@@ -20,6 +25,9 @@
 // Prints what it did and how long each part took; run it under hyperfine or
 // /usr/bin/time for wall time and peak memory.
 #include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScrollBar>
@@ -29,6 +37,7 @@
 #include <QItemSelectionModel>
 #include <QTreeView>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +45,8 @@
 #include "results/AutoMark.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformWidgets.h"
+#include "results/widgets/ResultTreeModel.h"
+#include "results/widgets/ResultTreeView.h"
 #include "ui/PreviewPane.h"
 #include "ui/ResultPage.h"
 #include "ui/SearchRun.h"
@@ -99,8 +110,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool select = argc == 4 && std::strcmp(argv[1], "select") == 0;
+  const bool view = argc == 4 && std::strcmp(argv[1], "view") == 0;
   const bool keep = argc == 4 && std::strcmp(argv[1], "keep") == 0;
-  if (argc == 4 && (std::strcmp(argv[1], "build") == 0 || select || keep)) {
+  if (argc == 4 && (std::strcmp(argv[1], "build") == 0 || select || view || keep)) {
     const int groups = std::atoi(argv[2]), files = std::atoi(argv[3]);
     TFileList list;
     auto folder = std::make_shared<const std::string>("/bench/folder/");
@@ -113,6 +125,7 @@ int main(int argc, char** argv) {
         item.Group = uint32_t(g + 1);
         item.Identity.Inode = ino_t(g * files + f + 1);
         item.Identity.Size = item.Size;
+        item.Identity.MTime.Sec = 1600000000 + (int64_t(g) * 104729 + f * 7) % 50000000;
         list.push_back(std::move(item));
       }
     t.start();
@@ -120,6 +133,50 @@ int main(int argc, char** argv) {
     app.processEvents();
     std::printf("build: %d groups, %d files, %.0f ms\n", w.Result().GroupCount(),
                 w.Result().FileCount(), Ms(t));
+    if (view) {
+      w.resize(1280, 900);
+      w.pgcMain->setCurrentWidget(w.tbsResult);
+      app.processEvents();
+      TResultTreeView* tree = w.ResultPage->trvResult;
+      double slowest = 0;
+      const auto step = [&](const char* what, const std::function<void()>& act) {
+        t.start();
+        act();
+        tree->viewport()->repaint();
+        app.processEvents();
+        const double ms = Ms(t);
+        slowest = std::max(slowest, ms);
+        std::printf("%-40s %8.1f ms\n", what, ms);
+      };
+      const char* names[] = {"name", "folder", "kept file", "size", "modified", "files", "wasted"};
+      const auto sortBoth = [&](const char* list) {
+        for (int column = 0; column < TResultTreeModel::ColumnCount; ++column) {
+          if (column == TResultTreeModel::KeptColumn && !w.ResultPage->chkResultDuplicatesOnly->isChecked())
+            continue;
+          for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            const std::string what = std::string(list) + ": sort by " + names[column] +
+                                     (order == Qt::AscendingOrder ? ", ascending" : ", descending");
+            step(what.c_str(), [&] { tree->sortByColumn(column, order); });
+          }
+        }
+      };
+      sortBoth("tree");
+      step("tree: filter \"file7\"", [&] { w.ResultPage->edtResultFilter->setText("file7"); });
+      step("tree: filter \"group12\"", [&] { w.ResultPage->edtResultFilter->setText("group12"); });
+      step("tree: filter \"file\" (every file shown)", [&] { w.ResultPage->edtResultFilter->setText("file"); });
+      step("tree: filter \"file7\" again", [&] { w.ResultPage->edtResultFilter->setText("file7"); });
+      step("tree: sort by name while filtered", [&] { tree->sortByColumn(TResultTreeModel::NameColumn, Qt::AscendingOrder); });
+      step("tree: sort by size while filtered", [&] { tree->sortByColumn(TResultTreeModel::SizeColumn, Qt::DescendingOrder); });
+      step("tree: filter cleared", [&] { w.ResultPage->edtResultFilter->clear(); });
+      step("duplicates only shown", [&] { w.ResultPage->chkResultDuplicatesOnly->setChecked(true); });
+      sortBoth("duplicates only");
+      step("duplicates only: filter \"file7\"", [&] { w.ResultPage->edtResultFilter->setText("file7"); });
+      step("duplicates only: sort by name while filtered", [&] { tree->sortByColumn(TResultTreeModel::NameColumn, Qt::DescendingOrder); });
+      step("duplicates only: filter cleared", [&] { w.ResultPage->edtResultFilter->clear(); });
+      step("tree shown again", [&] { w.ResultPage->chkResultDuplicatesOnly->setChecked(false); });
+      std::printf("view: %d files, slowest step %.1f ms\n", w.Result().FileCount(), slowest);
+      return 0;
+    }
     if (keep) {
       w.resize(1280, 900);
       w.pgcMain->setCurrentWidget(w.tbsResult);
@@ -229,7 +286,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr,
-               "usage: window_bench search FOLDER | build GROUPS FILES | select GROUPS FILES | keep GROUPS FILES | "
-               "start PATTERNS\n");
+               "usage: window_bench search FOLDER | build GROUPS FILES | select GROUPS FILES | view GROUPS FILES | "
+               "keep GROUPS FILES | start PATTERNS\n");
   return 2;
 }

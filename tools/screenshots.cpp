@@ -1,12 +1,16 @@
 // Takes the README's and the help pages' pictures of the three pages and
 // the two dialogs from the real main window, in English (page-*.png,
-// dialog-*.png) and in Russian (page-*-ru.png, dialog-*-ru.png): a small
+// dialog-*.png; the result page also as its list of duplicates only) and in Russian (page-*-ru.png, dialog-*-ru.png): a small
 // demo tree is searched and a few commands are queued first.
 //   screenshots OUTPUT_FOLDER
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QThread>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -20,6 +24,7 @@
 #include "ui/About.h"
 #include "ui/MainWindow.h"
 #include "ui/PlatformWidgets.h"
+#include "ui/PreviewPane.h"
 #include "ui/ResultPage.h"
 #include "ui/SearchRun.h"
 
@@ -30,6 +35,15 @@ void Settle(QApplication& app) {
     QCoreApplication::sendPostedEvents();
     app.processEvents();
   }
+}
+
+// The group of the demo's two pictures.
+QModelIndex PictureGroup(QTreeView& view) {
+  for (int g = 0; g < view.model()->rowCount(); ++g) {
+    const QModelIndex group = view.model()->index(g, 0);
+    if (view.model()->index(0, 0, group).data().toString().endsWith(".png")) return group;
+  }
+  return {};
 }
 
 void Shoot(QApplication& app, const std::string& demo, const QString& language,
@@ -62,12 +76,30 @@ void Shoot(QApplication& app, const std::string& demo, const QString& language,
   view.setCurrentIndex(view.model()->index(2, 0, view.model()->index(0, 0)));
   w.ResultPage->btnResultDeleteClick();
   shoot(w.tbsResult, "page-result");
+  w.ResultPage->chkResultDuplicatesOnly->setChecked(true);
+  shoot(w.tbsResult, "page-result-duplicates");
+  w.ResultPage->chkResultDuplicatesOnly->setChecked(false);
   // The tree's context menu on a file line.
   view.setCurrentIndex(view.model()->index(0, 0, view.model()->index(0, 0)));
   w.ResultPage->mnuResult->popup(view.viewport()->mapToGlobal(view.visualRect(view.currentIndex()).center()));
   Settle(app);
   w.ResultPage->mnuResult->grab().save(out.filePath("menu-result" + suffix + ".png"));
   w.ResultPage->mnuResult->close();
+  // Quick view comparing the two copies of a picture.
+  if (w.ResultPage->pnlResultPreview->isVisibleTo(&w)) {
+    const QModelIndex pictures = PictureGroup(view);
+    if (pictures.isValid()) {
+      view.selectionModel()->select(view.model()->index(0, 0, pictures),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      view.selectionModel()->select(view.model()->index(1, 0, pictures),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      for (int i = 0; i < 100 && w.ResultPage->pnlResultPreview->Busy(); ++i) {
+        QThread::msleep(20);
+        Settle(app);
+      }
+      shoot(w.tbsResult, "page-compare");
+    }
+  }
   shoot(w.tbsSetting, "page-settings");
 
   auto dialog = [&](QDialog& d, const QString& name) {
@@ -108,6 +140,19 @@ int main(int argc, char** argv) {
   file("Documents/report.pdf", doc);
   file("Downloads/report.pdf", doc);
 
+  // Two copies of a picture, one of them newer and in a longer folder.
+  {
+    QImage picture(640, 400, QImage::Format_RGB32);
+    picture.fill(QColor(70, 130, 180));
+    QPainter paint(&picture);
+    paint.setBrush(QColor(250, 200, 60));
+    paint.drawEllipse(QPoint(460, 130), 70, 70);
+    paint.end();
+    QDir().mkpath(QString::fromStdString(root + "Photos/2024"));
+    QDir().mkpath(QString::fromStdString(root + "Backup/Old camera imports/2024"));
+    picture.save(QString::fromStdString(root + "Photos/2024/sunset.png"));
+    picture.save(QString::fromStdString(root + "Backup/Old camera imports/2024/sunset (copy).png"));
+  }
   const QDir out(QString::fromLocal8Bit(argv[1]));
   Shoot(app, root, "English", out, "");
   QSettings("Harlowick Soft", "Quillmere 1.2").clear();  // each set starts afresh

@@ -87,6 +87,19 @@ const TOption kOptions[] = {
        options.Quiet = true;
        return std::string();
      }},
+    {"similar-pictures", 0, nullptr, [](TFindOptions& options, std::string_view) {
+       options.SimilarPictures = true;
+       return std::string();
+     }},
+    {"similarity", 0, "LEVEL", [](TFindOptions& options, std::string_view value) {
+       if (const auto level = SimilarityOfName(value)) {
+         options.Similarity = *level;
+         return std::string();
+       }
+       std::string names;
+       for (TSimilarity level : kSimilarityLevels) names += std::string(names.empty() ? "" : ", ") + SimilarityName(level);
+       return "invalid LEVEL " + Shown(value) + " (one of " + names + ")";
+     }},
     {"help", 'h', nullptr, nullptr, nullptr, TCommandLine::TAction::Help},
     {"version", 'v', nullptr, nullptr, nullptr, TCommandLine::TAction::Version},
 };
@@ -111,6 +124,7 @@ const TConflict kConflicts[] = {
     {"sizes", "null", "--null writes names only"},
     {"quiet", "progress", nullptr},
     {"quiet", "summary", "--quiet leaves only errors on stderr"},
+    {"similar-pictures", "json", "--json is not written for similar pictures yet"},
 };
 
 size_t IndexOf(std::string_view name) {
@@ -240,6 +254,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string_view>& args) {
   if (o.Filter.MaxSize >= 0 && o.MinSize > o.Filter.MaxSize)
     return Usage("the minimum size (" + std::to_string(o.MinSize) + " bytes) is larger than the maximum size (" +
                  std::to_string(o.Filter.MaxSize) + " bytes): no file could be found");
+  if (given.test(IndexOf("similarity")) && !o.SimilarPictures)
+    return Usage("option '--similarity' needs '--similar-pictures'");
   if (line.Options.Folders.empty()) return Usage("no FOLDER given");
   return line;
 }
@@ -278,6 +294,10 @@ What is written:
       --no-progress    never show one (by default it is shown when stderr
                        is a terminal)
   -q, --quiet          no progress line; nothing on stderr but errors
+      --similar-pictures  find pictures that look alike instead of identical
+                       files (described below)
+      --similarity LEVEL  how alike pictures must be: nearly-the-same,
+                       very-alike, alike (the default) or loosely-alike
   -h, --help           show this help and exit
   -v, --version        show the version and exit
 
@@ -313,6 +333,20 @@ A path is a JSON string when it is valid UTF-8, otherwise an array of its
 byte values; paths are absolute (a relative FOLDER is taken from the
 current folder) and plain ("." parts and "//" are left out). It always
 holds every file: --omit-first and --sizes do not apply to it.
+
+--similar-pictures takes the files named as pictures (JPEG, PNG, WebP,
+HEIC/HEIF/AVIF, BMP, GIF, TIFF and camera RAW extensions, in any case) and
+reads each by its content. Each group is a line "N pictures", then one
+line per picture: two blanks, its distance from the group's first picture
+(bits of their 64-bit perceptual hashes that differ), a tab, its width x
+height as shown (after its EXIF orientation), a tab, its format, a tab and
+its path (with --sizes, its size and a tab before the path). The first
+picture of a group has the largest dimensions, then the largest file; every
+other lies within the LEVEL's distance of it. Pictures that cannot be
+decoded are named on stderr with the reason. Hashes are kept in
+$XDG_CACHE_HOME/quillmere/pictures.sqlite (~/.cache/quillmere/ without it),
+so that a second search reads only pictures that changed. The summary line
+counts the bytes of all but the first picture of each group.
 
 A folder that cannot be read is named on stderr and left out; the search
 goes on. Ctrl-C stops the search; a second Ctrl-C ends the program at once.

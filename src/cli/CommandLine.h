@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pictures/SimilarityLevel.h"
 #include "search/ScanFilter.h"
 
 inline constexpr const char* kFindProgram = "quillmere-find";
@@ -40,6 +41,8 @@ struct TFindOptions {
   bool Sizes = false;      // each file line of the text report has the size in bytes before the path
   TProgressMode Progress = TProgressMode::Auto;
   bool Quiet = false;      // stderr holds errors only
+  bool SimilarPictures = false;  // --similar-pictures: groups of pictures that look alike
+  TSimilarity Similarity = kDefaultSimilarity;  // --similarity
   bool operator==(const TFindOptions&) const = default;
 };
 

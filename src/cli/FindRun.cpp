@@ -22,7 +22,7 @@ constexpr int kExitTrouble = 1;
 constexpr int kExitStopped = 130;
 
 // Progress on stderr when asked for; Ctrl-C turns into EMyStop at the pump.
-class TCliProgress : public TSearchProgress {
+class TCliProgress : public TPicturesProgress {
  public:
   TCliProgress(std::FILE* err, bool show) : Err_(err), Show_(show) {
     // A line longer than the terminal would wrap, and only its last row be
@@ -58,6 +58,38 @@ class TCliProgress : public TSearchProgress {
   // A file the search could not read: it may have copies the report cannot
   // name, so it counts as a folder not read does.
   void FileUnreadable(const std::string& path, int error) override { FolderUnreadable(path, error); }
+  void PictureUnreadable(const std::string& path, TPictureError error) override {
+    Clear();
+    std::fprintf(Err_, "%s: cannot read %s: %s\n", kFindProgram, EscapePath(path, TBackslashes::Always).c_str(),
+                 PictureErrorText(error));
+    Failed_ = true;
+    Unreadable_.push_back({path, PictureErrorText(error)});
+  }
+  void CacheTrouble(TCacheTrouble trouble, const std::string& detail) override {
+    Clear();
+    const std::string shown = EscapePath(detail, TBackslashes::Always);
+    switch (trouble) {
+      case TCacheTrouble::SetAside:
+        std::fprintf(Err_, "%s: the picture cache was damaged; set aside as %s and begun anew\n", kFindProgram,
+                     shown.c_str());
+        break;
+      case TCacheTrouble::Locked:
+        std::fprintf(Err_, "%s: the picture cache is locked by another program (%s); searching without it\n",
+                     kFindProgram, shown.c_str());
+        break;
+      case TCacheTrouble::Unavailable:
+        std::fprintf(Err_, "%s: cannot use the picture cache (%s); searching without it\n", kFindProgram,
+                     shown.c_str());
+        break;
+    }
+  }
+  void Pictures(int64_t done, int64_t total, int64_t fromCache) override {
+    HasPictures_ = true;
+    PicturesDone_ = done;
+    PicturesTotal_ = total;
+    FromCache_ = fromCache;
+  }
+  void SetPictureSteps() { PictureSteps_ = true; }
 
   // Names a folder or file that cannot be read on stderr.
   void Report(const std::string& path, int error) {
@@ -85,7 +117,8 @@ class TCliProgress : public TSearchProgress {
     if (!force && ms - LastMs_ < 100) return;
     LastMs_ = ms;
     static const char* const kSteps[] = {"", "Scanning folders", "Computing checksums", "Comparing files"};
-    const char* label = (Step_ >= 1 && Step_ <= 3) ? kSteps[Step_] : "";
+    static const char* const kPictureSteps[] = {"", "Scanning folders", "Reading pictures", "Grouping pictures"};
+    const char* label = (Step_ >= 1 && Step_ <= 3) ? (PictureSteps_ ? kPictureSteps : kSteps)[Step_] : "";
     // While content is read the share of its bytes, else of the step's units.
     int percent = Max_ ? int(int64_t(Pos_) * 100 / Max_) : 0;
     if (HasBytes_) percent = ToRead_ > 0 ? int(double(std::min(Done_, ToRead_)) * 100 / double(ToRead_)) : 100;
@@ -94,6 +127,9 @@ class TCliProgress : public TSearchProgress {
     std::string line = std::to_string(Step_) + "/3 " + label + "... " + std::to_string(percent) + "%";
     if (Files_ >= 0) line += ", " + std::to_string(Files_) + " files";
     if (HasBytes_) line += ", read " + FormatSize(Done_) + " of " + FormatSize(ToRead_) + " bytes";
+    if (HasPictures_ && Step_ == 2)
+      line += ", " + std::to_string(PicturesDone_) + " of " + std::to_string(PicturesTotal_) + " pictures (" +
+              std::to_string(FromCache_) + " known)";
     if (Columns_ > 0 && line.size() > Columns_) line.resize(Columns_);
     std::fprintf(Err_, "\r\033[K%s", line.c_str());
     std::fflush(Err_);
@@ -112,6 +148,9 @@ class TCliProgress : public TSearchProgress {
   bool HasBytes_ = false;
   int64_t Done_ = 0, ToRead_ = 0;
   std::vector<TSavedUnreadable> Unreadable_;
+  bool PictureSteps_ = false;
+  bool HasPictures_ = false;
+  int64_t PicturesDone_ = 0, PicturesTotal_ = 0, FromCache_ = 0;
 };
 
 // The report on its way out: written in large pieces, each after a look
@@ -187,6 +226,44 @@ bool WriteJson(const TFileList& list, const TSavedResult& header, TReportOutput&
   return out.Finish();
 }
 
+bool PictureGroupStartsAt(const std::vector<TSimilarPicture>& list, size_t i) {
+  return i == 0 || list[i].File.Group != list[i - 1].File.Group;
+}
+bool PictureGroupEndsAt(const std::vector<TSimilarPicture>& list, size_t i) {
+  return i + 1 == list.size() || list[i].File.Group != list[i + 1].File.Group;
+}
+
+bool WritePicturesText(const std::vector<TSimilarPicture>& list, const TFindOptions& options, TReportOutput& out) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (PictureGroupStartsAt(list, i)) {
+      size_t count = 1;
+      while (!PictureGroupEndsAt(list, i + count - 1)) ++count;
+      out.Text += std::to_string(count) + " pictures\n";
+      if (options.OmitFirst) continue;
+    }
+    const TSimilarPicture& p = list[i];
+    out.Text += "  " + std::to_string(p.Distance) + "\t" + std::to_string(p.Facts.Width) + "x" +
+                std::to_string(p.Facts.Height) + "\t" + PictureFormatName(p.Facts.Format) + "\t";
+    if (options.Sizes) out.Text += std::to_string(p.File.Size) + "\t";
+    out.Text += EscapePath(p.File.FullName(), TBackslashes::Always);
+    out.Text += '\n';
+    if (!out.Drain()) return false;
+  }
+  return out.Finish();
+}
+
+bool WritePicturesNull(const std::vector<TSimilarPicture>& list, const TFindOptions& options, TReportOutput& out) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!(options.OmitFirst && PictureGroupStartsAt(list, i))) {
+      out.Text += list[i].File.FullName();
+      out.Text += '\0';
+    }
+    if (PictureGroupEndsAt(list, i)) out.Text += '\0';
+    if (!out.Drain()) return false;
+  }
+  return out.Finish();
+}
+
 // A number of any size in decimal.
 std::string Decimal(unsigned __int128 value) {
   std::string digits;
@@ -233,8 +310,10 @@ std::string SummaryLine(const TFileList& list) {
          Counted(bytes, "byte", "bytes") + " to free";
 }
 
-int RunFind(const TFindOptions& options, const TSearchFunction& search, const TFindStreams& streams) {
+int RunFind(const TFindOptions& options, const TSearchFunction& search, const TFindStreams& streams,
+            const TPictureSearchFunction& pictures, const std::string* cacheFile) {
   TCliProgress progress(streams.Err, streams.ShowProgress);
+  if (options.SimilarPictures) progress.SetPictureSteps();
   const bool json = options.Format == TOutputFormat::Json;
 
   std::vector<std::string> named, searched;
@@ -273,27 +352,45 @@ int RunFind(const TFindOptions& options, const TSearchFunction& search, const TF
   TReportOutput out(streams.Out);
   bool written = false;
   try {
-    search(searched, options.MinSize, list, progress, options.Filter);
-    progress.Clear();
-    OrderGroupsLargestFirst(list);
-    if (options.Summary == TSummaryMode::Only) {
-      out.Text = SummaryLine(list) + "\n";
-      written = out.Finish();
-    } else if (options.Format == TOutputFormat::Text) {
-      written = WriteText(list, options, out);
-    } else if (options.Format == TOutputFormat::Null) {
-      written = WriteNull(list, options, out);
+    if (options.SimilarPictures) {
+      TPictureSearch how;
+      how.Level = options.Similarity;
+      how.CacheFile = cacheFile ? *cacheFile : DefaultPictureCacheFile();
+      std::vector<TSimilarPicture> found;
+      if (pictures) pictures(searched, options.MinSize, options.Filter, how, found, progress);
+      progress.Clear();
+      for (const TSimilarPicture& p : found) list.push_back(p.File);
+      if (options.Summary == TSummaryMode::Only) {
+        out.Text = SummaryLine(list) + "\n";
+        written = out.Finish();
+      } else if (options.Format == TOutputFormat::Null) {
+        written = WritePicturesNull(found, options, out);
+      } else {
+        written = WritePicturesText(found, options, out);
+      }
     } else {
-      TSavedResult header;
-      header.Program = std::string(kFindProgram) + " " + kFindVersion;
-      header.Folders = named;
-      header.MinSize = options.MinSize;
-      header.MaxSize = options.Filter.MaxSize;
-      header.Exclude = options.Filter.Exclude;
-      header.OneFileSystem = options.Filter.OneFileSystem;
-      header.Hidden = options.Filter.Hidden;
-      header.Unreadable = progress.Unreadable();
-      written = WriteJson(list, header, out);
+      search(searched, options.MinSize, list, progress, options.Filter);
+      progress.Clear();
+      OrderGroupsLargestFirst(list);
+      if (options.Summary == TSummaryMode::Only) {
+        out.Text = SummaryLine(list) + "\n";
+        written = out.Finish();
+      } else if (options.Format == TOutputFormat::Text) {
+        written = WriteText(list, options, out);
+      } else if (options.Format == TOutputFormat::Null) {
+        written = WriteNull(list, options, out);
+      } else {
+        TSavedResult header;
+        header.Program = std::string(kFindProgram) + " " + kFindVersion;
+        header.Folders = named;
+        header.MinSize = options.MinSize;
+        header.MaxSize = options.Filter.MaxSize;
+        header.Exclude = options.Filter.Exclude;
+        header.OneFileSystem = options.Filter.OneFileSystem;
+        header.Hidden = options.Filter.Hidden;
+        header.Unreadable = progress.Unreadable();
+        written = WriteJson(list, header, out);
+      }
     }
   } catch (const EMyStop&) {
     progress.Clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "pictures/SimilarPictures.h"
 #include "search/FileItem.h"
 #include "search/ScanFilter.h"
 #include "search/SearchProgress.h"
@@ -17,6 +18,12 @@
 using TSearchFunction = std::function<void(const std::vector<std::string>& folders, int64_t minSize,
                                            TFileList& list, TSearchProgress& progress,
                                            const TScanFilter& filter)>;
+
+// The search for similar pictures: RunSimilarPictures, or a stand-in.
+using TPictureSearchFunction =
+    std::function<void(const std::vector<std::string>& folders, int64_t minSize, const TScanFilter& filter,
+                       const TPictureSearch& how, std::vector<TSimilarPicture>& result,
+                       TPicturesProgress& progress)>;
 
 struct TFindStreams {
   std::FILE* Out = stdout;    // the report
@@ -41,4 +48,11 @@ std::string SummaryLine(const TFileList& list);
 // the current folder. Ctrl-C (StopRequested) stops the search or the
 // writing of the report. Returns the exit status: 0 done, 1 a folder could
 // not be read or the report could not be written, 130 stopped.
-int RunFind(const TFindOptions& options, const TSearchFunction& search, const TFindStreams& streams);
+//
+// With options.SimilarPictures, pictures is searched instead (with the
+// picture cache of DefaultPictureCacheFile, or cacheFile when given) and
+// its groups written as --help tells; a picture that cannot be decoded is
+// named on Err with the reason and counts as a file not read; trouble with
+// the cache is told on Err and changes nothing else.
+int RunFind(const TFindOptions& options, const TSearchFunction& search, const TFindStreams& streams,
+            const TPictureSearchFunction& pictures = nullptr, const std::string* cacheFile = nullptr);

@@ -5,6 +5,7 @@
 #include "cli/CommandLine.h"
 #include "cli/FindRun.h"
 #include "cli/Interrupt.h"
+#include "pictures/SimilarPictures.h"
 #include "search/Search.h"
 
 int main(int argc, char** argv) {
@@ -27,5 +28,5 @@ int main(int argc, char** argv) {
   }
   TFindStreams streams;
   streams.ShowProgress = ShowsProgress(line.Options, ::isatty(STDERR_FILENO) == 1);
-  return RunFind(line.Options, RunSearch, streams);
+  return RunFind(line.Options, RunSearch, streams, RunSimilarPictures);
 }

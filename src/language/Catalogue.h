@@ -104,6 +104,16 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "SysErrENOENT", "SysErrENOTDIR", "SysErrEACCES", "SysErrEPERM", "SysErrEIO", "SysErrELOOP",
     "SysErrENAMETOOLONG", "SysErrEMFILE", "SysErrENFILE", "SysErrENOMEM", "SysErrESTALE",
     "SysErrENODEV",
+    // The result tree: name and folder columns, sorting by every column,
+    // the marker of a group's first file, the list of duplicates only.
+    "ColumnName", "ColumnFolder", "ColumnKept", "ResultSortName", "ResultSortFolder",
+    "ResultSortModified", "ResultSortKept", "FirstFileHint", "ResultDuplicatesOnly",
+    "ResultDuplicatesOnlyHint", "ResultShowKept",
+    // Look and feel: box captions by kind, size units, the paused status,
+    // the folder buttons' hints, the help window, the facts compared.
+    "mesTitleWarning", "mesTitleError", "mesTitleQuestion", "UnitBytes", "UnitKilobytes",
+    "UnitMegabytes", "StatusPaused", "AddDirHint", "DelDirHint", "DirSelHint", "DirMenuHint",
+    "HelpCaption", "PreviewName", "PreviewFolder", "PreviewDimensions", "PreviewDiffers",
     // Folder roles in the search list and the ignore list
     "RoleNormal", "RoleProtected", "RoleExcluded", "RoleMarkProtected", "RoleMarkExcluded",
     "RoleMarkExcludedNoEffect", "RoleHint", "mesPathInsideSearch", "mesRoleExcludedOutside",
@@ -172,6 +182,8 @@ constexpr int CataloguePlaceholders(std::string_view key) {
   // Selection and marking: a number of files, of groups, a folder.
   if (key == "mesSomeTwinsRefused" || key == "mesMarkingReachesHidden" || key == "AutomaticMarkerRuleInDir")
     return 1;
+  // The paused status: the step's own text.
+  if (key == "StatusPaused") return 1;
   if (key == "mesResultSameFile" || key == "mesResultOutsideSearch") return 1;
   // Commands an opened result file had that were left out: how many.
   if (key == "mesResultProtectedCommands" || key == "mesResultCloneCommands") return 1;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "search/ContentReadAhead.h"
 #include "search/FileAccess.h"
 #include "search/FirstBlock.h"
 #include "search/SetCompare.h"
@@ -199,8 +200,14 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
     physical = {};
     TFolderCache folders;
     TSetComparer comparer(list, folders, timer, bytes, MaxOpenFiles());
+    // On a network share, helpers open the sets to come and have them read
+    // into the page cache; joined when the block ends, before compact().
+    TContentReadAhead readAhead(list, sets);
+    comparer.SetReadAhead(&readAhead);
     uint32_t nextClass = 1;
-    for (const auto& set : sets) {
+    for (size_t k = 0; k < sets.size(); ++k) {
+      const auto& set = sets[k];
+      readAhead.Begin(k, [&] { timer.Tick(); });
       comparer.Compare(
           set, [&](size_t i) { drop(i); },
           [&](size_t i, uint32_t key, uint32_t contentClass) {

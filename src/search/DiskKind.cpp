@@ -5,10 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "diverse/FileDescriptor.h"
 
@@ -37,7 +41,72 @@ bool IsRotational(dev_t device) {
   return false;
 }
 
+namespace {
+
+// On a network share: enough to cover the round trips, and no more, since
+// each holds a block's buffer.
+constexpr int kNetworkReadThreads = 32;
+
+std::mutex gKindsMutex;
+std::vector<std::pair<dev_t, bool>> gNetworkByDevice;
+bool gAllNetwork = false;
+
+}  // namespace
+
+bool IsNetworkFileSystem(unsigned long type) {
+  switch (type) {
+    case 0x6969:      // NFS
+    case 0x517b:      // SMB
+    case 0xff534d42:  // CIFS
+    case 0xfe534d42:  // SMB2
+    case 0x65735546:  // FUSE (and fuseblk, virtiofs)
+    case 0x01021997:  // 9p
+    case 0x00c36400:  // Ceph
+    case 0x5346414f:  // AFS
+    case 0x6b414653:  // kAFS
+    case 0x73757245:  // Coda
+    case 0x564c:      // NCP
+    case 0x0bd00bd0:  // Lustre
+    case 0x20030528:  // OrangeFS
+    case 0x01161970:  // GFS2
+    case 0x7461636f:  // OCFS2
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool OnNetworkFileSystem(int fd, dev_t device) {
+  struct statfs fs;
+  const bool network = ::fstatfs(fd, &fs) == 0 && IsNetworkFileSystem((unsigned long)(fs.f_type));
+  std::lock_guard<std::mutex> lock(gKindsMutex);
+  // Asked again each time: a device number freed by an unmount is given
+  // to the next mount.
+  for (auto& [known, was] : gNetworkByDevice) {
+    if (known == device) {
+      was = network;
+      return network || gAllNetwork;
+    }
+  }
+  gNetworkByDevice.emplace_back(device, network);
+  return network || gAllNetwork;
+}
+
+bool IsNetworkDevice(dev_t device) {
+  std::lock_guard<std::mutex> lock(gKindsMutex);
+  if (gAllNetwork) return true;
+  for (const auto& [known, network] : gNetworkByDevice)
+    if (known == device) return network;
+  return false;
+}
+
+void SetAllNetworkForTesting(bool on) {
+  std::lock_guard<std::mutex> lock(gKindsMutex);
+  gAllNetwork = on;
+}
+
 int ReadThreadsFor(dev_t device) {
+  if (IsNetworkDevice(device)) return kNetworkReadThreads;
   if (IsRotational(device)) return DefaultReadThreads();
   // The threads mostly wait on the disk: as many as keep its queue full
   // (about 32 requests), more on many cores.

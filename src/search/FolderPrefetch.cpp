@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -27,6 +30,14 @@ struct TFolderKeyHash {
   size_t operator()(const TFolderKey& k) const { return std::hash<uint64_t>()(uint64_t(k.Inode) * 31 + k.Device); }
 };
 
+std::function<void()> gOpenedHook, gStoppingHook;
+
+// A listing kept for the walk, while a helper reads it and once it has.
+struct TKeptSlot {
+  bool Ready = false;  // false: a helper is reading it
+  std::unique_ptr<TKeptListing> Listing;  // null once ready: not read whole
+};
+
 }  // namespace
 
 struct TFolderPrefetch::TImpl {
@@ -35,6 +46,15 @@ struct TFolderPrefetch::TImpl {
   bool Hidden;
   const TExclusions* Exclusions;
   TFolderRead OnRead;
+  const bool Keep;
+
+  // Helpers hold it shared while they decide to open a folder and open
+  // it; the stop takes it alone, so no folder is opened after the stop.
+  std::shared_mutex OpenGate;
+  // Listings for the walk, by folder; guarded by Mutex.
+  std::unordered_map<TFolderKey, TKeptSlot, TFolderKeyHash> Kept;
+  size_t KeptEntries = 0;  // entries of the listings ready and not taken
+  std::condition_variable KeptChanged;
 
   std::mutex Mutex;
   std::condition_variable Changed;
@@ -46,8 +66,12 @@ struct TFolderPrefetch::TImpl {
   std::atomic<bool> Stopping{false};
   std::vector<std::thread> Helpers;
 
-  TImpl(int topFd, bool hidden, const TExclusions* exclusions, TFolderRead onRead)
-      : Top(::fcntl(topFd, F_DUPFD_CLOEXEC, 0)), Hidden(hidden), Exclusions(exclusions), OnRead(std::move(onRead)) {
+  TImpl(int topFd, bool hidden, const TExclusions* exclusions, TFolderRead onRead, bool keep)
+      : Top(::fcntl(topFd, F_DUPFD_CLOEXEC, 0)),
+        Hidden(hidden),
+        Exclusions(exclusions),
+        OnRead(std::move(onRead)),
+        Keep(keep) {
     struct stat st;
     if (!Top.Valid() || ::fstat(Top.Get(), &st) != 0) return;
     Device = st.st_dev;
@@ -66,12 +90,31 @@ struct TFolderPrefetch::TImpl {
   // subfolders on the same device, in listing order.
   std::vector<std::string> ReadFolder(const std::string& folder, char* buffer, size_t size) {
     std::vector<std::string> subfolders;
-    TFd fd(::openat(Top.Get(), folder.empty() ? "." : folder.c_str(),
-                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    TFd fd;
+    {
+      std::shared_lock<std::shared_mutex> gate(OpenGate);
+      if (Stopping.load()) return subfolders;
+      fd.Reset(::openat(Top.Get(), folder.empty() ? "." : folder.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+      if (gOpenedHook && fd.Valid()) gOpenedHook();
+    }
     if (!fd.Valid()) return subfolders;
+    // The listing for the walk, under the key of the folder opened.
+    std::unique_ptr<TKeptListing> kept;
+    TFolderKey key{};
+    if (Keep) {
+      struct stat st;
+      if (::fstat(fd.Get(), &st) == 0) {
+        key = {st.st_dev, st.st_ino};
+        std::lock_guard<std::mutex> lock(Mutex);
+        if (Kept.emplace(key, TKeptSlot()).second) kept = std::make_unique<TKeptListing>();
+      }
+    }
+    bool whole = true;
     std::string relative;
     for (;;) {
       const ssize_t got = ReadFolderEntries(fd.Get(), buffer, size);
+      if (got < 0) whole = false;
       if (got <= 0) break;
       for (ssize_t pos = 0; pos < got && !Stopping.load(std::memory_order_relaxed);) {
         auto* d = reinterpret_cast<struct dirent64*>(buffer + pos);
@@ -79,10 +122,28 @@ struct TFolderPrefetch::TImpl {
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         if (d->d_type != DT_DIR && d->d_type != DT_REG && d->d_type != DT_UNKNOWN) continue;
+        size_t file = SIZE_MAX;
+        if (kept) {
+          // Every entry, filtered or not: the walk filters by its own path.
+          if (d->d_type != DT_DIR) {
+            file = kept->Files.size();
+            kept->Files.push_back(uint32_t(kept->Entries.size()));
+            kept->Stats.emplace_back();
+            kept->StatTaken.push_back(0);
+          }
+          kept->Entries.push_back(char(d->d_type));
+          kept->Entries.insert(kept->Entries.end(), name, name + std::strlen(name) + 1);
+        }
         const unsigned kinds = d->d_type == DT_DIR ? TExclusions::kFolder : TExclusions::kAnyEntry;
         if (LeftOut(folder, name, kinds, relative)) continue;
         struct stat st;
         if (::fstatat(fd.Get(), name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) continue;
+        // Only a regular file's status is handed on: the walk asks again
+        // for any other (an automount point looks different to it).
+        if (file != SIZE_MAX && S_ISREG(st.st_mode)) {
+          kept->Stats[file] = st;
+          kept->StatTaken[file] = 1;
+        }
         if (!S_ISDIR(st.st_mode) || st.st_dev != Device) continue;
         {
           std::lock_guard<std::mutex> lock(Mutex);
@@ -90,10 +151,47 @@ struct TFolderPrefetch::TImpl {
         }
         subfolders.push_back(folder + name + '/');
       }
-      if (Stopping.load(std::memory_order_relaxed)) break;
+      if (Stopping.load(std::memory_order_relaxed)) {
+        whole = false;
+        break;
+      }
+    }
+    if (kept) {
+      std::unique_lock<std::mutex> lock(Mutex);
+      TKeptSlot& slot = Kept[key];
+      slot.Ready = true;
+      if (whole) {
+        KeptEntries += kept->Files.size() + 1;
+        slot.Listing = std::move(kept);
+      }
+      KeptChanged.notify_all();
+      // Past the bound, the helper waits for the walk to take listings.
+      Changed.wait(lock, [&] { return Stopping.load() || KeptEntries <= kMaxKeptEntries; });
     }
     if (OnRead) OnRead(folder);
     return subfolders;
+  }
+
+  std::unique_ptr<TKeptListing> Take(dev_t device, ino_t inode, const std::function<void()>& tick) {
+    const TFolderKey key{device, inode};
+    std::unique_lock<std::mutex> lock(Mutex);
+    for (;;) {
+      auto at = Kept.find(key);
+      if (at == Kept.end()) return nullptr;
+      if (at->second.Ready) {
+        std::unique_ptr<TKeptListing> listing = std::move(at->second.Listing);
+        Kept.erase(at);
+        if (listing) {
+          KeptEntries -= listing->Files.size() + 1;
+          Changed.notify_all();
+        }
+        return listing;
+      }
+      KeptChanged.wait_for(lock, std::chrono::milliseconds(5));
+      lock.unlock();
+      tick();
+      lock.lock();
+    }
   }
 
   void HelperLoop() {
@@ -116,8 +214,8 @@ struct TFolderPrefetch::TImpl {
 };
 
 TFolderPrefetch::TFolderPrefetch(int topFd, int threads, bool hidden, const TExclusions* exclusions,
-                                 TFolderRead onRead)
-    : Impl_(std::make_unique<TImpl>(topFd, hidden, exclusions, std::move(onRead))) {
+                                 TFolderRead onRead, TMode mode)
+    : Impl_(std::make_unique<TImpl>(topFd, hidden, exclusions, std::move(onRead), mode == kKeepListings)) {
   if (Impl_->ToRead.empty()) return;
   for (int i = 0; i < threads; ++i) {
     try {
@@ -130,11 +228,22 @@ TFolderPrefetch::TFolderPrefetch(int topFd, int threads, bool hidden, const TExc
 
 TFolderPrefetch::~TFolderPrefetch() {
   {
+    std::unique_lock<std::shared_mutex> gate(Impl_->OpenGate);
     std::lock_guard<std::mutex> lock(Impl_->Mutex);
     Impl_->Stopping = true;
+    if (gStoppingHook) gStoppingHook();
   }
   Impl_->Changed.notify_all();
   for (std::thread& helper : Impl_->Helpers) helper.join();
+}
+
+std::unique_ptr<TKeptListing> TFolderPrefetch::Take(dev_t device, ino_t inode, const std::function<void()>& tick) {
+  return Impl_->Take(device, inode, tick);
+}
+
+void TFolderPrefetch::SetHooksForTesting(std::function<void()> opened, std::function<void()> stopping) {
+  gOpenedHook = std::move(opened);
+  gStoppingHook = std::move(stopping);
 }
 
 void TFolderPrefetch::Wait() {

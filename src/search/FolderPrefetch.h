@@ -10,16 +10,43 @@
 // no automount is set off and no pseudo file system is read), never follow
 // a link, read no folder twice, and pass over what the walk would leave
 // out for being hidden or excluded.
+//
+// On a network share the kernel keeps little of what was read, so the
+// helpers keep each folder's listing and its files' status for the walk
+// (kKeepListings), which takes them when it enters the folder (Take). The
+// walk still opens each folder itself and takes a listing only for the
+// folder it opened (same device and inode); it filters the listing as its
+// own, so its result and its order stay those of a walk alone. Listings
+// kept wait for the walk within a bound (kMaxKeptEntries): past it the
+// helpers wait too.
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "search/ScanFilter.h"
 
+// A folder's listing as a helper read it: every entry of the kinds the
+// walk looks at (folder, regular file, unknown), and the status of each
+// file entry that could be taken.
+struct TKeptListing {
+  std::vector<char> Entries;          // type byte, name, NUL; one after another
+  std::vector<uint32_t> Files;        // offsets of the entries that are not folders
+  std::vector<struct stat> Stats;     // by file entry
+  std::vector<uint8_t> StatTaken;     // by file entry: 1 when Stats holds its status
+};
+
 class TFolderPrefetch {
  public:
+  // Listings kept for the walk and not taken yet hold at most this many
+  // entries (about 200 bytes each: some 3 MiB), beside one listing each
+  // helper is reading.
+  static constexpr size_t kMaxKeptEntries = 16384;
+
   // Called on a helper thread with the path, relative to the search folder
   // and ending with '/' ("" for the folder itself), of each folder read.
   using TFolderRead = std::function<void(const std::string&)>;
@@ -27,8 +54,9 @@ class TFolderPrefetch {
   // Starts threads helpers on the folder open as topFd (a copy of the
   // descriptor is taken); exclusions, if given, must outlive this object.
   // onRead is for tests.
+  enum TMode { kWarmCaches, kKeepListings };
   TFolderPrefetch(int topFd, int threads, bool hidden, const TExclusions* exclusions,
-                  TFolderRead onRead = {});
+                  TFolderRead onRead = {}, TMode mode = kWarmCaches);
   // Stops the helpers and waits for them: each ends within the system
   // call it is in.
   ~TFolderPrefetch();
@@ -37,6 +65,15 @@ class TFolderPrefetch {
 
   // Waits until every folder has been read (for tests).
   void Wait();
+
+  // The listing kept for the folder of that device and inode, waiting for
+  // a helper that is reading it (calling tick every few milliseconds,
+  // which may throw); null when none was read, or not all of it.
+  std::unique_ptr<TKeptListing> Take(dev_t device, ino_t inode, const std::function<void()>& tick);
+
+  // Test seams, on the helpers' threads: after each folder a helper opened,
+  // and once the helpers are told to stop (no folder is opened after it).
+  static void SetHooksForTesting(std::function<void()> opened, std::function<void()> stopping);
 
  private:
   struct TImpl;

@@ -22,6 +22,7 @@
 #include <unordered_set>
 
 #include "search/Checksum.h"
+#include "search/DiskKind.h"
 #include "search/FileAccess.h"
 #include "search/FolderPrefetch.h"
 #include "search/SmallFileReads.h"
@@ -150,6 +151,9 @@ constexpr size_t kOpenLevels = 16;
 // the disk; then this many helpers read ahead of it (they mostly wait).
 constexpr int64_t kPrefetchWindowNs = 50'000'000;
 constexpr int kPrefetchThreads = 8;
+// On a network share, helpers list folders for the walk from the start,
+// this many at once: about as many requests in flight.
+constexpr int kShareListers = 32;
 
 // What the walk found for a file entry of a listing.
 enum : uint8_t { kPassOver, kSubfolder, kTake };
@@ -217,6 +221,7 @@ struct TFolderScan::TImpl {
   // Reading ahead, once the walk is seen reading the disk.
   bool UsePrefetch = true;
   bool ReadAheadAlways = false;
+  bool ListersAlways = false;  // test seam: as on a network share
   std::unique_ptr<TFolderPrefetch> Prefetch;
   TFd TopFd;                                  // the search folder, for the helpers
   int64_t WindowStart = 0, WindowBlocks = 0;  // where the present measuring began
@@ -447,31 +452,53 @@ struct TFolderScan::TImpl {
     auto listing = std::make_shared<TListing>();
     std::vector<char>& entries = listing->Entries;
     size_t folders = 0;
-    for (;;) {
-      const ssize_t got = ReadFolderEntries(fd.Get(), DentBuf.get(), 32768);
-      if (got < 0) Unreadable(errno);
-      if (got <= 0) break;
-      for (ssize_t pos = 0; pos < got;) {
-        auto* d = reinterpret_cast<struct dirent64*>(DentBuf.get() + pos);
-        pos += d->d_reclen;
-        const char* name = d->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        switch (d->d_type) {
-          case DT_DIR:
-            if (Filtering && LeftOut(name, TExclusions::kFolder)) continue;
-            ++folders;
-            break;
-          case DT_REG: case DT_UNKNOWN:
-            // Patterns for folders only wait for the entry's status.
-            if (Filtering && LeftOut(name, TExclusions::kAnyEntry)) continue;
-            listing->Files.push_back(uint32_t(entries.size()));
-            break;
-          default: continue;  // links, FIFOs, sockets, devices
-        }
-        entries.push_back(char(d->d_type));
-        entries.insert(entries.end(), name, name + std::strlen(name) + 1);
+    // An entry of the listing, unless it is left out.
+    auto add = [&](unsigned char type, const char* name) {
+      if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) return false;
+      switch (type) {
+        case DT_DIR:
+          if (Filtering && LeftOut(name, TExclusions::kFolder)) return false;
+          ++folders;
+          break;
+        case DT_REG: case DT_UNKNOWN:
+          // Patterns for folders only wait for the entry's status.
+          if (Filtering && LeftOut(name, TExclusions::kAnyEntry)) return false;
+          listing->Files.push_back(uint32_t(entries.size()));
+          break;
+        default: return false;  // links, FIFOs, sockets, devices
+      }
+      entries.push_back(char(type));
+      entries.insert(entries.end(), name, name + std::strlen(name) + 1);
+      return true;
+    };
+    // A listing the read-ahead helpers read whole, with the status of its
+    // files where they took it: by file entry of the walk's listing.
+    std::unique_ptr<TKeptListing> kept =
+        Prefetch ? Prefetch->Take(st.st_dev, st.st_ino, [&] { Timer.Tick(); }) : nullptr;
+    std::vector<uint32_t> keptStat;  // the kept file entry, or UINT32_MAX
+    if (kept) {
+      size_t keptFile = 0;
+      for (size_t pos = 0; pos < kept->Entries.size();) {
+        const unsigned char type = static_cast<unsigned char>(kept->Entries[pos]);
+        const char* name = &kept->Entries[pos + 1];
+        pos += std::strlen(name) + 2;
+        const uint32_t mine = type == DT_DIR ? UINT32_MAX : uint32_t(keptFile++);
+        if (add(type, name) && type != DT_DIR)
+          keptStat.push_back(kept->StatTaken[mine] ? mine : UINT32_MAX);
       }
       Timer.Tick();
+    } else {
+      for (;;) {
+        const ssize_t got = ReadFolderEntries(fd.Get(), DentBuf.get(), 32768);
+        if (got < 0) Unreadable(errno);
+        if (got <= 0) break;
+        for (ssize_t pos = 0; pos < got;) {
+          auto* d = reinterpret_cast<struct dirent64*>(DentBuf.get() + pos);
+          pos += d->d_reclen;
+          add(d->d_type, d->d_name);
+        }
+        Timer.Tick();
+      }
     }
 
     TFrame frame;
@@ -481,7 +508,7 @@ struct TFolderScan::TImpl {
     const int dirFd = frame.Fd->Get();
     const size_t files = listing->Files.size();
     frame.Kinds.resize(files);
-    const bool shared = UseHelper && files >= kMinFilesToShare;
+    const bool shared = UseHelper && files >= kMinFilesToShare && !kept;
     if (shared) {
       listing->Share();
       Publish({listing, frame.Fd});
@@ -490,7 +517,9 @@ struct TFolderScan::TImpl {
       for (size_t k = 0; k < files; ++k) {
         const char* name = &entries[listing->Files[k] + 1];
         uint8_t kind = kPassOver;
-        if (StatFile(*listing, dirFd, k, name, st)) {
+        const bool known = kept && keptStat[k] != UINT32_MAX;
+        if (known) st = kept->Stats[keptStat[k]];
+        if (known || StatFile(*listing, dirFd, k, name, st)) {
           if (S_ISDIR(st.st_mode)) {
             if (!Filtering || !(LeftOut(name, TExclusions::kFoldersOnly) ||
                                 (Filter.OneFileSystem && st.st_dev != TopDevice))) {
@@ -645,6 +674,16 @@ struct TFolderScan::TImpl {
     Frames.clear();
     if (UsePrefetch) TopFd = TFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     try {
+      struct stat top;
+      if (TopFd.Valid() && ::fstat(fd, &top) == 0 && (OnNetworkFileSystem(fd, top.st_dev) || ListersAlways)) {
+        // Every request costs a round trip: helpers list the folders and
+        // take their files' status ahead of the walk, which takes their
+        // listings instead of asking for its own.
+        PrefetchRuled = true;
+        Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), kShareListers, Filter.Hidden, &Exclusions,
+                                                     TFolderPrefetch::TFolderRead(),
+                                                     TFolderPrefetch::kKeepListings);
+      }
       Enter(TFd(fd));
       ReadEarly = SmallReads && !Frames.empty() && !IsRotational(TopDevice);
       while (!Frames.empty()) Step();
@@ -684,6 +723,7 @@ int64_t TFolderScan::FolderCount() const { return int64_t(Impl_->Visited.size())
 void TFolderScan::SetReadAheadForTesting(TReadAhead readAhead) {
   Impl_->UsePrefetch = readAhead != TReadAhead::Never;
   Impl_->ReadAheadAlways = readAhead == TReadAhead::Always;
+  Impl_->ListersAlways = readAhead == TReadAhead::Listers;
 }
 
 void TFolderScan::ScanFolder(const std::string& folder) {

@@ -61,9 +61,11 @@ class TFolderScan {
   int64_t FolderCount() const;
 
   // Helper threads read folders ahead of the walk (FolderPrefetch.h) once
-  // the walk is seen reading a disk without moving parts. Test seam: never,
-  // or always; the result is the same either way.
-  enum class TReadAhead { WhenReadingDisk, Never, Always };
+  // the walk is seen reading a disk without moving parts; on a network
+  // share (DiskKind.h) they list folders for the walk from the start,
+  // many at once. Test seam: never, always (to warm the caches), or
+  // listing for the walk as on a share; the result is the same each way.
+  enum class TReadAhead { WhenReadingDisk, Never, Always, Listers };
   void SetReadAheadForTesting(TReadAhead readAhead);
 
  private:

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "search/Checksum.h"
+#include "search/ContentReadAhead.h"
 #include "search/ContentSplit.h"
 #include "search/Crc32.h"
 #include "search/DiskKind.h"
@@ -50,6 +51,8 @@ class TSetComparer::TImpl {
   TImpl(TFileList& list, TFolderCache& folders, TPumpTimer& timer, TPumpTimer::TByteCount& bytes,
                size_t maxOpen)
       : List_(list), Folders_(folders), Timer_(timer), Bytes_(bytes), MaxOpen_(maxOpen) {}
+
+  void SetReadAhead(TContentReadAhead* readAhead) { ReadAhead_ = readAhead; }
 
   // drop(i) for every file that leaves; identical(i, key, contentClass)
   // for every file of a class of two or more, once all are complete.
@@ -150,6 +153,7 @@ class TSetComparer::TImpl {
     size_t Unpumped = 0;            // bytes read since this file's last pump
     int64_t Read = 0;               // bytes read past the first block
     int64_t Ahead = 0;              // read-ahead asked for up to here
+    bool AskedAhead = false;        // for a descriptor a helper opened
     TFd Fd;
   };
 
@@ -161,6 +165,15 @@ class TSetComparer::TImpl {
   bool Read(size_t f, char* buf, int64_t offset, size_t len, TStretch stretch, bool first) {
     TMember& member = Members_[f];
     TFileItem& item = List_[member.Index];
+    if (!member.Fd.Valid() && ReadAhead_ && !member.AskedAhead) {
+      // Opened by a helper as OpenScanned below would open it.
+      member.AskedAhead = true;
+      member.Fd = ReadAhead_->TakeOpened(uint32_t(member.Index));
+      struct stat st;
+      if (member.Fd.Valid() && (::fstat(member.Fd.Get(), &st) != 0 || !SameFile(item.Identity, IdentityOf(st))))
+        member.Fd.Reset();
+      member.Ahead = 0;
+    }
     if (!member.Fd.Valid()) {
       struct stat st;
       int error = 0;
@@ -224,6 +237,7 @@ class TSetComparer::TImpl {
 
   TFileList& List_;
   TFolderCache& Folders_;
+  TContentReadAhead* ReadAhead_ = nullptr;
   TPumpTimer& Timer_;
   TPumpTimer::TByteCount& Bytes_;
   const size_t MaxOpen_;
@@ -248,6 +262,8 @@ TSetComparer::TSetComparer(TFileList& list, TFolderCache& folders, TPumpTimer& t
     : Impl_(std::make_unique<TImpl>(list, folders, timer, bytes, maxOpen)) {}
 
 TSetComparer::~TSetComparer() = default;
+
+void TSetComparer::SetReadAhead(TContentReadAhead* readAhead) { Impl_->SetReadAhead(readAhead); }
 
 void TSetComparer::Compare(const std::vector<uint32_t>& set, const TDrop& drop, const TIdentical& identical,
                            uint32_t& nextClass) {

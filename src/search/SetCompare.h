@@ -11,6 +11,7 @@
 #include "search/SearchProgress.h"
 
 class TFolderCache;
+class TContentReadAhead;
 
 // Compares the large files of one set (same size, same prefix key) in
 // step, every byte: the last block of each, the first block (read once
@@ -30,6 +31,10 @@ class TSetComparer {
   TSetComparer(TFileList& list, TFolderCache& folders, TPumpTimer& timer, TPumpTimer::TByteCount& bytes,
                size_t maxOpen);
   ~TSetComparer();
+
+  // Files are first asked for from readAhead (ContentReadAhead.h), whose
+  // Begin() the caller has called for the set; null: none.
+  void SetReadAhead(TContentReadAhead* readAhead);
 
   using TDrop = std::function<void(size_t i)>;
   using TIdentical = std::function<void(size_t i, uint32_t key, uint32_t contentClass)>;

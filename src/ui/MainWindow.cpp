@@ -11,10 +11,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
+#include <QLocale>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -24,6 +26,7 @@
 #include "settings/SettingsStore.h"
 #include "ui/About.h"
 #include "ui/CommandRun.h"
+#include "ui/HelpWindow.h"
 #include "ui/IgnoreFiles.h"
 #include "ui/IgnoreListPanel.h"
 #include "ui/ParamsPage.h"
@@ -106,6 +109,10 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
   Run->ConfirmReadOnly = [this] { return cbxDeleteReadOnlyWhat->isChecked(); };
   Run->MayChangeFiles = [this] { return Settings->ProtectedFoldersReady(); };
   Run->Finished = [this] { RunEnded(); };
+  // A paused run says so on its step line.
+  const auto paused = [this] { return GetText("StatusPaused"); };
+  FindPump().ShowPausedIn(lblStep, paused);
+  RunPump().ShowPausedIn(lblResultStep, paused);
   connect(btnAbout, &QPushButton::clicked, this, Guarded(Services_, [this] { btnAboutClick(); }));
   connect(btnHelp, &QPushButton::clicked, this, Guarded(Services_, [this] { btnHelpClick(); }));
 
@@ -214,7 +221,7 @@ void TfrmMain::FormCreate(const std::string& languageFolder) {
   // Told once a session; a problem met while the languages were read is
   // told as the handler is set.
   SetSettingsProblemHandler([this](const QString& file) {
-    Services_.ShowInformation(FormatMessage1(GetText("mesSettingsNotKept"), file));
+    Services_.ShowWarning(FormatMessage1(GetText("mesSettingsNotKept"), file));
   });
   Settings->LoadOptions();
   try {
@@ -235,6 +242,7 @@ void TfrmMain::FormCreate(const std::string& languageFolder) {
 TfrmMain::~TfrmMain() {
   SetSettingsProblemHandler(nullptr);  // nothing is shown at exit
   if (QtTranslator_) QCoreApplication::removeTranslator(QtTranslator_.get());
+  QLocale::setDefault(QLocale::system());
   try {
     Params->SaveLastParam();
   } catch (const std::exception& e) {
@@ -309,6 +317,8 @@ void TfrmMain::ApplyDialogLanguage() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
   }
   const QString code = LocaleCode();
+  // Dates, month names and numbers in Qt's own dialogs follow the language.
+  QLocale::setDefault(code.isEmpty() ? QLocale::system() : QLocale(code));
   if (code.isEmpty()) return;
   auto translator = std::make_unique<QTranslator>();
   if (!translator->load("qtbase_" + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -339,10 +349,14 @@ void TfrmMain::btnHelpClick() {
   pages << "quillmere.en.html";
   for (const QString& page : pages) {
     const QString path = folder + "/" + page;
-    if (QFileInfo(path).isFile()) {
-      Dialogs_->OpenUrl(path);
-      return;
+    if (!QFileInfo(path).isFile()) continue;
+    // With no browser on the desktop, the page shows in a window of ours.
+    if (!Dialogs_->OpenPage(path)) {
+      if (!Help_) Help_ = new THelpWindow(GetText("HelpCaption"), this);
+      Help_->setWindowTitle(GetText("HelpCaption"));
+      Help_->ShowPage(path);
     }
+    return;
   }
   Services_.ShowInformation(FormatMessage1(GetText("mesHelpMissing"), folder));
 }
@@ -377,13 +391,15 @@ void TfrmMain::RestoreWindowState() {
   // A value of the wrong kind is named with the other bad settings; one
   // that does not restore (another screen, another Qt) is passed over.
   const TWindowState& stored = UserSettings_.WindowState();
+  ensurePolished();  // the sizes the style gives when shown
+  // Kept on another, larger screen, or with a larger font, the window is
+  // brought inside this screen's free area once its frame is known.
   if (!restoreGeometry(QByteArray::fromBase64(stored.Geometry.toLatin1()))) {
     const QRect screen = this->screen()->availableGeometry();
-    ensurePolished();  // the sizes the style gives when shown
-    resize(sizeHint().boundedTo(screen.size()).expandedTo(minimumSizeHint()));
-    move(screen.center() - QPoint(width() / 2, height() / 2));
-    CentreWhenShown_ = true;  // again once the frame is known
+    resize(sizeHint().boundedTo(screen.marginsRemoved(FrameMargins()).size()).expandedTo(minimumSizeHint()));
+    CentreWhenShown_ = true;
   }
+  FitWhenShown_ = true;
   splResultCommands->restoreState(QByteArray::fromBase64(stored.Splitter.toLatin1()));
   ResultPage->RestoreViewState(stored.View);
   ResultPage->RestorePreviewState(stored.Preview);
@@ -394,11 +410,51 @@ void TfrmMain::RestoreWindowState() {
 
 void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (!CentreWhenShown_) return;
+  if (!FitWhenShown_) return;
+  FitWhenShown_ = false;
+  FitIntoScreen(CentreWhenShown_);
   CentreWhenShown_ = false;
-  QRect frame = frameGeometry();
-  frame.moveCenter(screen()->availableGeometry().center());
-  move(frame.topLeft());
+}
+
+// The frame the window manager puts around the window, once it is known.
+QMargins TfrmMain::KnownFrameMargins() const {
+  const QRect f = frameGeometry(), g = geometry();
+  return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+// The frame, or while it is not known (before the window is shown, or with
+// no window manager) room for a title bar and thin borders.
+QMargins TfrmMain::FrameMargins() const {
+  if (const QMargins known = KnownFrameMargins(); !known.isNull()) return known;
+  const int border = 4;
+  const int title =
+      fontMetrics().height() + style()->pixelMetric(QStyle::PM_TitleBarButtonSize, nullptr, this) + 8;
+  return {border, std::max(title, 24), border, border};
+}
+
+// Keeps the window with its frame inside the screen's free area (without
+// panels): no larger, and with its title bar and edges inside, as far as
+// the room its texts need allows.
+// centre: the frame in the middle of it, as at the first start.
+void TfrmMain::FitIntoScreen(bool centre) {
+  const QRect screen = this->screen()->availableGeometry();
+  const QMargins frame = FrameMargins(), known = KnownFrameMargins();
+  const QRect room = screen.marginsRemoved(frame);
+  // Never smaller than every text needs: a window that cannot fit shows
+  // its top left corner, title bar included.
+  if (const QSize size = geometry().size().boundedTo(room.size()).expandedTo(minimumSizeHint());
+      size != geometry().size())
+    resize(size);
+  const QSize size = geometry().size();
+  QPoint at = geometry().topLeft();
+  if (centre) {
+    QRect framed = geometry().marginsAdded(known);
+    framed.moveCenter(screen.center());
+    at = framed.topLeft() + QPoint(known.left(), known.top());
+  }
+  at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+  at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+  if (at != geometry().topLeft()) move(at - QPoint(known.left(), known.top()));
 }
 
 void TfrmMain::SaveWindowState() {

@@ -30,6 +30,7 @@ class QTreeView;
 class TCommandRun;
 class TDialogs;
 class TDriveCombo;
+class THelpWindow;
 class TParamsPage;
 class TPathListBox;
 class TResultPage;
@@ -133,6 +134,9 @@ class TfrmMain : public QMainWindow {
   void SetCaption(const QString& fileName);
   void RunEnded();
   void RestoreWindowState();
+  QMargins KnownFrameMargins() const;
+  QMargins FrameMargins() const;
+  void FitIntoScreen(bool centre);
   void ApplyDialogLanguage();
   QString LocaleCode() const;
   QString ButtonText(std::string_view key) const;
@@ -143,7 +147,9 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<TLangList> LangList_;
   std::string LanguageFolder_;
   std::unique_ptr<QTranslator> QtTranslator_;
+  THelpWindow* Help_ = nullptr;  // made when first needed
   bool QuitRequested_ = false;
   bool CentreWhenShown_ = false;
+  bool FitWhenShown_ = false;
   bool LeftOutTold_ = false;
 };

@@ -140,13 +140,13 @@ TParamsPage::TParamsPage(TWindowServices& services, TSettings& settings, QWidget
   trvDir->installEventFilter(this);
   lbxPathFind->installEventFilter(this);
 
-  // Tab goes through the page as it reads: the folder list and its field,
-  // "<" and ">", the drive box and the tree, the size, the file buttons,
-  // then the bottom row from the left.
-  const QWidget* order[] = {lbxPathFind,   edtPathFind,   btnAddDir,      btnDelDir,
-                            cmbDrive,      trvDir,        edtMinSize,     cmbMinSizeMetric,
-                            btnParamClear, btnParamOpen,  btnParamSaveAs, btnAbout,
-                            btnHelp,       pnlStep->Stop, pnlStep->Pause, pnlStep->Start};
+  // Tab goes through the page as it reads, row by row: the folder list and
+  // its field, "<" and ">", the drive box and the tree, the file buttons
+  // beside it; then the size row; then the bottom row from the left.
+  const QWidget* order[] = {lbxPathFind,    edtPathFind,   btnAddDir,      btnDelDir,
+                            cmbDrive,       trvDir,        btnParamClear,  btnParamOpen,
+                            btnParamSaveAs, edtMinSize,    cmbMinSizeMetric, btnAbout,
+                            btnHelp,        pnlStep->Stop, pnlStep->Pause, pnlStep->Start};
   for (size_t i = 1; i < std::size(order); ++i)
     setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
 
@@ -176,6 +176,11 @@ void TParamsPage::ApplyLanguage() {
   btnParamClear->setText(S_.GetText("ParamClear"));
   btnParamOpen->setText(S_.GetText("ParamLoad"));
   btnParamSaveAs->setText(S_.GetText("ParamSaveAs"));
+  btnAddDir->setToolTip(S_.GetText("AddDirHint"));
+  btnDelDir->setToolTip(S_.GetText("DelDirHint"));
+  const QString units[] = {S_.TextOr("UnitBytes", "B"), S_.TextOr("UnitKilobytes", "KB"),
+                           S_.TextOr("UnitMegabytes", "MB")};
+  for (int i = 0; i < 3; ++i) cmbMinSizeMetric->setItemText(i, units[i]);
   RoleMenu->ApplyLanguage();
 }
 

@@ -1,13 +1,18 @@
 #include "ui/PreviewPane.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QFile>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
-#include <QTreeWidget>
+#include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
@@ -15,6 +20,7 @@
 #include "diverse/Diverse.h"
 #include "diverse/FormatSize.h"
 #include "diverse/FormatTime.h"
+#include "diverse/UnbrokenNumbers.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/WindowServices.h"
 
@@ -26,6 +32,56 @@ bool Decodable(const QString& mimeType) {
   static const QList<QByteArray> kTypes = QImageReader::supportedMimeTypes();
   return mimeType.startsWith("image/") && kTypes.contains(mimeType.toLatin1());
 }
+
+// A name or a folder that a word-wrapping view can break: after each "/",
+// "_" or "-", and inside a long run without any, every dozen characters
+// (a view elides a word it cannot break).
+QString Breakable(const QString& text) {
+  constexpr int kLongestRun = 12;
+  QString out;
+  out.reserve(text.size() + text.size() / 4);
+  int run = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    out += c;
+    run = c.isSpace() ? 0 : run + 1;
+    if (i + 1 >= text.size() || c.isHighSurrogate()) continue;
+    if (c == '/' || c == '_' || c == '-' || run >= kLongestRun) {
+      out += QChar(0x200B);
+      run = 0;
+    }
+  }
+  return out;
+}
+
+// Lines of facts as high as their wrapped text: Qt's own measure counts a
+// few pixels more width than its drawing leaves, so the last line of a
+// wrapped text could end in "..." instead.
+class TWrappedFacts : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QWidget* view = item.widget;
+    const QStyle* style = view ? view->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int width = std::max(1, item.rect.width() - 2 * margin - item.fontMetrics.averageCharWidth());
+    const QRect text = item.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20),
+                                                     Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, item.text);
+    const QSize own = QStyledItemDelegate::sizeHint(option, index);
+    // The room Qt leaves around one line, around all of them.
+    const int around = std::max(0, own.height() - item.fontMetrics.height());
+    return {own.width(), std::max(own.height(), text.height() + around)};
+  }
+};
+
+constexpr const char* kFactOrder[] = {"PreviewName",     "PreviewFolder",   "PreviewType",
+                                     "PreviewSize",     "PreviewDimensions", "PreviewModified",
+                                     "PreviewChanged",  "PreviewAccessed", "PreviewPermissions",
+                                     "PreviewLinks"};
+
+bool IsPathFact(std::string_view key) { return key == "PreviewName" || key == "PreviewFolder"; }
 }  // namespace
 
 TPreviewResult LoadPreview(const std::string& path, QSize box) {
@@ -41,9 +97,11 @@ TPreviewResult LoadPreview(const std::string& path, QSize box) {
   // Large pictures are decoded at the size shown, where the format allows.
   if (const QSize size = reader.size(); size.isValid() && (size.width() > box.width() || size.height() > box.height()))
     reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+  result.PictureSize = reader.size();
   QImage picture = reader.read();
   if (!picture.isNull() && (picture.width() > box.width() || picture.height() > box.height()))
     picture = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  if (!result.PictureSize.isValid() && !picture.isNull()) result.PictureSize = picture.size();
   result.Picture = std::move(picture);
   return result;
 }
@@ -53,9 +111,16 @@ TPreviewPane::TPreviewPane(TWindowServices& services, QWidget* parent)
   setObjectName("pnlResultPreview");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  splPreview = Make<QSplitter>(this, "splPreview");
+  // The two files above, their facts compared below; the border between
+  // them moves.
+  auto* splCompare = Make<QSplitter>(this, "splPreviewCompare");
+  splCompare_ = splCompare;
+  splCompare->setOrientation(Qt::Vertical);
+  splCompare->setChildrenCollapsible(false);
+  layout->addWidget(splCompare);
+  splPreview = Make<QSplitter>(splCompare, "splPreview");
   splPreview->setChildrenCollapsible(false);
-  layout->addWidget(splPreview);
+  splCompare->addWidget(splPreview);
   for (int i = 0; i < 2; ++i) {
     TSide& side = Sides_[size_t(i)];
     const QString n = QString::number(i + 1);
@@ -74,22 +139,72 @@ TPreviewPane::TPreviewPane(TWindowServices& services, QWidget* parent)
     side.Content->setReadOnly(true);
     side.Content->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     side.Content->setFocusPolicy(Qt::ClickFocus);
-    side.Info = new QTreeWidget(side.Panel);
+    // A label of its own, not the text box's placeholder: the text box
+    // repaints only the part of a new placeholder that a longer old one
+    // did not cover, so a fragment of the old one stayed.
+    side.Note = new QLabel(side.Panel);
+    side.Note->setObjectName("lblPreviewNote" + n);
+    side.Note->setTextFormat(Qt::PlainText);
+    side.Note->setWordWrap(true);
+    side.Note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    side.Note->setFrameShape(QFrame::StyledPanel);
+    side.Note->setMargin(4);
+    side.Note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    side.Note->setMinimumSize(1, 1);
+    side.Info = new QTableWidget(side.Panel);
     side.Info->setObjectName("lbxPreviewInfo" + n);
     side.Info->setColumnCount(1);
-    side.Info->setHeaderHidden(true);
-    side.Info->setRootIsDecorated(false);
+    side.Info->horizontalHeader()->hide();
+    side.Info->verticalHeader()->hide();
+    // Each fact as high as its wrapped text needs, at every width.
+    side.Info->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    side.Info->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    side.Info->setShowGrid(false);
     side.Info->setSelectionMode(QAbstractItemView::NoSelection);
+    side.Info->setEditTriggers(QAbstractItemView::NoEditTriggers);
     side.Info->setFocusPolicy(Qt::ClickFocus);
     side.Info->setWordWrap(true);
+    side.Info->setTextElideMode(Qt::ElideNone);
     side.Info->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    side.Info->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    side.Info->viewport()->installEventFilter(this);
+    side.Info->setItemDelegate(new TWrappedFacts(side.Info));
     column->addWidget(side.Picture, 2);
     column->addWidget(side.Content, 2);
+    column->addWidget(side.Note, 2);
     column->addWidget(side.Info, 1);
     side.Watcher = new QFutureWatcher<TPreviewResult>(this);
     connect(side.Watcher, &QFutureWatcherBase::finished, this, [this, i] { Finished(i); });
     splPreview->addWidget(side.Panel);
   }
+  auto* compare = new QWidget(splCompare);
+  compare->setObjectName("pnlPreviewCompare");
+  auto* compareColumn = new QVBoxLayout(compare);
+  compareColumn->setContentsMargins(0, 0, 0, 0);
+  lbxPreviewCompare = Make<QTableWidget>(compare, "lbxPreviewCompare");
+  lbxPreviewCompare->setColumnCount(2);
+  lbxPreviewCompare->horizontalHeader()->hide();
+  lbxPreviewCompare->verticalHeader()->hide();
+  lbxPreviewCompare->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  lbxPreviewCompare->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  lbxPreviewCompare->setWordWrap(true);
+  lbxPreviewCompare->setTextElideMode(Qt::ElideNone);
+  lbxPreviewCompare->setSelectionMode(QAbstractItemView::NoSelection);
+  lbxPreviewCompare->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lbxPreviewCompare->setFocusPolicy(Qt::ClickFocus);
+  lbxPreviewCompare->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lbxPreviewCompare->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  lbxPreviewCompare->viewport()->installEventFilter(this);
+  lbxPreviewCompare->setItemDelegate(new TWrappedFacts(lbxPreviewCompare));
+  compareColumn->addWidget(lbxPreviewCompare);
+  lblPreviewDiffers = Make<QLabel>(compare, "lblPreviewDiffers");
+  lblPreviewDiffers->setWordWrap(true);
+  compareColumn->addWidget(lblPreviewDiffers);
+  splCompare->addWidget(compare);
+  splCompare->setStretchFactor(0, 1);
+  splCompare->setStretchFactor(1, 1);
+  PnlCompare_ = compare;
+  compare->hide();
   Sides_[1].Panel->hide();
   ShowFiles({});
 }
@@ -112,7 +227,20 @@ bool TPreviewPane::Busy() const {
 }
 
 void TPreviewPane::ShowFiles(const std::vector<std::string>& paths) {
-  Sides_[1].Panel->setVisible(paths.size() == 2);
+  const bool two = paths.size() == 2;
+  if (two && !Sides_[1].Panel->isVisibleTo(this)) {
+    // The two files get the same room, and their facts the larger part.
+    const int width = std::max(2, splPreview->width());
+    splPreview->setSizes({width / 2, width - width / 2});
+    if (!CompareSized_) {
+      const int height = std::max(3, splCompare_->height());
+      splCompare_->setSizes({height / 3, height - height / 3});
+      CompareSized_ = height > 3;
+    }
+  }
+  Sides_[1].Panel->setVisible(two);
+  PnlCompare_->setVisible(two);
+  for (TSide& side : Sides_) side.Info->setVisible(!two);
   if (paths.empty() || paths.size() > 2) {
     for (int i = 0; i < 2; ++i) {
       TSide& side = Sides_[size_t(i)];
@@ -125,7 +253,10 @@ void TPreviewPane::ShowFiles(const std::vector<std::string>& paths) {
     return;
   }
   Request(0, paths[0]);
-  if (paths.size() == 2) Request(1, paths[1]);
+  if (two) {
+    Request(1, paths[1]);
+    ShowComparison();
+  }
 }
 
 void TPreviewPane::Refresh() {
@@ -179,10 +310,12 @@ void TPreviewPane::ShowNote(int i, const QString& note) {
   TSide& side = Sides_[size_t(i)];
   side.Picture->clear();
   side.Picture->hide();
-  side.Content->show();
+  side.Content->hide();
   side.Content->clear();
-  side.Content->setPlaceholderText(note);
-  side.Info->clear();
+  side.Note->setText(note);
+  side.Note->show();
+  side.Info->setRowCount(0);
+  if (PnlCompare_->isVisible()) ShowComparison();
 }
 
 void TPreviewPane::Display(int i) {
@@ -190,7 +323,7 @@ void TPreviewPane::Display(int i) {
   const TFilePreview& p = side.Shown.Preview;
   ShowNote(i, QString());
   if (!side.Shown.Picture.isNull()) {
-    side.Content->hide();
+    side.Note->hide();
     side.Picture->show();
     FitPicture(i);
   } else {
@@ -199,42 +332,115 @@ void TPreviewPane::Display(int i) {
         QString text = QString::fromUtf8(p.Head.data(), qsizetype(p.Head.size()));
         if (p.Cut)
           while (text.endsWith(QChar::ReplacementCharacter)) text.chop(1);
+        side.Note->hide();
+        side.Content->show();
         side.Content->setPlainText(text);
         break;
       }
-      case TPreviewKind::Binary: side.Content->setPlaceholderText(S_.GetText("PreviewBinary")); break;
-      case TPreviewKind::Empty: side.Content->setPlaceholderText(S_.GetText("PreviewEmpty")); break;
-      case TPreviewKind::NotRegular:
-        side.Content->setPlaceholderText(S_.GetText("PreviewNotRegular"));
-        break;
-      case TPreviewKind::Gone: side.Content->setPlaceholderText(S_.GetText("PreviewGone")); break;
+      case TPreviewKind::Binary: side.Note->setText(S_.GetText("PreviewBinary")); break;
+      case TPreviewKind::Empty: side.Note->setText(S_.GetText("PreviewEmpty")); break;
+      case TPreviewKind::NotRegular: side.Note->setText(S_.GetText("PreviewNotRegular")); break;
+      case TPreviewKind::Gone: side.Note->setText(S_.GetText("PreviewGone")); break;
       case TPreviewKind::Unreadable:
-        side.Content->setPlaceholderText(
+        side.Note->setText(
             FormatMessage1(S_.GetText("PreviewUnreadable"), QString::fromLocal8Bit(std::strerror(p.Error))));
         break;
     }
   }
-  if (!p.Facts.Known) return;
+  const auto facts = Facts(i);
+  side.Info->setRowCount(int(facts.size()));
+  for (size_t f = 0; f < facts.size(); ++f) {
+    const auto& [key, value] = facts[f];
+    auto* row = new QTableWidgetItem(S_.GetText(key) + ": " + (IsPathFact(key) ? Breakable(value) : value));
+    row->setData(kInfoKeyRole, QString::fromLatin1(key));
+    row->setData(kInfoValueRole, value);
+    row->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+    side.Info->setItem(int(f), 0, row);
+  }
+  side.Info->resizeRowsToContents();
+  if (PnlCompare_->isVisible()) ShowComparison();
+}
+
+std::vector<std::pair<const char*, QString>> TPreviewPane::Facts(int i) const {
+  const TSide& side = Sides_[size_t(i)];
+  std::vector<std::pair<const char*, QString>> facts;
+  if (side.Path.empty() || side.Loading) return facts;
+  const size_t slash = side.Path.rfind('/');
+  const std::string_view path = side.Path;
+  facts.emplace_back("PreviewName", DisplayPath(slash == std::string::npos ? path : path.substr(slash + 1)));
+  facts.emplace_back("PreviewFolder", DisplayPath(slash == std::string::npos ? std::string_view()
+                                                                             : path.substr(0, slash + 1)));
+  const TFilePreview& p = side.Shown.Preview;
+  if (!p.Facts.Known) return facts;
   const QString kind = !side.Shown.Picture.isNull() || Decodable(p.MimeType)
                            ? S_.GetText("PreviewKindImage")
                        : p.Kind == TPreviewKind::Text ? S_.GetText("PreviewKindText")
                                                       : S_.GetText("PreviewKindOther");
-  const QString type = p.MimeType.isEmpty() ? kind : kind + " (" + p.MimeType + ")";
-  const std::pair<const char*, QString> rows[] = {
-      {"PreviewType", type},
-      {"PreviewSize", QString::fromStdString(FormatSize(p.Facts.Size))},
-      {"PreviewModified", FormatTime(p.Facts.Modified.Sec)},
-      {"PreviewChanged", FormatTime(p.Facts.Changed.Sec)},
-      {"PreviewAccessed", FormatTime(p.Facts.Accessed.Sec)},
-      {"PreviewPermissions", QString::fromStdString(PermissionsText(p.Facts.Mode)) + " (" +
-                                 QString::number(p.Facts.Mode & 07777, 8) + ")"},
-      {"PreviewLinks", QString::number(p.Facts.Links)},
+  facts.emplace_back("PreviewType", p.MimeType.isEmpty() ? kind : kind + " (" + p.MimeType + ")");
+  facts.emplace_back("PreviewSize", FormatSizeShown(p.Facts.Size));
+  if (const QSize size = side.Shown.PictureSize; size.isValid())
+    facts.emplace_back("PreviewDimensions", UnbrokenNumbers(QString::number(size.width())) +
+                                                QStringLiteral("\u00a0\u00d7\u00a0") +
+                                                UnbrokenNumbers(QString::number(size.height())));
+  facts.emplace_back("PreviewModified", FormatTime(p.Facts.Modified.Sec));
+  facts.emplace_back("PreviewChanged", FormatTime(p.Facts.Changed.Sec));
+  facts.emplace_back("PreviewAccessed", FormatTime(p.Facts.Accessed.Sec));
+  facts.emplace_back("PreviewPermissions", QString::fromStdString(PermissionsText(p.Facts.Mode)) + " (" +
+                                               QString::number(p.Facts.Mode & 07777, 8) + ")");
+  facts.emplace_back("PreviewLinks", QString::number(p.Facts.Links));
+  return facts;
+}
+
+// For each fact of either file, its name across both columns, then the
+// two values; a fact one file lacks, or one whose values differ, is bold.
+void TPreviewPane::ShowComparison() {
+  QTableWidget& table = *lbxPreviewCompare;
+  const auto left = Facts(0), right = Facts(1);
+  // Every fact of either file, in the order the facts come in.
+  std::vector<const char*> order;
+  for (const char* key : kFactOrder)
+    for (const auto* facts : {&left, &right})
+      if (std::any_of(facts->begin(), facts->end(),
+                      [&](const auto& f) { return std::string_view(f.first) == key; })) {
+        order.push_back(key);
+        break;
+      }
+  const auto valueOf = [](const std::vector<std::pair<const char*, QString>>& facts, const char* key,
+                          bool& known) {
+    for (const auto& [k, v] : facts)
+      if (std::string_view(k) == key) {
+        known = true;
+        return v;
+      }
+    known = false;
+    return QString();
   };
-  for (const auto& [key, value] : rows) {
-    auto* row = new QTreeWidgetItem(side.Info, {S_.GetText(key) + ": " + value});
-    row->setData(0, kInfoKeyRole, QString::fromLatin1(key));
-    row->setData(0, kInfoValueRole, value);
+  table.clearSpans();
+  table.setRowCount(int(order.size()) * 2);
+  QFont bold = table.font();
+  bold.setBold(true);
+  for (size_t f = 0; f < order.size(); ++f) {
+    const char* key = order[f];
+    const int row = int(f) * 2;
+    auto* title = new QTableWidgetItem(S_.GetText(key));
+    title->setData(kInfoKeyRole, QString::fromLatin1(key));
+    title->setBackground(palette().alternateBase());
+    table.setItem(row, 0, title);
+    table.setItem(row, 1, new QTableWidgetItem());
+    table.setSpan(row, 0, 1, 2);
+    bool knownLeft = false, knownRight = false;
+    const QString values[2] = {valueOf(left, key, knownLeft), valueOf(right, key, knownRight)};
+    const bool differs = knownLeft != knownRight || values[0] != values[1];
+    for (int c = 0; c < 2; ++c) {
+      auto* cell = new QTableWidgetItem(IsPathFact(key) ? Breakable(values[c]) : values[c]);
+      cell->setData(kInfoKeyRole, QString::fromLatin1(key));
+      cell->setData(kInfoValueRole, values[c]);
+      cell->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+      if (differs) cell->setFont(bold);
+      table.setItem(row + 1, c, cell);
+    }
   }
+  table.resizeRowsToContents();
 }
 
 void TPreviewPane::FitPicture(int i) {
@@ -249,17 +455,26 @@ void TPreviewPane::FitPicture(int i) {
 }
 
 void TPreviewPane::ApplyLanguage() {
+  lblPreviewDiffers->setText(S_.GetText("PreviewDiffers"));
   for (int i = 0; i < 2; ++i) {
     TSide& side = Sides_[size_t(i)];
     if (side.Path.empty()) ShowNote(i, S_.GetText("PreviewNone"));
     else if (side.Loading) ShowNote(i, S_.GetText("PreviewLoading"));
     else Display(i);
   }
+  if (PnlCompare_->isVisible()) ShowComparison();
 }
 
 bool TPreviewPane::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize)
-    for (int i = 0; i < 2; ++i)
-      if (watched == Sides_[size_t(i)].Picture && Sides_[size_t(i)].Picture->isVisible()) FitPicture(i);
+    for (int i = 0; i < 2; ++i) {
+      TSide& side = Sides_[size_t(i)];
+      if (watched == side.Picture && side.Picture->isVisible()) FitPicture(i);
+    }
+  // The facts' lines wrap anew at a new width, each as high as it needs.
+  if (event->type() == QEvent::Resize)
+    for (QTableWidget* facts : {Sides_[0].Info, Sides_[1].Info, lbxPreviewCompare})
+      if (watched == facts->viewport())
+        QTimer::singleShot(0, facts, [facts] { facts->resizeRowsToContents(); });
   return QWidget::eventFilter(watched, event);
 }

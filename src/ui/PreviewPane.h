@@ -1,7 +1,9 @@
 #pragma once
 // The result page's preview beside the tree: for one file, or two side by
-// side, its picture scaled to fit or its first lines of text, and its type,
-// size, times, permissions and number of links. Files are read and
+// side, its picture scaled to fit or its first lines of text, and its
+// name, folder, type, size, dimensions, times, permissions and number of
+// links. Two files are compared in one table, a row for each fact with a
+// column for each file, the facts that differ in bold. Files are read and
 // pictures decoded on a worker thread; the window never waits for them,
 // and what arrives for a file no longer asked for is dropped.
 
@@ -18,7 +20,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QSplitter;
-class QTreeWidget;
+class QTableWidget;
 class TWindowServices;
 
 // What the worker hands back: the file's preview and, for a picture, the
@@ -26,6 +28,7 @@ class TWindowServices;
 struct TPreviewResult {
   TFilePreview Preview;
   QImage Picture;
+  QSize PictureSize;  // of the picture in the file, before any scaling
 };
 
 // The bytes of a file read for the preview (text is shown from them).
@@ -53,10 +56,12 @@ class TPreviewPane : public QWidget {
   struct TSide {
     QWidget* Panel = nullptr;
     QLabel* Picture = nullptr;       // a picture, scaled to fit
-    QPlainTextEdit* Content = nullptr;  // text, or a note in its place
-    // Type, size, times, permissions and links, a line each ("Size: 4"),
-    // the key and the value also apart.
-    QTreeWidget* Info = nullptr;
+    QPlainTextEdit* Content = nullptr;  // text
+    QLabel* Note = nullptr;             // in the place of text that is not shown
+    // Name, folder, type, size, dimensions, times, permissions and links, a
+    // line each ("Size: 4"), the key and the value also apart. Of one file
+    // shown alone; two are compared in the table below both.
+    QTableWidget* Info = nullptr;
     std::string Path;                // the file shown or being read
     bool Loading = false;            // Path's result has not arrived yet
     TPreviewResult Shown;            // the last result shown for Path
@@ -70,6 +75,11 @@ class TPreviewPane : public QWidget {
   bool Busy() const;
 
   QSplitter* splPreview;
+  // Two files' facts: for each fact a line with its name across both
+  // columns, then a line with each file's value (key and value in the
+  // roles above, bold where they differ); the name first.
+  QTableWidget* lbxPreviewCompare;
+  QLabel* lblPreviewDiffers;  // says what bold means
 
   // Room for some 34 characters of its font beside the tree, at least 18.
   QSize sizeHint() const override;
@@ -89,7 +99,13 @@ class TPreviewPane : public QWidget {
   void Display(int side);
   void ShowNote(int side, const QString& note);
   void FitPicture(int side);
+  // The facts of a side as (key, value), in the order shown.
+  std::vector<std::pair<const char*, QString>> Facts(int side) const;
+  void ShowComparison();
 
   TWindowServices& S_;
   std::array<TSide, 2> Sides_;
+  QWidget* PnlCompare_;  // the table and its note
+  QSplitter* splCompare_;  // the files above, the table below
+  bool CompareSized_ = false;
 };

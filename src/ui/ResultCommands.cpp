@@ -26,11 +26,25 @@ bool TResultPage::RowShown(const QModelIndex& index) const {
 }
 
 // Row by row, so a group of any size costs its files once.
+// The rows of a sorted group need not be its files' places in the result.
+// The list of duplicates only has no line for a group's first file: the
+// filter's own test tells whether it would show.
 void TResultPage::AddHiddenFiles(const TResultGroup* group, std::unordered_set<const TResultFile*>& hidden) const {
+  if (ResultView_->DuplicatesOnly()) {
+    for (const auto& file : group->Files) {
+      const QModelIndex line = ResultView_->FileIndex(file.get());
+      if (line.isValid() ? trvResult->isRowHidden(line.row(), {}) : !FilterShows(file.get()))
+        hidden.insert(file.get());
+    }
+    return;
+  }
   const QModelIndex line = ResultView_->GroupIndex(group);
-  const bool groupHidden = !line.isValid() || trvResult->isRowHidden(line.row(), {});
-  for (int f = 0; f < int(group->Files.size()); ++f)
-    if (groupHidden || trvResult->isRowHidden(f, line)) hidden.insert(group->Files[size_t(f)].get());
+  if (!line.isValid() || trvResult->isRowHidden(line.row(), {})) {
+    for (const auto& file : group->Files) hidden.insert(file.get());
+    return;
+  }
+  for (int f = 0; f < ResultView_->rowCount(line); ++f)
+    if (trvResult->isRowHidden(f, line)) hidden.insert(ResultView_->FileAt(ResultView_->index(f, 0, line)));
 }
 
 std::function<bool(const TResultFile*)> TResultPage::HiddenTest(std::unordered_set<const TResultFile*> hidden) {
@@ -54,10 +68,11 @@ std::vector<TResultFile*> TResultPage::SelectedFiles() const {
   const QModelIndexList rows = trvResult->selectionModel()->selectedRows();
   std::vector<std::pair<std::pair<int, int>, TResultFile*>> placed;
   for (const QModelIndex& row : rows) {
-    if (const TResultGroup* group = ResultView_->GroupAt(row)) {
+    if (ResultView_->GroupAt(row)) {
       if (rows.size() < 2 || trvResult->isRowHidden(row.row(), {})) continue;
-      for (int f = 0; f < int(group->Files.size()); ++f)
-        if (!trvResult->isRowHidden(f, row)) placed.push_back({{row.row(), f}, group->Files[size_t(f)].get()});
+      for (int f = 0; f < ResultView_->rowCount(row); ++f)
+        if (!trvResult->isRowHidden(f, row))
+          placed.push_back({{row.row(), f}, ResultView_->FileAt(ResultView_->index(f, 0, row))});
     } else if (TResultFile* file = ResultView_->FileAt(row)) {
       const QModelIndex parent = row.parent();
       if (!trvResult->isRowHidden(parent.row(), {}) && !trvResult->isRowHidden(row.row(), parent))
@@ -285,12 +300,13 @@ bool TResultPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lbxResultEdit || watched == lbxResultEdit->viewport()) CancelTakesLines_ = true;
   }
   if (watched == trvResult) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (type == QEvent::KeyPress && key->key() == Qt::Key_Delete) {
+    // A key event only once the type says so.
+    const auto* key = type == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (key && key->key() == Qt::Key_Delete) {
       if (ResultControlsEnabled_) guarded(&TResultPage::trvResultDblClick);
       return true;
     }
-    if (type == QEvent::KeyPress && key->key() == Qt::Key_K && key->modifiers() == Qt::ControlModifier) {
+    if (key && key->key() == Qt::Key_K && key->modifiers() == Qt::ControlModifier) {
       if (ResultControlsEnabled_) guarded(&TResultPage::KeepSelectedFiles);
       return true;
     }

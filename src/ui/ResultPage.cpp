@@ -9,7 +9,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QMenu>
+#include <QSignalBlocker>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "diverse/Diverse.h"
@@ -61,8 +64,9 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   lblResultFilter->setBuddy(edtResultFilter);
   lblResultSort = Make<QLabel>(pnlResult, "lblResultSort");
   cmbResultSort = Make<QComboBox>(pnlResult, "cmbResultSort");
-  cmbResultSort->addItems({"", "", ""});
+  for (int entry = 0; entry < kSortCount; ++entry) cmbResultSort->addItem(QString());
   lblResultSort->setBuddy(cmbResultSort);
+  chkResultDuplicatesOnly = Make<QCheckBox>(pnlResult, "chkResultDuplicatesOnly");
   chkResultPreview = Make<QCheckBox>(pnlResult, "chkResultPreview");
   chkResultPreview->setChecked(true);
   splResultPreview = Make<QSplitter>(pnlResult, "splResultPreview");
@@ -102,6 +106,8 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   view->addSpacing(lblResultSort->fontMetrics().height());
   view->addWidget(lblResultSort);
   view->addWidget(cmbResultSort);
+  view->addSpacing(lblResultSort->fontMetrics().height());
+  view->addWidget(chkResultDuplicatesOnly);
   view->addSpacing(lblResultSort->fontMetrics().height());
   view->addWidget(chkResultPreview);
   r->addLayout(view, 1, 0);
@@ -171,12 +177,17 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   connect(edtResultFilter, &QLineEdit::textChanged, this, Guarded(S_, [this] { ApplyFilter(); }));
   connect(cmbResultSort, &QComboBox::currentIndexChanged, this,
           Guarded(S_, [this] { ApplyGroupOrder(); }));
-  connect(header, &QHeaderView::sectionClicked, this, Guarded(S_, [this](int column) {
-            if (column == TResultTreeModel::FilesColumn) cmbResultSort->setCurrentIndex(kByFiles);
-            else if (column == TResultTreeModel::WastedColumn) cmbResultSort->setCurrentIndex(kByWasted);
-            else cmbResultSort->setCurrentIndex(kBySize);
-            ApplyGroupOrder();  // puts the indicator back where the order is
-          }));
+  // A click on a title sorts by its column (the view does it), and the
+  // sort box follows.
+  connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder) {
+    for (int entry = 0; entry < kSortCount; ++entry)
+      if (SortColumn(entry) == column) {
+        const QSignalBlocker quiet(cmbResultSort);
+        cmbResultSort->setCurrentIndex(entry);
+      }
+  });
+  connect(chkResultDuplicatesOnly, &QCheckBox::toggled, this,
+          Guarded(S_, [this](bool on) { ShowDuplicatesOnly(on); }));
   connect(btnResultSaveResult, &QPushButton::clicked, this,
           Guarded(S_, [this] { btnResultSaveResultClick(); }));
   connect(btnResultOpenResult, &QPushButton::clicked, this,
@@ -193,8 +204,12 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   trvResult->installEventFilter(this);
   connect(trvResult->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           Guarded(S_, [this] { UpdatePreview(); }));
-  // Lines that go (a run, a new search) may take the selection with them.
-  connect(ResultView_, &QAbstractItemModel::modelReset, this, Guarded(S_, [this] { UpdatePreview(); }));
+  // Lines that go (a run, a new search) may take the selection with them;
+  // a reset forgets the lines the filter hid.
+  connect(ResultView_, &QAbstractItemModel::modelReset, this, Guarded(S_, [this] {
+            ApplyFilter();
+            UpdatePreview();
+          }));
   connect(ResultView_, &QAbstractItemModel::rowsRemoved, this, Guarded(S_, [this] { UpdatePreview(); }));
   connect(chkResultPreview, &QCheckBox::toggled, this, Guarded(S_, [this](bool shown) {
             // The width it had is kept while it is hidden.
@@ -220,6 +235,13 @@ TResultPage::TResultPage(TWindowServices& services, QWidget* parent)
   actResultClone = Menu_->actResultClone;
   actResultCancel = Menu_->actResultCancel;
   actResultKeep = Menu_->actResultKeep;
+  // In the flat list, the way to the file the line's group keeps.
+  actResultShowKept = mnuResult->addAction(QString());
+  actResultShowKept->setObjectName("actResultShowKept");
+  connect(actResultShowKept, &QAction::triggered, this, Guarded(S_, [this] { ShowKeptFile(); }));
+  connect(mnuResult, &QMenu::aboutToShow, this, [this] {
+    actResultShowKept->setVisible(ResultView_->DuplicatesOnly() && SelectedFile());
+  });
 
   connect(lbxResultEdit, &QListView::clicked, this, Guarded(S_, [this] {
             if (ResultControlsEnabled_) lbxResultEditClick();
@@ -258,9 +280,13 @@ void TResultPage::ApplyLanguage() {
   btnResultUndo->setText(S_.GetText("ResultUndoRun"));
   chkResultPreview->setText(S_.GetText("ResultPreview"));
   chkResultPreview->setToolTip(S_.GetText("ResultPreviewHint"));
+  chkResultDuplicatesOnly->setText(S_.GetText("ResultDuplicatesOnly"));
+  chkResultDuplicatesOnly->setToolTip(S_.GetText("ResultDuplicatesOnlyHint"));
+  actResultShowKept->setText(S_.GetText("ResultShowKept"));
   Menu_->ApplyLanguage();
   pnlResultPreview->ApplyLanguage();
   ResultView_->ProtectedHint = S_.GetText("ProtectedHint");
+  ResultView_->FirstFileHint = S_.GetText("FirstFileHint");
   pnlRun->Pause->setText(S_.GetText("Pause"));
   pnlRun->Stop->setText(S_.GetText("Stop"));
   lblResult->setText(S_.GetText("LabelResult"));
@@ -279,9 +305,20 @@ void TResultPage::ApplyLanguage() {
   cmbResultSort->setItemText(kBySize, S_.GetText("ResultSortSize"));
   cmbResultSort->setItemText(kByWasted, S_.GetText("ResultSortWasted"));
   cmbResultSort->setItemText(kByFiles, S_.GetText("ResultSortFiles"));
-  ResultView_->SetHeaders({S_.GetText("ColumnPath"), S_.GetText("ColumnFiles"),
-                           S_.GetText("ColumnWasted"), S_.GetText("ColumnSize"),
-                           S_.GetText("ColumnModified")});
+  cmbResultSort->setItemText(kByName, S_.GetText("ResultSortName"));
+  cmbResultSort->setItemText(kByFolder, S_.GetText("ResultSortFolder"));
+  cmbResultSort->setItemText(kByModified, S_.GetText("ResultSortModified"));
+  cmbResultSort->setItemText(kByKept, S_.GetText("ResultSortKept"));
+  QStringList titles;
+  for (int column = 0; column < TResultTreeModel::ColumnCount; ++column) titles << QString();
+  titles[TResultTreeModel::NameColumn] = S_.GetText("ColumnName");
+  titles[TResultTreeModel::FolderColumn] = S_.GetText("ColumnFolder");
+  titles[TResultTreeModel::KeptColumn] = S_.GetText("ColumnKept");
+  titles[TResultTreeModel::SizeColumn] = S_.GetText("ColumnSize");
+  titles[TResultTreeModel::ModifiedColumn] = S_.GetText("ColumnModified");
+  titles[TResultTreeModel::FilesColumn] = S_.GetText("ColumnFiles");
+  titles[TResultTreeModel::WastedColumn] = S_.GetText("ColumnWasted");
+  ResultView_->SetHeaders(titles);
   // Once, before any widths the user chose are restored.
   if (!ColumnsFitted_) {
     ColumnsFitted_ = true;
@@ -330,9 +367,10 @@ void TResultPage::ClearResult() {
 
 void TResultPage::ShowNewResult() {
   ApplyGroupOrder();
-  ApplyFilter();
   trvResult->expandAll();
-  if (Result_.GroupCount() > 0) trvResult->setCurrentIndex(ResultView_->index(0, 0));
+  ApplyFilter();
+  trvResult->FitNameColumn();
+  if (ResultView_->rowCount() > 0) trvResult->setCurrentIndex(ResultView_->index(0, 0));
 }
 
 
@@ -353,51 +391,147 @@ void TResultPage::EnableResultControls(bool enabled) {
   ResultControlsEnabled_ = enabled;
 }
 
+int TResultPage::SortColumn(int entry) {
+  switch (entry) {
+    case kByWasted: return TResultTreeModel::WastedColumn;
+    case kByFiles: return TResultTreeModel::FilesColumn;
+    case kByName: return TResultTreeModel::NameColumn;
+    case kByFolder: return TResultTreeModel::FolderColumn;
+    case kByModified: return TResultTreeModel::ModifiedColumn;
+    case kByKept: return TResultTreeModel::KeptColumn;
+    default: return TResultTreeModel::SizeColumn;
+  }
+}
+
 void TResultPage::ApplyGroupOrder() {
-  using TOrder = TResultTreeModel::TGroupOrder;
-  const int chosen = cmbResultSort->currentIndex();
-  const TOrder order = chosen == kByWasted ? TOrder::Wasted
-                       : chosen == kByFiles ? TOrder::Files
-                                            : TOrder::Size;
-  ResultView_->SetGroupOrder(order);
-  const int column = order == TOrder::Wasted  ? TResultTreeModel::WastedColumn
-                     : order == TOrder::Files ? TResultTreeModel::FilesColumn
-                                              : TResultTreeModel::PathColumn;
-  trvResult->header()->setSortIndicator(column, Qt::DescendingOrder);
+  const int column = SortColumn(cmbResultSort->currentIndex());
+  const QHeaderView* header = trvResult->header();
+  const Qt::SortOrder order = header->sortIndicatorSection() == column ? header->sortIndicatorOrder()
+                                                                       : TResultTreeModel::InitialOrder(column);
+  trvResult->sortByColumn(column, order);
 }
 
 // Files whose path as shown does not hold the text are hidden, and groups
-// left with none; commands are not touched.
+// left with none; a group that shows again comes up open. Commands are
+// not touched.
+bool TResultPage::FilterShows(const TResultFile* file) const {
+  const QString text = edtResultFilter->text();
+  return text.isEmpty() || DisplayPath(file->Path).contains(text, Qt::CaseInsensitive);
+}
+
 void TResultPage::ApplyFilter() {
   const QString text = edtResultFilter->text();
+  const auto shows = [&text](const TResultFile* file) {
+    return text.isEmpty() || DisplayPath(file->Path).contains(text, Qt::CaseInsensitive);
+  };
   trvResult->setUpdatesEnabled(false);
+  if (ResultView_->DuplicatesOnly()) {
+    for (int r = 0; r < ResultView_->rowCount(); ++r) {
+      const bool shown = shows(ResultView_->FileAt(ResultView_->index(r, 0)));
+      if (trvResult->isRowHidden(r, {}) == shown) trvResult->setRowHidden(r, {}, !shown);
+    }
+    trvResult->setUpdatesEnabled(true);
+    return;
+  }
   for (int g = 0; g < ResultView_->rowCount(); ++g) {
     const QModelIndex groupIndex = ResultView_->index(g, 0);
-    const TResultGroup* group = ResultView_->GroupAt(groupIndex);
+    const int files = ResultView_->rowCount(groupIndex);
     bool anyShown = false;
-    for (int f = 0; f < int(group->Files.size()); ++f) {
-      const bool shown =
-          text.isEmpty() || DisplayPath(group->Files[size_t(f)]->Path).contains(text, Qt::CaseInsensitive);
+    for (int f = 0; f < files; ++f) {
+      const bool shown = shows(ResultView_->FileAt(ResultView_->index(f, 0, groupIndex)));
       if (trvResult->isRowHidden(f, groupIndex) == shown) trvResult->setRowHidden(f, groupIndex, !shown);
       anyShown = anyShown || shown;
     }
-    if (trvResult->isRowHidden(g, {}) == anyShown) trvResult->setRowHidden(g, {}, !anyShown);
+    if (trvResult->isRowHidden(g, {}) == anyShown) {
+      trvResult->setRowHidden(g, {}, !anyShown);
+      // Opening all the groups passes over hidden ones.
+      if (anyShown) trvResult->setExpanded(groupIndex, true);
+    }
   }
   trvResult->setUpdatesEnabled(true);
 }
 
+void TResultPage::ShowDuplicatesOnly(bool on) {
+  if (chkResultDuplicatesOnly->isChecked() != on) {
+    chkResultDuplicatesOnly->setChecked(on);  // comes back here
+    return;
+  }
+  if (ResultView_->DuplicatesOnly() == on) return;
+  const std::vector<TResultFile*> selected = SelectedFiles();
+  const TResultFile* current = SelectedFile();
+  trvResult->SetDuplicatesOnly(on);
+  trvResult->expandAll();
+  ApplyFilter();
+  QItemSelection lines;
+  for (const TResultFile* file : selected)
+    if (const QModelIndex line = ResultView_->FileIndex(file); line.isValid()) lines.select(line, line);
+  const QModelIndex now = ResultView_->FileIndex(current);
+  if (now.isValid()) trvResult->selectionModel()->setCurrentIndex(now, QItemSelectionModel::NoUpdate);
+  trvResult->selectionModel()->select(lines, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (now.isValid()) trvResult->scrollTo(now);
+  UpdatePreview();
+}
+
+void TResultPage::ShowKeptFile() {
+  const TResultFile* file = SelectedFile();
+  if (!file || !file->Group) return;
+  const TResultFile* kept = TResultTreeModel::FirstFile(*file->Group);
+  ShowDuplicatesOnly(false);
+  const QModelIndex line = ResultView_->FileIndex(kept);
+  if (!line.isValid()) return;
+  trvResult->setCurrentIndex(line);
+  trvResult->scrollTo(line);
+}
+
+// "v2:" the sort box's entry, the sort column, its order ("a" or "d"),
+// flags ("f" the flat list, "k" its kept column hidden), the header's own
+// state. The older form was the entry and the header's state of five
+// columns (path, files, wasted, size, modified).
 QString TResultPage::ViewState() const {
-  return QString::number(cmbResultSort->currentIndex()) + ":" +
-         QString::fromLatin1(trvResult->header()->saveState().toBase64());
+  QString flags;
+  if (ResultView_->DuplicatesOnly()) flags += 'f';
+  if (trvResult->KeptColumnHidden()) flags += 'k';
+  const QHeaderView* header = trvResult->header();
+  return QString("v2:%1:%2:%3:%4:")
+             .arg(cmbResultSort->currentIndex())
+             .arg(header->sortIndicatorSection())
+             .arg(header->sortIndicatorOrder() == Qt::AscendingOrder ? "a" : "d", flags) +
+         QString::fromLatin1(header->saveState().toBase64());
 }
 
 void TResultPage::RestoreViewState(const QString& state) {
-  const int colon = state.indexOf(':');
-  if (colon < 0) return;
+  const QStringList parts = state.split(':');
+  if (parts.size() == 6 && parts[0] == "v2") {
+    bool isNumber = false, isColumn = false;
+    const int entry = parts[1].toInt(&isNumber);
+    const int column = parts[2].toInt(&isColumn);
+    trvResult->SetKeptColumnHidden(parts[4].contains('k'));
+    ShowDuplicatesOnly(parts[4].contains('f'));
+    trvResult->RestoreHeader(QByteArray::fromBase64(parts[5].toLatin1()));
+    if (isNumber && entry >= 0 && entry < kSortCount) {
+      const QSignalBlocker quiet(cmbResultSort);
+      cmbResultSort->setCurrentIndex(entry);
+    }
+    if (isColumn && column >= 0 && column < TResultTreeModel::ColumnCount)
+      trvResult->sortByColumn(column, parts[3] == "a" ? Qt::AscendingOrder : Qt::DescendingOrder);
+    else ApplyGroupOrder();
+    return;
+  }
+  if (parts.size() != 2) return;
+  // The older form: its widths read through a header of its five columns.
+  QStandardItemModel five(0, 5);
+  QHeaderView old(Qt::Horizontal);
+  old.setModel(&five);
+  if (old.restoreState(QByteArray::fromBase64(parts[1].toLatin1()))) {
+    QHeaderView* header = trvResult->header();
+    const int now[] = {-1, TResultTreeModel::FilesColumn, TResultTreeModel::WastedColumn,
+                       TResultTreeModel::SizeColumn, TResultTreeModel::ModifiedColumn};
+    for (int column = 1; column < 5; ++column) header->resizeSection(now[column], old.sectionSize(column));
+    trvResult->KeepFolderRoom();
+  }
   bool isNumber = false;
-  const int order = state.left(colon).toInt(&isNumber);
-  trvResult->RestoreHeader(QByteArray::fromBase64(state.mid(colon + 1).toLatin1()));
-  if (isNumber && order >= 0 && order < cmbResultSort->count()) cmbResultSort->setCurrentIndex(order);
+  const int entry = parts[0].toInt(&isNumber);
+  if (isNumber && entry >= 0 && entry < 3) cmbResultSort->setCurrentIndex(entry);
   ApplyGroupOrder();
 }
 

@@ -93,15 +93,26 @@ class TResultPage : public QWidget {
   void btnResultOpenResultClick() { Files_->OpenResult(); }
   // Undoes the last run from its journal (also one of an earlier session).
   void btnResultUndoClick() { Files_->UndoLastRun(); }
-  // Groups in the order the sort box asks for; only paths holding the
-  // filter box's text shown.
+  // The view sorted by the column the sort box names (in the direction the
+  // header shows for it, else the column's first); only paths holding the
+  // filter box's text shown, every group shown open.
   void ApplyGroupOrder();
   void ApplyFilter();
-  // The sort and the column widths, as text for the settings, and back.
+  // Whether the filter box's text lets file show.
+  bool FilterShows(const TResultFile* file) const;
+  // The tree, or the flat list of the copies that would go
+  // (chkResultDuplicatesOnly); the selected files stay selected where
+  // they are shown.
+  void ShowDuplicatesOnly(bool on);
+  // The file the current line's group keeps, selected in the tree.
+  void ShowKeptFile();
+  // The sort, the view, the column widths and hidden columns, as text for
+  // the settings, and back (also the older form of sort and widths).
   QString ViewState() const;
   void RestoreViewState(const QString& state);
-  // The sort box's entries.
-  enum { kBySize, kByWasted, kByFiles };
+  // The sort box's entries, and the column each sorts by.
+  enum { kBySize, kByWasted, kByFiles, kByName, kByFolder, kByModified, kByKept, kSortCount };
+  static int SortColumn(int entry);
   // Where the context menu opens and shows files (not owned); nullptr:
   // the session's.
   void SetDesktop(TDesktop* desktop) { Menu_->SetDesktop(desktop); }
@@ -149,6 +160,10 @@ class TResultPage : public QWidget {
   QPushButton *btnResultLink, *btnResultClone, *btnResultUndo;
   // The preview beside the tree and the box that shows or hides it.
   QCheckBox* chkResultPreview;
+  // The flat list of the copies that would go, instead of the tree; and the
+  // context menu's way from one of them to the file its group keeps.
+  QCheckBox* chkResultDuplicatesOnly;
+  QAction* actResultShowKept;
   QSplitter* splResultPreview;
   TPreviewPane* pnlResultPreview;
   // The summary of the search that made the result, under the totals.

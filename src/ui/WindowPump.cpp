@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "diverse/Diverse.h"
+
 namespace {
 constexpr int kPausePass = 80;  // ms one pass of the pump waits while paused
 }
@@ -30,22 +32,53 @@ void TWindowPump::SetRange(int maximum) {
 
 void TWindowPump::BeginStep(int step) {
   ByteBar_ = false;
-  BytesBefore_ += BytesDone_;
-  BytesDone_ = BytesToRead_ = 0;
+  BytesBefore_ += ReadDone_;
+  BytesDone_ = BytesToRead_ = Planned_ = ReadDone_ = 0;
   if (OnBeginStep) OnBeginStep(step);
 }
 
+// The engine's figure of bytes to read shrinks as files turn out unique;
+// shown as it is, the total went down and the bar leapt. What it need not
+// read any more is counted as done instead, against the first total.
 void TWindowPump::Bytes(int64_t done, int64_t toRead) {
+  if (!ByteBar_) Planned_ = std::max<int64_t>(toRead, 0);
   ByteBar_ = true;
-  BytesDone_ = done;
-  BytesToRead_ = toRead;
+  ReadDone_ = std::max<int64_t>(ReadDone_, done);
+  Planned_ = std::max(Planned_, toRead);
+  const int64_t ruledOut = Planned_ - std::max<int64_t>(toRead, 0);
+  BytesDone_ = std::max(BytesDone_, std::clamp<int64_t>(done + ruledOut, 0, Planned_));
+  BytesToRead_ = Planned_;
 }
 
 void TWindowPump::ClearFigures() {
   Files_ = -1;
   Folders_ = -1;
   ByteBar_ = false;
-  BytesDone_ = BytesToRead_ = BytesBefore_ = 0;
+  BytesDone_ = BytesToRead_ = Planned_ = ReadDone_ = BytesBefore_ = 0;
+}
+
+// "Paused: " and the step's text, cut at its end to the label's width.
+void TWindowPump::ShowPaused() {
+  if (!StepLabel_ || !PausedFormat_) return;
+  // The step's text as the operation last set it.
+  const QString step = StepLabel_->text() == PausedShown_ ? PausedBase_ : StepLabel_->text();
+  QString text;
+  try {
+    text = FormatMessage1(PausedFormat_(), step);
+  } catch (const EFormatError&) {
+    text = PausedFormat_();
+  }
+  const int width = StepLabel_->contentsRect().width() - 2;
+  text = StepLabel_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, width));
+  PausedBase_ = step;
+  PausedShown_ = text;
+  if (StepLabel_->text() != text) StepLabel_->setText(text);
+}
+
+void TWindowPump::ShowUnpaused() {
+  if (StepLabel_ && !PausedShown_.isEmpty() && StepLabel_->text() == PausedShown_)
+    StepLabel_->setText(PausedBase_);
+  PausedShown_.clear();
 }
 
 void TWindowPump::Flush() {
@@ -65,9 +98,19 @@ void TWindowPump::Flush() {
   }
   if (Bar_->maximum() != maximum) Bar_->setRange(0, int(maximum));
   if (Bar_->value() != value) Bar_->setValue(int(value));
-  const QString percent = QString::number(ByteBar_ || Max_ ? value * 100 / maximum : 0) + '%';
+  // Whole percent of the bytes themselves, not of the bar's rounded steps.
+  int64_t whole = Max_ ? value * 100 / maximum : 0;
+  if (ByteBar_)
+    whole = BytesToRead_ <= 0 ? 100 : std::clamp<int64_t>(BytesDone_, 0, BytesToRead_) * 100 / BytesToRead_;
+  const QString percent = QString::number(whole) + '%';
   if (Percent_->text() != percent) Percent_->setText(percent);
-  if (OnFlush) OnFlush();
+  // Nothing moves while paused: the texts stay as they are, so no repaint
+  // wakes the wait.
+  const bool paused = Pause_->Tag != 0;
+  const bool pausedShown = StepLabel_ && !PausedShown_.isEmpty() && StepLabel_->text() == PausedShown_;
+  if (OnFlush && !(paused && pausedShown)) OnFlush();
+  if (paused) ShowPaused();
+  else ShowUnpaused();
 }
 
 void TWindowPump::Pump() {
@@ -86,6 +129,9 @@ void TWindowPump::Pump() {
       QCoreApplication::processEvents();
     SinceEvents_.restart();
     if (*QuitRequested_ || Stop_->Tag != 0) throw EMyStop();
-    if (Pause_->Tag == 0) return;
+    if (Pause_->Tag == 0) {
+      if (!PausedShown_.isEmpty()) Flush();  // the step's own text again
+      return;
+    }
   }
 }

@@ -79,10 +79,22 @@ class TWindowPump : public TSearchProgress {
   std::function<void(int step)> OnBeginStep;
   void BeginStep(int step) override;
 
+  // While paused, the step's text on label reads as pausedFormat (a text
+  // with one "%s" for the step's own) makes it.
+  void ShowPausedIn(QLabel* label, std::function<QString()> pausedFormat) {
+    StepLabel_ = label;
+    PausedFormat_ = std::move(pausedFormat);
+  }
+
   // The figures told by the running operation. Once a step tells bytes the
   // bar shows them (the share of BytesToRead done, in kByteBarMaximum
   // steps) instead of the position, and the percentage follows the bar;
   // the next step goes back to the position.
+  //
+  // Bytes the step finds it need not read (files ruled out by their first
+  // block) count as done: BytesToRead stays what the step first planned,
+  // and BytesDone, the bar and the percentage never go back and never
+  // leap past what is known.
   static constexpr int kByteBarMaximum = 1 << 20;
   void FilesFound(int64_t count) override { Files_ = count; }
   void FoldersWalked(int64_t count) override { Folders_ = count; }
@@ -94,7 +106,7 @@ class TWindowPump : public TSearchProgress {
   // Of the whole run: folders the walk listed (-1: not told) and bytes of
   // content read by every step so far.
   int64_t Folders() const { return Folders_; }
-  int64_t BytesReadInAll() const { return BytesBefore_ + BytesDone_; }
+  int64_t BytesReadInAll() const { return BytesBefore_ + ReadDone_; }
   // Forgets the figures (a new run, or none).
   void ClearFigures();
 
@@ -115,6 +127,13 @@ class TWindowPump : public TSearchProgress {
   int64_t BytesDone_ = 0, BytesToRead_ = 0;
   int64_t Folders_ = -1;
   int64_t BytesBefore_ = 0;  // read by the steps before this one
+  int64_t ReadDone_ = 0;     // read by this step (BytesDone_ also counts what was ruled out)
+  int64_t Planned_ = 0;      // the step's first figure of bytes to read
+  QLabel* StepLabel_ = nullptr;
+  std::function<QString()> PausedFormat_;
+  QString PausedShown_, PausedBase_;  // the paused text shown, and the step's
+  void ShowPaused();
+  void ShowUnpaused();
   QElapsedTimer SinceEvents_;
   QTimer PauseWake_;
   int EventInterval_ = 20;

@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 std::optional<int> LayerOf(const std::string& folder) {
   static const std::vector<std::pair<std::string, int>> kLayers = {
       {"diverse", 0},          {"language", 10},        {"settings", 10}, {"search", 20},
+      {"pictures", 25},
       {"results", 30},         {"diverse/widgets", 32}, {"results/widgets", 35},
       {"ui", 40},              {"cli", 40},
   };

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 #include "diverse/FileDescriptor.h"
 #include "search/FolderPrefetch.h"
@@ -130,8 +131,105 @@ TEST(TFolderScan, ReadingAheadChangesNothing) {
   };
   for (int stopAt : {0, 7, 100}) {
     const auto alone = scan(TFolderScan::TReadAhead::Never, stopAt);
-    for (int round = 0; round < 3; ++round) EXPECT_EQ(scan(TFolderScan::TReadAhead::Always, stopAt), alone);
+    for (int round = 0; round < 3; ++round) {
+      EXPECT_EQ(scan(TFolderScan::TReadAhead::Always, stopAt), alone);
+      EXPECT_EQ(scan(TFolderScan::TReadAhead::Listers, stopAt), alone);
+    }
   }
+}
+
+// The walk that takes its listings from helpers, as on a network share,
+// against the walk alone: links to folders and a loop, a FIFO, hidden
+// entries, exclusions by name and by path, folders and files of the same
+// name, large folders, a bind mount of the tree inside itself (as root),
+// with each filter.
+TEST(TFolderScan, ListingsFromHelpersChangeNothing) {
+  TTree tree;
+  LinkedTree(tree);
+  for (int f = 0; f < 3; ++f)
+    for (int i = 0; i < 120; ++i)
+      tree.File("big" + std::to_string(f) + "/" + (i % 30 == 0 ? "sub" + std::to_string(i) + "/x" : "f" + std::to_string(i)),
+                std::string(size_t(i % 7), 'a'));
+  tree.File("a/b/skip", "a file named as an excluded folder");
+  tree.Folder("keep/loop");
+  const bool bound = ::geteuid() == 0 &&
+                     ::mount(tree.Root().c_str(), tree.Path("keep/loop").c_str(), nullptr, MS_BIND, nullptr) == 0;
+  struct TCase {
+    bool Hidden;
+    std::vector<std::string> Exclude;
+    int64_t MinSize;
+  };
+  const TCase cases[] = {{true, {}, 0}, {false, {}, 1}, {true, {"skip/"}, 0}, {false, {"/skip", "f1*"}, 3}};
+  for (const TCase& c : cases) {
+    auto scan = [&](TFolderScan::TReadAhead readAhead, int stopAt) {
+      TFileList list;
+      TRecordingProgress progress;
+      progress.SetRange(100);
+      progress.StopAt = stopAt;
+      TScanFilter filter;
+      filter.Hidden = c.Hidden;
+      filter.Exclude = c.Exclude;
+      TFolderScan scanner(c.MinSize, filter, list, progress);
+      scanner.SetReadAheadForTesting(readAhead);
+      try {
+        scanner.ScanFolder(tree.Root());
+      } catch (const EMyStop&) {
+      }
+      std::vector<std::string> names;
+      for (const auto& item : list)
+        names.push_back(item.FullName() + " " + std::to_string(item.Size) + " " + std::to_string(item.Identity.Inode));
+      return std::make_tuple(names, progress.Positions, progress.Pumps, progress.Unreadable);
+    };
+    for (int stopAt : {0, 5, 150}) {
+      const auto alone = scan(TFolderScan::TReadAhead::Never, stopAt);
+      for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(scan(TFolderScan::TReadAhead::Listers, stopAt), alone) << "stop at " << stopAt;
+    }
+  }
+  if (bound) ::umount2(tree.Path("keep/loop").c_str(), MNT_DETACH);
+}
+
+// A stop during a walk with helpers listing for it: no helper opens a
+// folder once they are told to stop, and all of them have ended when the
+// walk returns.
+TEST(TFolderScan, StopDuringTheListingOpensNoFolderAfterIt) {
+  TTree tree;
+  for (int f = 0; f < 40; ++f)
+    for (int i = 0; i < 5; ++i) tree.File("d" + std::to_string(f) + "/e" + std::to_string(i) + "/f", "x");
+  std::mutex mutex;
+  int stops = 0, openedAfterStop = 0;
+  bool returned = false, calledAfterReturn = false;
+  TFolderPrefetch::SetHooksForTesting(
+      [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stops) ++openedAfterStop;
+        if (returned) calledAfterReturn = true;
+      },
+      [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++stops;
+        if (returned) calledAfterReturn = true;
+      });
+  for (int stopAt : {1, 10, 60}) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stops = openedAfterStop = 0;
+      returned = false;
+    }
+    TFileList list;
+    TRecordingProgress progress;
+    progress.StopAt = stopAt;
+    TFolderScan scanner(0, list, progress);
+    scanner.SetReadAheadForTesting(TFolderScan::TReadAhead::Listers);
+    EXPECT_THROW(scanner.ScanFolder(tree.Root()), EMyStop);
+    std::lock_guard<std::mutex> lock(mutex);
+    returned = true;
+    EXPECT_EQ(int(list.size()), stopAt);
+    EXPECT_EQ(stops, 1) << "stop at " << stopAt;
+    EXPECT_EQ(openedAfterStop, 0) << "stop at " << stopAt;
+  }
+  TFolderPrefetch::SetHooksForTesting({}, {});
+  EXPECT_FALSE(calledAfterReturn);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <set>
 #include <sys/wait.h>
 
+#include "search/DiskKind.h"
 #include "search/Grouping.h"
 #include "search/Scan.h"
 #include "search/Search.h"
@@ -215,49 +216,6 @@ std::vector<TExpectedFile> Found(const TTree& tree, const TFileList& list) {
   return found;
 }
 
-// A tree of many files of few sizes: copies, files that differ in their
-// first block, their last block or between, forged CRC collisions of equal
-// and of other sizes, empty files, hard links.
-void HostileTree(const TTree& tree, uint32_t seed) {
-  std::mt19937 gen(seed);
-  const size_t sizes[] = {0, 1, 700, kPrefixSize, kPrefixSize + 1, kPrefixSize + 4, 2 * kPrefixSize + 3,
-                          3 * kPrefixSize, 300000};
-  int count = 0;
-  for (size_t size : sizes) {
-    const int bases = 1 + int(gen() % 3);
-    for (int b = 0; b < bases; ++b) {
-      const std::string base = Bytes(size, gen());
-      const int variants = 1 + int(gen() % 6);
-      for (int v = 0; v < variants; ++v) {
-        std::string content = base;
-        switch (gen() % 6) {
-          case 0: case 1: break;  // a copy
-          case 2: if (size) content[gen() % std::min(size, kPrefixSize)] ^= 1; break;
-          case 3: if (size) content[size - 1 - gen() % std::min<size_t>(size, 70000)] ^= 1; break;
-          case 4: if (size) content[gen() % size] ^= char(1 + gen() % 255); break;
-          case 5:
-            // Same key, other content (the last four bytes forged).
-            if (size >= 8) {
-              std::string other = Bytes(size - 4, gen());
-              if (gen() % 2) other.replace(0, std::min(other.size(), kPrefixSize), base, 0, std::min(other.size(), kPrefixSize));
-              content = other + ForgeCrc(Crc(other), Crc(base));
-            }
-            break;
-        }
-        tree.File("d" + std::to_string(gen() % 4) + "/f" + std::to_string(count++), content);
-      }
-    }
-  }
-  // A forged collision of another size, and a hard link.
-  const std::string a = Bytes(5000, gen());
-  const std::string longer = Bytes(6000, gen());
-  tree.File("x/a1", a);
-  tree.File("x/a2", a);
-  tree.File("x/longer1", longer + ForgeCrc(Crc(longer), Crc(a)));
-  tree.File("x/longer2", longer + ForgeCrc(Crc(longer), Crc(a)));
-  ASSERT_EQ(::link(tree.Path("x/a1").c_str(), tree.Path("x/a1_link").c_str()), 0);
-}
-
 TEST(SearchIdentity, SameAsReadingWholeWithOneReaderOrMany) {
   for (uint32_t seed = 1; seed <= 12; ++seed) {
     TTree tree;
@@ -292,6 +250,56 @@ TEST(SearchIdentity, SameAsReadingWholeWithOneReaderOrMany) {
     }
     EXPECT_EQ(pumps[0], pumps[1]) << "seed " << seed;
     EXPECT_EQ(pumps[0], pumps[2]) << "seed " << seed;
+  }
+}
+
+// As if every folder lay on a network share: the walk takes its listings
+// from helpers that list many folders at once, and helpers open and read
+// ahead the sets to be compared. Groups, their order, the files' order and
+// every progress call stay those of the local search, also when stopped.
+TEST(SearchIdentity, SameOnANetworkShareAsOnALocalDisk) {
+  struct TRun {
+    std::vector<TExpectedFile> Found;
+    std::vector<int> Steps, Positions, PumpsAtPosition;
+    int Pumps = 0;
+    bool Stopped = false;
+  };
+  auto search = [](const TTree& tree, bool share, int stopAt) {
+    SetAllNetworkForTesting(share);
+    TFileList list;
+    TRecordingProgress progress;
+    progress.StopAt = stopAt;
+    TRun run;
+    try {
+      RunSearch({tree.Root()}, 0, list, progress);
+    } catch (const EMyStop&) {
+      run.Stopped = true;
+    }
+    SetAllNetworkForTesting(false);
+    run.Found = Found(tree, list);
+    run.Steps = progress.Steps;
+    run.Positions = progress.Positions;
+    run.PumpsAtPosition = progress.PumpsAtPosition;
+    run.Pumps = progress.Pumps;
+    return run;
+  };
+  auto same = [](const TRun& a, const TRun& b) {
+    return a.Found == b.Found && a.Steps == b.Steps && a.Positions == b.Positions &&
+           a.PumpsAtPosition == b.PumpsAtPosition && a.Pumps == b.Pumps && a.Stopped == b.Stopped;
+  };
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    TTree tree;
+    HostileTree(tree, seed);
+    // Small files are read beside the walk by threads of their own, at
+    // times of their own: left out, so that the pumps can be compared.
+    TNoSmallFileReads noReadsAhead;
+    const TRun local = search(tree, false, 0);
+    ASSERT_FALSE(local.Stopped);
+    for (int stopAt : {0, 3, local.Pumps / 2, local.Pumps - 1}) {
+      const TRun alone = stopAt ? search(tree, false, stopAt) : local;
+      for (int round = 0; round < 3; ++round)
+        EXPECT_TRUE(same(search(tree, true, stopAt), alone)) << "seed " << seed << ", stop at " << stopAt;
+    }
   }
 }
 

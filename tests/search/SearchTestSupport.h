@@ -3,6 +3,7 @@
 // engine reports and can stop it, fixture files, and CRC-32 forging.
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 
 #include "search/Checksum.h"
 #include "search/FileItem.h"
+#include "search/FirstBlock.h"
 #include "search/Scan.h"
 #include "search/SearchProgress.h"
 
@@ -202,4 +204,47 @@ inline uint32_t UpdateCRC32(uint32_t r, const void* buf, size_t len) {
 
 inline uint32_t Crc(const std::string& s, uint32_t r = kCrcStart) {
   return UpdateCRC32(r, s.data(), s.size());
+}
+
+// A tree of many files of few sizes: copies, files that differ in their
+// first block, their last block or between, forged CRC collisions of equal
+// and of other sizes, empty files, hard links.
+inline void HostileTree(const TTree& tree, uint32_t seed) {
+  std::mt19937 gen(seed);
+  const size_t sizes[] = {0, 1, 700, kPrefixSize, kPrefixSize + 1, kPrefixSize + 4, 2 * kPrefixSize + 3,
+                          3 * kPrefixSize, 300000};
+  int count = 0;
+  for (size_t size : sizes) {
+    const int bases = 1 + int(gen() % 3);
+    for (int b = 0; b < bases; ++b) {
+      const std::string base = Bytes(size, gen());
+      const int variants = 1 + int(gen() % 6);
+      for (int v = 0; v < variants; ++v) {
+        std::string content = base;
+        switch (gen() % 6) {
+          case 0: case 1: break;  // a copy
+          case 2: if (size) content[gen() % std::min(size, kPrefixSize)] ^= 1; break;
+          case 3: if (size) content[size - 1 - gen() % std::min<size_t>(size, 70000)] ^= 1; break;
+          case 4: if (size) content[gen() % size] ^= char(1 + gen() % 255); break;
+          case 5:
+            // Same key, other content (the last four bytes forged).
+            if (size >= 8) {
+              std::string other = Bytes(size - 4, gen());
+              if (gen() % 2) other.replace(0, std::min(other.size(), kPrefixSize), base, 0, std::min(other.size(), kPrefixSize));
+              content = other + ForgeCrc(Crc(other), Crc(base));
+            }
+            break;
+        }
+        tree.File("d" + std::to_string(gen() % 4) + "/f" + std::to_string(count++), content);
+      }
+    }
+  }
+  // A forged collision of another size, and a hard link.
+  const std::string a = Bytes(5000, gen());
+  const std::string longer = Bytes(6000, gen());
+  tree.File("x/a1", a);
+  tree.File("x/a2", a);
+  tree.File("x/longer1", longer + ForgeCrc(Crc(longer), Crc(a)));
+  tree.File("x/longer2", longer + ForgeCrc(Crc(longer), Crc(a)));
+  ASSERT_EQ(::link(tree.Path("x/a1").c_str(), tree.Path("x/a1_link").c_str()), 0);
 }

@@ -55,6 +55,11 @@ class TScriptedDialogs : public TDialogs {
     return Pop(Files);
   }
   void OpenUrl(const QString& target) override { Opened << target; }
+  bool OpenPage(const QString& path) override {
+    Opened << path;
+    return !NoBrowser;
+  }
+  bool NoBrowser = false;  // OpenPage finds nothing to show a page with
 
   QStringList Texts() const {
     QStringList all;

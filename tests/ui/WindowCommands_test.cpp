@@ -707,11 +707,20 @@ TEST_F(WindowCommandsTest, OddNamesGetCommandsAndRunsOnTheirOwnPathOnly) {
                          "Copy: " + raw + "->" + dest, "Delete: " + lookalike}));
   // The list shows each path as the tree does: no raw newline, and two
   // different names never look alike.
+  // The tree shows a path as its folder and name columns, and whole in
+  // its tooltip.
+  const auto treePath = [this](const std::string& path) {
+    const QModelIndex line = FileIndex(path);
+    const QString whole = line.siblingAtColumn(TResultTreeModel::FolderColumn).data().toString() +
+                          line.siblingAtColumn(TResultTreeModel::NameColumn).data().toString();
+    EXPECT_EQ(line.data(Qt::ToolTipRole).toString(), whole);
+    return whole;
+  };
   const QStringList shown = Shown();
   ASSERT_EQ(shown.size(), 5);
-  EXPECT_EQ(shown[2], "Move: " + FileIndex(newline).data().toString() + "->" + Q(dest));
-  EXPECT_EQ(shown[3], "Copy: " + FileIndex(raw).data().toString() + "->" + Q(dest));
-  EXPECT_EQ(shown[4], "Delete: " + FileIndex(lookalike).data().toString());
+  EXPECT_EQ(shown[2], "Move: " + treePath(newline) + "->" + Q(dest));
+  EXPECT_EQ(shown[3], "Copy: " + treePath(raw) + "->" + Q(dest));
+  EXPECT_EQ(shown[4], "Delete: " + treePath(lookalike));
   EXPECT_FALSE(shown[2].contains('\n'));
   EXPECT_NE(shown[3].mid(6, shown[3].indexOf("->") - 6), shown[4].mid(8));
   for (const std::string& f : {arrow, colon, newline, raw, lookalike}) {

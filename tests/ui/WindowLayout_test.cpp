@@ -207,18 +207,18 @@ TEST_P(WindowLayoutTest, TheSmallestWindowStillFitsEveryText) {
   EXPECT_GT(w.width(), 1);
   ExpectEveryPageFits(w, true);
 
-  // The result's paths keep room to be read; the figure columns scroll.
+  // The result's folders keep room to be read; the other columns scroll.
   w.pgcMain->setCurrentWidget(w.tbsResult);
   Settle();
   QHeaderView* header = w.trvResult->header();
-  const int least = TResultTreeView::kLeastPathChars * w.trvResult->fontMetrics().averageCharWidth();
-  EXPECT_GE(header->sectionSize(TResultTreeModel::PathColumn), least);
+  const int least = TResultTreeView::kLeastFolderChars * w.trvResult->fontMetrics().averageCharWidth();
+  EXPECT_GE(header->sectionSize(TResultTreeModel::FolderColumn), least);
   EXPECT_GT(w.trvResult->horizontalScrollBar()->maximum(), 0);
-  // Made large again, the path column takes all the room left.
+  // Made large again, the folder column takes all the room left.
   w.resize(2400, 1200);
   Settle();
   EXPECT_EQ(header->length(), w.trvResult->viewport()->width());
-  EXPECT_GT(header->sectionSize(TResultTreeModel::PathColumn), least);
+  EXPECT_GT(header->sectionSize(TResultTreeModel::FolderColumn), least);
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndFonts, WindowLayoutTest,
@@ -241,7 +241,8 @@ bool InScreenChild() { return qEnvironmentVariableIsSet(kScreenChild); }
 
 // Runs the tests matching filter in a child on a screen of the given size
 // and pixel ratio; returns its output when it failed.
-QString RunOnScreen(const QString& filter, int width, int height, int ratio) {
+QString RunOnScreen(const QString& filter, int width, int height, int ratio,
+                    const QString& fontDpi = QString()) {
   QTemporaryDir dir;
   const QString config = dir.filePath("screen.json");
   QFile file(config);
@@ -254,6 +255,7 @@ QString RunOnScreen(const QString& filter, int width, int height, int ratio) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
   env.insert(kScreenChild, "1");
+  if (!fontDpi.isEmpty()) env.insert("QT_FONT_DPI", fontDpi);
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filter});
@@ -274,7 +276,53 @@ TEST(WindowOnOtherScreens, FirstStartShows25ResultRowsOnA1920x1080Screen) {
   EXPECT_EQ(RunOnScreen("WindowScreenChild.*", 1920, 1080, 1), QString());
 }
 
+TEST(WindowOnOtherScreens, AtALargeFontTheWindowStaysInsideTheScreen) {
+  if (InScreenChild()) GTEST_SKIP() << "runs only in the parent";
+  EXPECT_EQ(RunOnScreen("WindowLargeFontChild.*", 1920, 1080, 1, "144"), QString());
+}
+
 class WindowScreenChild : public ResultWindowTest {};
+class WindowLargeFontChild : public ResultWindowTest {};
+
+// At 144 dots per inch the window's layout asks for more than the screen
+// (Qt scales everything by one and a half):
+// it still opens inside the screen's free area, with room for its title
+// bar and frame, and so does a size and place kept on a larger screen.
+TEST_F(WindowLargeFontChild, OpensInsideTheScreenAndBringsBackAKeptPlaceInside) {
+  if (!InScreenChild()) GTEST_SKIP() << "runs in a child with a 1920 x 1080 screen at 144 dpi";
+  // Qt scales by the font's dots per inch: 1280 x 720 to the window.
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_EQ(screen.size(), QSize(1280, 720));
+  for (int g = 0; g < 30; ++g) {
+    const std::string bytes(100 + g, char('a' + g % 26));
+    MakeFile("g" + std::to_string(g) + "/1", bytes);
+    MakeFile("g" + std::to_string(g) + "/2", bytes);
+  }
+  {
+    TfrmMain& w = Open();
+    Settle();
+    SCOPED_TRACE("first start");
+    EXPECT_TRUE(screen.contains(w.frameGeometry())) << w.frameGeometry().x() << "," << w.frameGeometry().y()
+                                                    << " " << w.frameGeometry().width() << "x"
+                                                    << w.frameGeometry().height();
+    EXPECT_LT(w.height(), screen.height());
+    SearchRoot();
+    Settle();
+    EXPECT_TRUE(screen.contains(w.frameGeometry()));
+    // Kept as on a screen twice as large, partly beyond this one.
+    w.setMinimumSize(0, 0);
+    w.setGeometry(QRect(-300, -200, 3840, 2160));
+    Settle();
+    CloseWindow();
+  }
+  TfrmMain& again = Open();
+  Settle();
+  SCOPED_TRACE("kept on a larger screen");
+  EXPECT_TRUE(screen.contains(again.frameGeometry())) << again.frameGeometry().x() << ","
+                                                      << again.frameGeometry().y() << " "
+                                                      << again.frameGeometry().width() << "x"
+                                                      << again.frameGeometry().height();
+}
 
 TEST_F(WindowScreenChild, OpensCentredWith25ResultRows) {
   if (!InScreenChild()) GTEST_SKIP() << "runs in a child with a 1920 x 1080 screen";
@@ -308,7 +356,12 @@ TEST_F(ResultWindowTest, TheWindowRemembersItsSizePlaceSplitterAndPage) {
   MakeFile("b/1", "same");
   TfrmMain& w = SearchRoot();
   Settle();
-  w.setGeometry(QRect(QPoint(30, 40), w.minimumSizeHint() + QSize(50, 60)));
+  // A size and place inside the screen (with its frame), where it can be.
+  const QRect screen = w.screen()->availableGeometry().adjusted(2, 2, -2, -2);
+  const QSize size = (w.minimumSizeHint() + QSize(50, 60)).boundedTo(screen.size()).expandedTo(w.minimumSizeHint());
+  const QPoint at(screen.left() + std::clamp(screen.width() - size.width(), 0, 30),
+                  screen.top() + std::clamp(screen.height() - size.height(), 0, 40));
+  w.setGeometry(QRect(at, size));
   const int total = w.splResultCommands->sizes()[0] + w.splResultCommands->sizes()[1];
   w.splResultCommands->setSizes({total - 40, 40});
   Settle();

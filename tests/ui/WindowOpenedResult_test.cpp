@@ -82,7 +82,7 @@ TEST_F(WindowOpenedResultTest, ProtectedFolderWrittenOtherwiseProtectsTheFile) {
                                          DisplayPath(named)});
   EXPECT_TRUE(Lines().empty());
   Dialogs.Shown.clear();
-  EXPECT_FALSE(FileIndex(named).data(Qt::ToolTipRole).toString().isEmpty());
+  EXPECT_TRUE(FileIndex(named).data(Qt::ToolTipRole).toString().contains(Text("ProtectedHint")));
 
   ClickFile(named);
   Click(Window->btnResultDelete);

@@ -8,15 +8,21 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStyle>
+#include <QTableWidget>
 #include <QThread>
 #include <QTreeWidget>
 #include <atomic>
+#include <fcntl.h>
 #include <future>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "diverse/Diverse.h"
 #include "diverse/FormatSize.h"
+#include "diverse/UnbrokenNumbers.h"
 #include "ui/PreviewPane.h"
 #include "ui/ResultPage.h"
 #include "ui/ResultWindowFixture.h"
@@ -41,14 +47,23 @@ class WindowPreviewTest : public ResultWindowTest {
   // The info rows as "key=value".
   static QStringList Info(const TPreviewPane::TSide& side) {
     QStringList rows;
-    for (int i = 0; i < side.Info->topLevelItemCount(); ++i) {
-      const QTreeWidgetItem* row = side.Info->topLevelItem(i);
-      rows << row->data(0, TPreviewPane::kInfoKeyRole).toString() + "=" +
-                  row->data(0, TPreviewPane::kInfoValueRole).toString();
+    for (int i = 0; i < side.Info->rowCount(); ++i) {
+      const QTableWidgetItem* row = side.Info->item(i, 0);
+      rows << row->data(TPreviewPane::kInfoKeyRole).toString() + "=" +
+                  row->data(TPreviewPane::kInfoValueRole).toString();
     }
     return rows;
   }
-  QString Note(int side = 0) const { return Side(side).Content->placeholderText(); }
+  // The note shown in the place of the file's text, or "" when none shows.
+  QString Note(int side = 0) const {
+    return Side(side).Note->isVisibleTo(&Pane()) ? Side(side).Note->text() : QString();
+  }
+  // The facts that come before the type: the file's name and folder.
+  static QStringList NameAndFolder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return {"PreviewName=" + DisplayPath(path.substr(slash + 1)),
+            "PreviewFolder=" + DisplayPath(path.substr(0, slash + 1))};
+  }
   QString Shown(int side = 0) const { return Side(side).Content->toPlainText(); }
   std::string Png(int width, int height) {
     QImage picture(width, height, QImage::Format_RGB32);
@@ -90,13 +105,16 @@ TEST_F(WindowPreviewTest, APictureIsDecodedOffTheWindowThreadAndFitsThePane) {
   struct stat st {};
   ASSERT_EQ(::lstat(a.c_str(), &st), 0);
   EXPECT_EQ(Info(Side()),
+            NameAndFolder(a) +
             (QStringList{"PreviewType=" + Text("PreviewKindImage") + " (image/png)",
-                         "PreviewSize=" + QString::fromStdString(FormatSize(int64_t(png.size()))),
+                         "PreviewSize=" + FormatSizeShown(int64_t(png.size())),
+                         QString::fromUtf8("PreviewDimensions=1600\u00a0\u00d7\u00a01200"),
                          "PreviewModified=" + QDateTime::fromSecsSinceEpoch(st.st_mtime).toString("yyyy-MM-dd HH:mm:ss"),
                          "PreviewChanged=" + QDateTime::fromSecsSinceEpoch(st.st_ctime).toString("yyyy-MM-dd HH:mm:ss"),
                          "PreviewAccessed=" + QDateTime::fromSecsSinceEpoch(st.st_atime).toString("yyyy-MM-dd HH:mm:ss"),
                          "PreviewPermissions=-rw-r----- (640)", "PreviewLinks=1"}));
-  EXPECT_EQ(Side().Info->topLevelItem(6)->text(0), Text("PreviewLinks") + ": 1");
+  ASSERT_EQ(Side().Info->rowCount(), 10);
+  EXPECT_EQ(Side().Info->item(9, 0)->text(), Text("PreviewLinks") + ": 1");
 }
 
 TEST_F(WindowPreviewTest, TextShowsItsFirstLinesAndOtherContentANote) {
@@ -116,7 +134,7 @@ TEST_F(WindowPreviewTest, TextShowsItsFirstLinesAndOtherContentANote) {
   Preview(b1);
   EXPECT_EQ(Shown(), "");
   EXPECT_EQ(Note(), Text("PreviewBinary"));
-  EXPECT_TRUE(Info(Side())[0].startsWith("PreviewType=" + Text("PreviewKindOther")));
+  EXPECT_TRUE(Info(Side())[2].startsWith("PreviewType=" + Text("PreviewKindOther")));
   Preview(l1);
   EXPECT_TRUE(QString::fromUtf8(longText).startsWith(Shown()));
   EXPECT_GT(Shown().size(), int(kPreviewHeadBytes) / 2);
@@ -154,8 +172,9 @@ TEST_F(WindowPreviewTest, WhatIsNoLongerARegularFileIsNotRead) {
     EXPECT_EQ(Note(), cases[i].Note);
     EXPECT_EQ(Shown(), "");
     const QStringList info = Info(Side());
-    if (cases[i].Type.isEmpty()) EXPECT_TRUE(info.isEmpty());
-    else EXPECT_EQ(info.value(0), "PreviewType=" + Text("PreviewKindOther") + " (" + cases[i].Type + ")");
+    EXPECT_EQ(info.mid(0, 2), NameAndFolder(path));
+    if (cases[i].Type.isEmpty()) EXPECT_EQ(info.size(), 2);
+    else EXPECT_EQ(info.value(2), "PreviewType=" + Text("PreviewKindOther") + " (" + cases[i].Type + ")");
   }
   EXPECT_EQ(ReadAll(target), "other");
 }
@@ -184,6 +203,88 @@ TEST_F(WindowPreviewTest, TwoSelectedFilesShowSideBySide) {
   ClickGroup(0);
   EXPECT_EQ(Note(), Text("PreviewNone"));
   EXPECT_TRUE(w.ResultPage->SelectedFiles().empty());
+}
+
+// Two files are compared in one table: a title line for each fact, then
+// each file's value under it, word-wrapped and never cut; the name and the
+// folder first; the facts that differ in bold, the others not.
+TEST_F(WindowPreviewTest, TwoFilesAreComparedFactByFactWithTheDifferencesInBold) {
+  const std::string png = Png(64, 48);
+  const std::string a = MakeRaw("s/one/holiday picture.png", png);
+  const std::string b = MakeRaw("s/another folder with a long name/holiday picture (copy).png", png);
+  ASSERT_EQ(::chmod(b.c_str(), 0600), 0);
+  const timespec times[2] = {{0, UTIME_OMIT}, {1500000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, b.c_str(), times, 0), 0);
+  TfrmMain& w = SearchRoot(Root + "s/");
+  for (const char* language : {"English", "Русский"}) {
+    SCOPED_TRACE(language);
+    const int index = w.cmbLanguage->findText(QString::fromUtf8(language));
+    w.cmbLanguage->setCurrentIndex(index);
+    emit w.cmbLanguage->activated(index);
+    const std::string first = Groups()[0][0], second = Groups()[0][1];
+    Preview(first);
+    EXPECT_FALSE(Pane().lbxPreviewCompare->isVisible());
+    ClickWith(FileIndex(second), Qt::ControlModifier);
+    QTRY_VERIFY(!Pane().Busy());
+    Settle();
+    QTableWidget& table = *Pane().lbxPreviewCompare;
+    ASSERT_TRUE(table.isVisible());
+    EXPECT_FALSE(Side(0).Info->isVisible());
+    EXPECT_EQ(Pane().lblPreviewDiffers->text(), Text("PreviewDiffers"));
+    std::map<QString, std::pair<QStringList, bool>> facts;  // values, bold
+    QStringList order;
+    for (int row = 0; row + 1 < table.rowCount(); row += 2) {
+      const QString key = table.item(row, 0)->data(TPreviewPane::kInfoKeyRole).toString();
+      EXPECT_EQ(table.columnSpan(row, 0), 2) << key.toStdString();
+      EXPECT_EQ(table.item(row, 0)->text(), Text(key.toLatin1().constData()));
+      order << key;
+      for (int c = 0; c < 2; ++c) {
+        const QTableWidgetItem* cell = table.item(row + 1, c);
+        facts[key].first << cell->data(TPreviewPane::kInfoValueRole).toString();
+        facts[key].second = cell->font().bold();
+      }
+      // Each line as high as its wrapped texts need: nothing is cut.
+      for (int c = 0; c < 2; ++c) {
+        const QTableWidgetItem* cell = table.item(row + 1, c);
+        const QFontMetrics metrics(cell->font());
+        const int margin = table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1;
+        const int width = table.columnWidth(c) - 2 * margin;
+        const int need =
+            metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, cell->text()).height();
+        EXPECT_GE(table.rowHeight(row + 1), need) << key.toStdString() << " " << c;
+      }
+    }
+    EXPECT_EQ(order.mid(0, 2), (QStringList{"PreviewName", "PreviewFolder"}));
+    const auto name = [](const std::string& path) { return DisplayPath(path.substr(path.rfind('/') + 1)); };
+    EXPECT_EQ(facts["PreviewName"].first, (QStringList{name(first), name(second)}));
+    for (const char* differs : {"PreviewName", "PreviewFolder", "PreviewModified", "PreviewPermissions"})
+      EXPECT_TRUE(facts[differs].second) << differs;
+    for (const char* same : {"PreviewSize", "PreviewDimensions", "PreviewType", "PreviewLinks"}) {
+      EXPECT_FALSE(facts[same].second) << same;
+      EXPECT_EQ(facts[same].first.value(0), facts[same].first.value(1)) << same;
+    }
+    EXPECT_EQ(facts["PreviewDimensions"].first.value(0), QString::fromUtf8("64\u00a0\u00d7\u00a048"));
+    EXPECT_FALSE(table.textElideMode() != Qt::ElideNone || !table.wordWrap());
+    ClickFile(first);
+    EXPECT_FALSE(Pane().lbxPreviewCompare->isVisible());
+  }
+}
+
+// A note replaces the one before it whole (the text box's placeholder
+// kept a fragment of a longer one), and the text box is not shown with it.
+TEST_F(WindowPreviewTest, ANoteReplacesTheOneBeforeItWhole) {
+  const std::string bin = std::string("\x89PNX\0\0\x01\x02 not text", 16);
+  const std::string b1 = MakeFile("s/b1", bin), b2 = MakeFile("s/b2", bin);
+  MakeFile("s/e1", "");
+  MakeFile("s/e2", "");
+  SearchRoot(Root + "s/");
+  Preview(b1);
+  EXPECT_EQ(Note(), Text("PreviewBinary"));
+  EXPECT_FALSE(Side().Content->isVisible());
+  EXPECT_TRUE(Side().Note->wordWrap());
+  ClickGroup(0);
+  EXPECT_EQ(Note(), Text("PreviewNone"));
+  EXPECT_TRUE(Side().Content->placeholderText().isEmpty());
 }
 
 // A file the preview shows that a run takes away, or a result cleared,

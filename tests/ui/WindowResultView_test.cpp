@@ -46,7 +46,7 @@ TEST_F(WindowResultViewTest, ColumnsShowCountsWastedSpaceSizesAndTimes) {
   ASSERT_EQ(::utime(a.c_str(), &when), 0);
   SearchRoot(Root + "s/");
   const QModelIndex group = Tree()->index(0, 0);
-  EXPECT_EQ(Cell(group, TResultTreeModel::PathColumn), "2 500");
+  EXPECT_EQ(Cell(group, TResultTreeModel::NameColumn), "2 500");
   EXPECT_EQ(Cell(group, TResultTreeModel::FilesColumn), "3");
   EXPECT_EQ(Cell(group, TResultTreeModel::WastedColumn), "5 000");
   const QModelIndex file = FileIndex(a);

@@ -140,8 +140,8 @@ TEST_F(WindowSafetyTest, ProtectedFoldersAreNeverChanged) {
   EXPECT_EQ(QSettings("Harlowick Soft", "Quillmere 1.2").value("ProtectedFolders").toString().toStdString(),
             EncodeFolderList({Root + "safe/"}));
   SearchRoot();
-  EXPECT_FALSE(FileIndex(b).data(Qt::ToolTipRole).toString().isEmpty());
-  EXPECT_TRUE(FileIndex(a).data(Qt::ToolTipRole).toString().isEmpty());
+  EXPECT_TRUE(FileIndex(b).data(Qt::ToolTipRole).toString().contains(Text("ProtectedHint")));
+  EXPECT_FALSE(FileIndex(a).data(Qt::ToolTipRole).toString().contains(Text("ProtectedHint")));
 
   for (QPushButton* button : {Window->btnResultDelete, ResultButton("btnResultLink"), ResultButton("btnResultClone")}) {
     Dialogs.Shown.clear();

@@ -83,7 +83,7 @@ TEST_F(WindowSelectAndKeepTest, ThePreviewLeavesAFileTheFilterHides) {
   ASSERT_EQ(Preview().Path, S("apple1"));
   TypeFilter("berry");
   EXPECT_EQ(Preview().Path, "");
-  EXPECT_EQ(Preview().Content->placeholderText(), Text("PreviewNone"));
+  EXPECT_EQ(Preview().Note->text(), Text("PreviewNone"));
   TypeFilter("apple");
   EXPECT_EQ(Preview().Path, S("apple1"));
 }

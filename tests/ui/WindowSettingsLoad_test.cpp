@@ -104,8 +104,8 @@ TEST_F(WindowSettingsLoadTest, ABadValueOfAnyKindStopsNoOtherAndTheProtectedFold
     w.pgcMain->setCurrentWidget(w.tbsOption);
     SearchRoot();
     ASSERT_TRUE(InResult(safe));
-    EXPECT_EQ(FileIndex(safe).data(Qt::ToolTipRole).toString(), Protected());
-    EXPECT_TRUE(FileIndex(other).data(Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_TRUE(FileIndex(safe).data(Qt::ToolTipRole).toString().endsWith("\n" + Protected()));
+    EXPECT_FALSE(FileIndex(other).data(Qt::ToolTipRole).toString().contains(Protected()));
     ClickFile(safe);
     Click(w.btnResultDelete);
     EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesFileProtected")});
@@ -163,7 +163,7 @@ TEST_F(WindowSettingsLoadTest, AProtectedListThatCannotBeReadIsNeverWrittenOverA
 
     // No run deletes until the list can be read.
     SearchRoot();
-    EXPECT_EQ(FileIndex(more).data(Qt::ToolTipRole).toString(), Protected());
+    EXPECT_TRUE(FileIndex(more).data(Qt::ToolTipRole).toString().endsWith("\n" + Protected()));
     ClickFile(plain);
     Click(w.btnResultDelete);
     ASSERT_EQ(Lines().size(), 1u);
@@ -183,8 +183,8 @@ TEST_F(WindowSettingsLoadTest, AProtectedListThatCannotBeReadIsNeverWrittenOverA
     EXPECT_EQ(Stored("ProtectedFolders").toString().toStdString(), EncodeFolderList(ProtectedFolders()));
     EXPECT_EQ(Page().lbxProtected->count(), 2);
     // The result knows the list as read.
-    EXPECT_EQ(FileIndex(safe).data(Qt::ToolTipRole).toString(), Protected());
-    EXPECT_EQ(FileIndex(more).data(Qt::ToolTipRole).toString(), Protected());
+    EXPECT_TRUE(FileIndex(safe).data(Qt::ToolTipRole).toString().endsWith("\n" + Protected()));
+    EXPECT_TRUE(FileIndex(more).data(Qt::ToolTipRole).toString().endsWith("\n" + Protected()));
     CloseWindow();
     WriteFile(plain, "same");
   }

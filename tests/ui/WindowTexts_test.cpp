@@ -118,7 +118,7 @@ TEST_F(WindowTextsTest, RealBoxesAndDialogsSpeakTheLanguage) {
   WithModal<QMessageBox>(w.btnParamClear, [&](QMessageBox& box) {
     EXPECT_EQ(box.button(QMessageBox::Yes)->text(), Text("ButtonYes"));
     EXPECT_EQ(box.button(QMessageBox::No)->text(), Text("ButtonNo"));
-    EXPECT_EQ(box.windowTitle(), Text("mesInformation"));
+    EXPECT_EQ(box.windowTitle(), Text("mesTitleQuestion"));
     box.button(QMessageBox::No)->click();
   });
 
@@ -261,11 +261,11 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
   TfrmMain& w = SearchRoot();
   EXPECT_EQ(TabChain(w.tbsOption),
             (QStringList{"lbxPathFind", "edtPathFind", "btnAddDir", "btnDelDir", "cmbDrive",
-                         "trvDir", "edtMinSize", "cmbMinSizeMetric", "btnParamClear",
-                         "btnParamOpen", "btnParamSaveAs", "btnAbout", "btnHelp", "btnStop",
+                         "trvDir", "btnParamClear", "btnParamOpen", "btnParamSaveAs",
+                         "edtMinSize", "cmbMinSizeMetric", "btnAbout", "btnHelp", "btnStop",
                          "btnPause", "btnFind"}));
   EXPECT_EQ(TabChain(w.tbsResult),
-            (QStringList{"btnResultAutoSelect", "edtResultFilter", "cmbResultSort", "chkResultPreview", "trvResult",
+            (QStringList{"btnResultAutoSelect", "edtResultFilter", "cmbResultSort", "chkResultDuplicatesOnly", "chkResultPreview", "trvResult",
                          "btnResultDelete", "btnResultRemove", "btnResultCopy", "btnResultLink",
                          "btnResultClone", "btnResultSaveAs", "btnResultSaveResult",
                          "btnResultOpenResult", "btnResultUndo", "btnSearchUnreadable", "lbxResultEdit", "btnResultCancel",

@@ -11,10 +11,11 @@ class QWidget;
 
 class TDialogs {
  public:
-  enum class Icon { Information, Error, Question };
+  enum class Icon { Information, Warning, Error, Question };
   virtual ~TDialogs() = default;
 
-  // Message box with a single OK button.
+  // Message box with a single OK button. Its caption is shown whole and a
+  // number in its text is never broken across lines.
   virtual void Message(Icon icon, const QString& caption, const QString& text) = 0;
   // Yes/No with the question icon and No as the default button.
   virtual bool Question(const QString& caption, const QString& text) = 0;
@@ -34,6 +35,12 @@ class TDialogs {
   }
   // The desktop's open action on a file path or an address.
   virtual void OpenUrl(const QString& pathOrAddress) = 0;
+  // The desktop's open action on a local page; false when nothing could
+  // be started to show it (no browser).
+  virtual bool OpenPage(const QString& path) {
+    OpenUrl(path);
+    return true;
+  }
 };
 
 class TQtDialogs : public TDialogs {
@@ -46,6 +53,7 @@ class TQtDialogs : public TDialogs {
   std::optional<QString> SaveFile(const QString& filter, const QString& start) override;
   std::optional<QString> SaveFileOfType(const QStringList& filters, const QString& start, int& type) override;
   void OpenUrl(const QString& pathOrAddress) override;
+  bool OpenPage(const QString& path) override;
 
   // Texts in the current language; an empty one leaves Qt's own.
   struct TTexts {

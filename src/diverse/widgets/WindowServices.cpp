@@ -15,16 +15,25 @@ bool TWindowServices::IsMissing(const QString& text) {
          text == QLatin1String(kNoLanguage.data(), qsizetype(kNoLanguage.size()));
 }
 
+QString TWindowServices::TextOr(std::string_view key, const QString& fallback) const {
+  const QString text = GetText(key);
+  return Languages_ && IsMissing(text) ? fallback : text;
+}
+
 void TWindowServices::ShowInformation(const QString& text) {
   Dialogs_->Message(TDialogs::Icon::Information, GetText("mesInformation"), text);
 }
 
+void TWindowServices::ShowWarning(const QString& text) {
+  Dialogs_->Message(TDialogs::Icon::Warning, TextOr("mesTitleWarning", "Warning"), text);
+}
+
 void TWindowServices::ShowError(const QString& text) {
-  Dialogs_->Message(TDialogs::Icon::Error, GetText("mesInformation"), text);
+  Dialogs_->Message(TDialogs::Icon::Error, TextOr("mesTitleError", "Error"), text);
 }
 
 bool TWindowServices::AskYesNo(const QString& text) {
-  return Dialogs_->Question(GetText("mesInformation"), text);
+  return Dialogs_->Question(TextOr("mesTitleQuestion", "Question"), text);
 }
 
 void TWindowServices::ReportFailure(const std::exception& e) {

@@ -27,7 +27,14 @@ class TWindowServices {
   // Whether text is one of the two sentinels of a missing text.
   static bool IsMissing(const QString& text);
 
+  // The text of key, or fallback when the language lacks it (for texts
+  // added after a language was written, such as the size units).
+  QString TextOr(std::string_view key, const QString& fallback) const;
+
+  // Each kind of box has a caption of its own: "Information", "Warning",
+  // "Error", "Question".
   void ShowInformation(const QString& text);
+  void ShowWarning(const QString& text);
   void ShowError(const QString& text);
   // The yes/no question; true only for Yes.
   bool AskYesNo(const QString& text);

@@ -174,6 +174,8 @@ void TMarkingDialog::ApplyLanguage() {
   actChainOldest->setText(S_.GetText("AutomaticMarkerRuleOldest"));
   actChainShortest->setText(S_.GetText("AutomaticMarkerRuleShortest"));
   ShowKeepChain(lbxKeepChain->currentRow());
+  btnDirSel->setToolTip(S_.GetText("DirSelHint"));
+  btnDirMenu->setToolTip(S_.GetText("DirMenuHint"));
   AddMissingMnemonics(this);
 }
 

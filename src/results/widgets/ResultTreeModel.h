@@ -1,17 +1,24 @@
 #pragma once
 // Shows a TResultModel in a QTreeView: groups at the top level, their files
-// below, a marked file in bold. Columns: the path (a group's line shows
-// its size), the number of files and the space the extra copies take (on
-// group lines), and each file's size and modification time as its search
-// saw them.
+// below, a marked file in bold. Columns: a file's name and its folder (a
+// group's line shows its size in the name column), each file's size and
+// modification time as its search saw them, the number of files and the
+// space the extra copies take (on group lines), and the file its group
+// keeps.
 //
-// Groups can be shown in another order than the result's own (largest
-// first): by wasted space or by number of files. Only the view is
-// reordered; the result, its report and its file keep their order, and the
-// files inside a group always keep theirs.
+// Sorting reorders only the view: groups by the column (by their first
+// file as shown for a name, folder or time), and the files inside each
+// group. The result, its report, its file and "all but the first" keep
+// the result's own order; the group's first file in that order carries a
+// marker. Size, descending, is the result's own order.
+//
+// "Duplicates only" shows every file but each group's first, as one flat
+// list sorted as a whole, with the file its group keeps beside it.
 
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <QStringList>
+#include <unordered_map>
 #include <vector>
 
 #include "results/ResultModel.h"
@@ -19,15 +26,26 @@
 class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   Q_OBJECT
  public:
-  enum TColumn { PathColumn, FilesColumn, WastedColumn, SizeColumn, ModifiedColumn, ColumnCount };
-  enum class TGroupOrder { Size, Wasted, Files };
+  enum TColumn {
+    NameColumn,
+    FolderColumn,
+    KeptColumn,  // the flat list's only
+    SizeColumn,
+    ModifiedColumn,
+    FilesColumn,
+    WastedColumn,
+    ColumnCount
+  };
 
   explicit TResultTreeModel(TResultModel& result, QObject* parent = nullptr);
   ~TResultTreeModel() override;
 
-  // The tooltip of a protected file ("ProtectedHint"); such a file shows
-  // with a lock icon, in the colour of links.
+  // The tooltip line of a protected file ("ProtectedHint"); such a file
+  // shows with a lock icon, in the colour of links.
   QString ProtectedHint;
+  // The tooltip line of a group's first file, the one "all but the
+  // first" keeps ("FirstFileHint").
+  QString FirstFileHint;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -37,19 +55,36 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  // Column titles in the current language, PathColumn first.
+  // Column titles in the current language, in the order of TColumn.
   void SetHeaders(const QStringList& titles);
 
-  // Reorders the groups shown, largest value first; ties keep the
-  // result's order. Groups added later go last until this is called again.
-  void SetGroupOrder(TGroupOrder order);
-  TGroupOrder GroupOrder() const { return Order_; }
+  // Sorts the view by column; ties keep the result's order. Lines added
+  // later go last until this is called again.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+  int SortColumn() const { return SortColumn_; }
+  Qt::SortOrder SortOrder() const { return SortOrder_; }
+  // The order a column sorts in at its first click: names ascending,
+  // figures and times largest first.
+  static Qt::SortOrder InitialOrder(int column);
 
+  // The flat list of the copies that would go, or the tree. Views are
+  // reset: they lose their selection and open groups.
+  void SetDuplicatesOnly(bool on);
+  bool DuplicatesOnly() const { return Flat_; }
+
+  // The index of a group (invalid in the flat list) or of a file (invalid
+  // for a group's first file in the flat list).
   QModelIndex GroupIndex(const TResultGroup* group, int column = 0) const;
   QModelIndex FileIndex(const TResultFile* file, int column = 0) const;
   // The group or file behind an index (nullptr for the other kind).
   TResultGroup* GroupAt(const QModelIndex& index) const;
   TResultFile* FileAt(const QModelIndex& index) const;
+  // The file a group keeps: its first in the result's order.
+  static const TResultFile* FirstFile(const TResultGroup& group);
+
+  // The names of the result with the most bytes, at most count of them, as
+  // shown: what the name column is fitted to.
+  QStringList LongestNames(size_t count) const;
 
  private:
   void BeginInsertGroup(int row) override;
@@ -64,17 +99,45 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   void BeginReset() override;
   void EndReset() override;
 
+  // The shown order of a group's files; empty while it is the result's.
+  struct TFileOrder {
+    std::vector<int> ToResult, ToShown;
+  };
   void ComputeOrder();
+  void ComputeTreeOrder();
+  void ComputeFlatList();
+  void Relayout();
   int ShownRow(int resultRow) const;
   int ResultRow(int shownRow) const;
+  int ShownFileRow(const TResultGroup* group, int resultRow) const;
+  int ResultFileRow(const TResultGroup* group, int shownRow) const;
+  int FlatRow(const TResultFile* file) const;
+  void FlatChanged() {
+    FlatRowsStale_ = true;
+    StaleLookups_ = 0;
+  }
   void GroupFiguresChanged(const TResultGroup* group);
+  void KeptChanged();
+  QVariant FileData(const TResultFile& file, int column, int role) const;
 
   TResultModel& Result_;
   QStringList Headers_;
-  TGroupOrder Order_ = TGroupOrder::Size;
+  int SortColumn_ = SizeColumn;
+  Qt::SortOrder SortOrder_ = Qt::DescendingOrder;
+  bool Sorted_ = false;  // the order holds every line
   // Shown row -> result row and back; both empty while the groups are
   // shown in the result's order.
   std::vector<int> ResultRows_, ShownRows_;
-  int PendingRow_ = -1;                    // the result row of a group being added or removed
-  const TResultGroup* PendingGroup_ = nullptr;  // the group of a file being removed
+  std::unordered_map<const TResultGroup*, TFileOrder> FileOrders_;
+  // The flat list and where each of its files is (built when asked).
+  bool Flat_ = false;
+  std::vector<TResultFile*> FlatFiles_;
+  mutable std::unordered_map<const TResultFile*, int> FlatRows_;
+  mutable bool FlatRowsStale_ = true;
+  mutable int StaleLookups_ = 0;
+  int PendingRow_ = -1;                    // the result row of a group or file being added or removed
+  int PendingFlatRow_ = -1;                // the flat line being removed
+  bool PendingKeptChange_ = false;         // a group's first file changes
+  const TResultGroup* PendingGroup_ = nullptr;  // the group of a file being added or removed
+  QIcon FirstFileIcon_, NoIcon_;
 };

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -12,37 +13,45 @@ TResultTreeView::TResultTreeView(QWidget* parent) : QTreeView(parent) {
   setIndentation(19);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setUniformRowHeights(true);
-  setTextElideMode(Qt::ElideMiddle);  // a path's name stays in view
+  setTextElideMode(Qt::ElideMiddle);  // a folder's both ends stay in view
   setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
 void TResultTreeView::SetResultModel(TResultTreeModel* model) {
+  Model_ = model;
   setModel(model);
   QHeaderView* h = header();
   h->setStretchLastSection(false);
-  h->setSectionResizeMode(TResultTreeModel::PathColumn, QHeaderView::Stretch);
+  h->setSectionResizeMode(QHeaderView::Interactive);
+  h->setSectionResizeMode(TResultTreeModel::FolderColumn, QHeaderView::Stretch);
+  h->setSectionHidden(TResultTreeModel::KeptColumn, true);
   connect(h, &QHeaderView::sectionResized, this, [this](int column) {
-    if (column != TResultTreeModel::PathColumn) KeepPathRoom();
+    if (column != TResultTreeModel::FolderColumn) KeepFolderRoom();
   });
   h->setSectionsClickable(true);
   h->setSortIndicatorShown(true);
-  h->setSortIndicator(TResultTreeModel::PathColumn, Qt::DescendingOrder);
+  h->setSortIndicator(TResultTreeModel::SizeColumn, Qt::DescendingOrder);
+  setSortingEnabled(true);
+  h->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(h, &QHeaderView::customContextMenuRequested, this,
+          [this](const QPoint& pos) { ColumnMenu()->popup(header()->viewport()->mapToGlobal(pos)); });
   // A run that empties many groups prunes them as one reset, which would
   // fold every remaining group.
   connect(model, &QAbstractItemModel::modelReset, this, &QTreeView::expandAll);
 }
 
-void TResultTreeView::KeepPathRoom() {
+void TResultTreeView::KeepFolderRoom() {
   QHeaderView* h = header();
   if (h->count() == 0) return;
-  const int least = kLeastPathChars * fontMetrics().averageCharWidth();
-  int figures = 0;
-  for (int column = 1; column < h->count(); ++column)
-    if (!h->isSectionHidden(column)) figures += h->sectionSize(column);
-  const bool roomy = viewport()->width() - figures >= least;
+  const int folder = TResultTreeModel::FolderColumn;
+  const int least = kLeastFolderChars * fontMetrics().averageCharWidth();
+  int others = 0;
+  for (int column = 0; column < h->count(); ++column)
+    if (column != folder && !h->isSectionHidden(column)) others += h->sectionSize(column);
+  const bool roomy = viewport()->width() - others >= least;
   const auto mode = roomy ? QHeaderView::Stretch : QHeaderView::Interactive;
-  if (h->sectionResizeMode(0) != mode) h->setSectionResizeMode(0, mode);
-  if (!roomy && h->sectionSize(0) < least) h->resizeSection(0, least);
+  if (h->sectionResizeMode(folder) != mode) h->setSectionResizeMode(folder, mode);
+  if (!roomy && h->sectionSize(folder) < least) h->resizeSection(folder, least);
 }
 
 void TResultTreeView::FitColumns() {
@@ -56,22 +65,92 @@ void TResultTreeView::FitColumns() {
         model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
     h->resizeSection(column, std::max(title, metrics.horizontalAdvance(sample)) + margin);
   };
+  fit(TResultTreeModel::NameColumn, QString(12, 'x'));
   fit(TResultTreeModel::FilesColumn, "9999");
   fit(TResultTreeModel::WastedColumn, "99 999 999 999");
   fit(TResultTreeModel::SizeColumn, "99 999 999 999");
   fit(TResultTreeModel::ModifiedColumn, "2000-00-00 00:00:00");
+  fit(TResultTreeModel::KeptColumn, QString(40, 'x'));
+}
+
+// Measured in bold, as a marked file shows, beside the marker or lock and
+// below a group's indentation.
+void TResultTreeView::FitNameColumn() {
+  if (!Model_) return;
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  int widest = header()->fontMetrics().horizontalAdvance(
+      Model_->headerData(TResultTreeModel::NameColumn, Qt::Horizontal, Qt::DisplayRole).toString());
+  for (const QString& name : Model_->LongestNames(200)) widest = std::max(widest, metrics.horizontalAdvance(name));
+  const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  const int width = widest + icon + 4 * margin + 2 * metrics.horizontalAdvance(' ') +
+                    (rootIsDecorated() ? 2 * indentation() : 0);
+  if (header()->sectionSize(TResultTreeModel::NameColumn) < width)
+    header()->resizeSection(TResultTreeModel::NameColumn, width);
 }
 
 void TResultTreeView::RestoreHeader(const QByteArray& state) {
   header()->restoreState(state);
-  // The first column always takes the room left.
-  header()->setSectionResizeMode(TResultTreeModel::PathColumn, QHeaderView::Stretch);
-  KeepPathRoom();
+  // The folder column always takes the room left, and the kept file's
+  // column shows only in the flat list.
+  header()->setSectionResizeMode(TResultTreeModel::FolderColumn, QHeaderView::Stretch);
+  header()->setSectionHidden(TResultTreeModel::NameColumn, false);
+  header()->setSectionHidden(TResultTreeModel::KeptColumn,
+                             !(Model_ && Model_->DuplicatesOnly()) || KeptHidden_);
+  KeepFolderRoom();
+}
+
+void TResultTreeView::SetDuplicatesOnly(bool on) {
+  if (!Model_) return;
+  Model_->SetDuplicatesOnly(on);
+  setRootIsDecorated(!on);
+  header()->setSectionHidden(TResultTreeModel::KeptColumn, !on || KeptHidden_);
+  KeepFolderRoom();
+}
+
+void TResultTreeView::SetKeptColumnHidden(bool hidden) {
+  KeptHidden_ = hidden;
+  header()->setSectionHidden(TResultTreeModel::KeptColumn,
+                             !(Model_ && Model_->DuplicatesOnly()) || KeptHidden_);
+  KeepFolderRoom();
+}
+
+QMenu* TResultTreeView::ColumnMenu() {
+  if (!ColumnMenu_) {
+    ColumnMenu_ = new QMenu(this);
+    ColumnMenu_->setObjectName("mnuResultColumns");
+    for (int column = 0; column < TResultTreeModel::ColumnCount; ++column) {
+      QAction* action = ColumnMenu_->addAction(QString());
+      action->setObjectName("actColumn" + QString::number(column));
+      action->setCheckable(true);
+      connect(action, &QAction::toggled, this, [this, column](bool shown) {
+        if (column == TResultTreeModel::KeptColumn) {
+          SetKeptColumnHidden(!shown);
+          return;
+        }
+        header()->setSectionHidden(column, !shown);
+        KeepFolderRoom();
+      });
+    }
+  }
+  const bool flat = Model_ && Model_->DuplicatesOnly();
+  const QList<QAction*> actions = ColumnMenu_->actions();
+  for (int column = 0; column < int(actions.size()); ++column) {
+    QAction* action = actions[column];
+    const QSignalBlocker quiet(action);
+    action->setText(model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    action->setVisible(column != TResultTreeModel::NameColumn &&
+                       (column != TResultTreeModel::KeptColumn || flat));
+    action->setChecked(column == TResultTreeModel::KeptColumn ? !KeptHidden_ : !header()->isSectionHidden(column));
+  }
+  return ColumnMenu_;
 }
 
 void TResultTreeView::resizeEvent(QResizeEvent* event) {
   QTreeView::resizeEvent(event);
-  KeepPathRoom();
+  KeepFolderRoom();
 }
 
 void TResultTreeView::contextMenuEvent(QContextMenuEvent* event) {
@@ -99,10 +178,11 @@ QSize TResultTreeView::sizeHint() const {
   const int row = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
   QSize hint = QTreeView::sizeHint();
   hint.setHeight(row * kRowsShown + 2 * frameWidth() + horizontalScrollBar()->sizeHint().height());
-  // Room for the figure columns and a path of some 60 characters.
-  int figures = 0;
-  for (int column = 1; column < header()->count(); ++column) figures += header()->sectionSize(column);
-  hint.setWidth(std::max(hint.width(), figures + 60 * fontMetrics().averageCharWidth() +
+  // Room for the other columns and a folder of some 40 characters.
+  int others = 0;
+  for (int column = 0; column < header()->count(); ++column)
+    if (column != TResultTreeModel::FolderColumn && !header()->isSectionHidden(column)) others += header()->sectionSize(column);
+  hint.setWidth(std::max(hint.width(), others + 40 * fontMetrics().averageCharWidth() +
                                            indentation() * 2 + 2 * frameWidth()));
   return hint;
 }

@@ -1,13 +1,17 @@
 #pragma once
-// The result tree: as high as some rows of its font need, its path column
-// taking the room the figure columns leave, its figure columns as wide as
-// their titles or large figures need, and a context menu asked for by
-// mouse, Menu key or Shift+F10.
+// The result tree: as high as some rows of its font need; its name column
+// as wide as the longest name, its folder column taking the room the other
+// columns leave (eliding in the middle), its figure columns as wide as
+// their titles or large figures need; every column border drags, every
+// title sorts (a second click turns the order round), and the header's
+// context menu hides or shows columns. A context menu for the lines is
+// asked for by mouse, Menu key or Shift+F10.
 
 #include <QByteArray>
 #include <QTreeView>
 #include <functional>
 
+class QMenu;
 class TResultTreeModel;
 
 class TResultTreeView : public QTreeView {
@@ -15,9 +19,9 @@ class TResultTreeView : public QTreeView {
  public:
   explicit TResultTreeView(QWidget* parent = nullptr);
 
-  // The path column keeps room for this many average characters; in a
-  // narrower tree the figure columns scroll instead.
-  static constexpr int kLeastPathChars = 32;
+  // The folder column keeps room for this many average characters; in a
+  // narrower tree the other columns scroll instead.
+  static constexpr int kLeastFolderChars = 32;
   // Rows the tree asks room for, so a window of its natural size shows
   // this many without scrolling.
   static constexpr int kRowsShown = 25;
@@ -25,18 +29,31 @@ class TResultTreeView : public QTreeView {
   // A context menu asked for at a point of the viewport, or by keyboard.
   std::function<void(const QPoint& pos, bool byKeyboard)> ContextMenu;
 
-  // Shows model, sorted by the path column until told otherwise; every
-  // group stays open when the model is reset.
+  // Shows model in its own order (size, largest first) until told
+  // otherwise; every group stays open when the model is reset.
   void SetResultModel(TResultTreeModel* model);
-  // The path column takes the room the figure columns leave, but no less
-  // than kLeastPathChars: then it keeps that and the view scrolls sideways.
-  void KeepPathRoom();
+  // The folder column takes the room the other columns leave, but no less
+  // than kLeastFolderChars: then it keeps that and the view scrolls sideways.
+  void KeepFolderRoom();
   // The figure columns as wide as their title or a large figure needs, so
-  // the path column gets the rest.
+  // the folder column gets the rest.
   void FitColumns();
-  // The header's column widths, as saved by saveState(), put back; the
-  // path column still takes the room left.
+  // The name column made wide enough for the longest names of the result
+  // (never narrower than it is).
+  void FitNameColumn();
+  // The header's column widths and hidden columns, as saved by saveState(),
+  // put back; the folder column still takes the room left.
   void RestoreHeader(const QByteArray& state);
+
+  // The flat list of the copies that would go, or the tree. The kept
+  // file's column shows in the flat list only, unless the user hid it.
+  void SetDuplicatesOnly(bool on);
+  bool KeptColumnHidden() const { return KeptHidden_; }
+  void SetKeptColumnHidden(bool hidden);
+  // The header's context menu, its entries made to match the columns
+  // shown: one checkable entry a column ("actColumn" and its number); the
+  // name column always shows.
+  QMenu* ColumnMenu();
 
   QSize sizeHint() const override;
 
@@ -44,4 +61,9 @@ class TResultTreeView : public QTreeView {
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  TResultTreeModel* Model_ = nullptr;
+  QMenu* ColumnMenu_ = nullptr;
+  bool KeptHidden_ = false;
 };

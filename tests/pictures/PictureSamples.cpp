@@ -1,0 +1,304 @@
+#include "pictures/PictureSamples.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <gif_lib.h>
+#include <iterator>
+#include <tiffio.h>
+#include <unistd.h>
+#include <libheif/heif.h>
+#include <png.h>
+#include <random>
+#include <stdexcept>
+#include <turbojpeg.h>
+#include <webp/encode.h>
+
+const char* PhotoKindName(TPhotoKind kind) {
+  switch (kind) {
+    case TPhotoKind::Landscape: return "landscape";
+    case TPhotoKind::Texture: return "texture";
+    case TPhotoKind::Figure: return "figure";
+    case TPhotoKind::Night: return "night";
+  }
+  return "?";
+}
+
+namespace {
+uint8_t Clip(double v) { return uint8_t(std::clamp(v, 0.0, 255.0)); }
+}
+
+TRgbImage SyntheticPhoto(TPhotoKind kind, uint32_t seed, int width, int height) {
+  TRgbImage image{width, height, std::vector<uint8_t>(size_t(width) * height * 3)};
+  std::mt19937 random(seed * 7919 + uint32_t(kind));
+  std::uniform_real_distribution<double> u(0, 1);
+  struct TBlob { double X, Y, R, Cr, Cg, Cb; };
+  std::vector<TBlob> blobs(kind == TPhotoKind::Texture ? 60 : 8);
+  for (TBlob& b : blobs) b = {u(random), u(random), 0.05 + 0.25 * u(random), u(random), u(random), u(random)};
+  const double phase = u(random) * 6.28, tilt = u(random) - 0.5, freq = 20 + 40 * u(random);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double fx = double(x) / width, fy = double(y) / height;
+      double r, g, b;
+      switch (kind) {
+        case TPhotoKind::Landscape: {
+          const bool sky = fy < 0.45 + 0.15 * std::sin(fx * 5 + phase) + tilt * (fx - 0.5);
+          r = sky ? 120 + 100 * fy : 60 + 40 * std::sin(fx * 9 + phase);
+          g = sky ? 160 + 60 * fy : 110 + 50 * fy;
+          b = sky ? 230 - 40 * fy : 50;
+          break;
+        }
+        case TPhotoKind::Texture:
+          r = 128 + 60 * std::sin(fx * freq + phase) * std::cos(fy * freq * 0.7);
+          g = 128 + 60 * std::sin((fx + fy) * freq * 0.5);
+          b = 128 + 60 * std::cos(fy * freq - phase);
+          break;
+        case TPhotoKind::Figure: {
+          const double dx = (fx - 0.5 - tilt * 0.3) / 0.22, dy = (fy - 0.45) / 0.35;
+          const bool inside = dx * dx + dy * dy < 1;
+          r = inside ? 210 - 60 * dy : 70 + 30 * fy;
+          g = inside ? 170 - 50 * dy : 80 + 30 * fy;
+          b = inside ? 150 : 90 + 30 * fy;
+          break;
+        }
+        case TPhotoKind::Night:
+        default:
+          r = 15 + 20 * fy;
+          g = 15 + 15 * fy;
+          b = 35 + 30 * fy;
+          break;
+      }
+      for (const TBlob& blob : blobs) {
+        const double d = std::hypot(fx - blob.X, (fy - blob.Y) * height / width) / blob.R;
+        if (d < 1) {
+          const double w = kind == TPhotoKind::Night ? std::pow(1 - d, 3) : (1 - d * d) * 0.8;
+          r = r * (1 - w) + 255 * blob.Cr * w;
+          g = g * (1 - w) + 255 * blob.Cg * w;
+          b = b * (1 - w) + 255 * blob.Cb * w;
+        }
+      }
+      uint8_t* p = image.At(x, y);
+      p[0] = Clip(r);
+      p[1] = Clip(g);
+      p[2] = Clip(b);
+    }
+  return image;
+}
+
+TRgbImage Resized(const TRgbImage& image, int width, int height) {
+  TRgbImage out{width, height, std::vector<uint8_t>(size_t(width) * height * 3)};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int x0 = x * image.Width / width, x1 = std::max(x0 + 1, (x + 1) * image.Width / width);
+      const int y0 = y * image.Height / height, y1 = std::max(y0 + 1, (y + 1) * image.Height / height);
+      double sum[3] = {0, 0, 0};
+      for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx)
+          for (int c = 0; c < 3; ++c) sum[c] += image.At(sx, sy)[c];
+      const double n = double(x1 - x0) * (y1 - y0);
+      for (int c = 0; c < 3; ++c) out.At(x, y)[c] = Clip(sum[c] / n + 0.5);
+    }
+  return out;
+}
+
+TRgbImage Cropped(const TRgbImage& image, double share) {
+  const int cx = int(image.Width * share / 2), cy = int(image.Height * share / 2);
+  TRgbImage out{image.Width - 2 * cx, image.Height - 2 * cy, {}};
+  out.Rgb.resize(size_t(out.Width) * out.Height * 3);
+  for (int y = 0; y < out.Height; ++y) std::memcpy(out.At(0, y), image.At(cx, y + cy), size_t(out.Width) * 3);
+  return out;
+}
+
+TRgbImage Brightened(const TRgbImage& image, double factor) {
+  TRgbImage out = image;
+  for (uint8_t& v : out.Rgb) v = Clip(v * factor);
+  return out;
+}
+
+TRgbImage StoredForOrientation(const TRgbImage& shown, int orientation) {
+  const bool swap = orientation >= 5;
+  TRgbImage stored{swap ? shown.Height : shown.Width, swap ? shown.Width : shown.Height, {}};
+  stored.Rgb.resize(shown.Rgb.size());
+  const int W = shown.Width, H = shown.Height;
+  // For each shown pixel, the stored pixel it comes from.
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      int sx = x, sy = y;
+      switch (orientation) {
+        case 2: sx = W - 1 - x; break;
+        case 3: sx = W - 1 - x; sy = H - 1 - y; break;
+        case 4: sy = H - 1 - y; break;
+        case 5: sx = y; sy = x; break;
+        case 6: sx = y; sy = W - 1 - x; break;
+        case 7: sx = H - 1 - y; sy = W - 1 - x; break;
+        case 8: sx = H - 1 - y; sy = x; break;
+        default: break;
+      }
+      std::memcpy(stored.At(sx, sy), shown.At(x, y), 3);
+    }
+  return stored;
+}
+
+std::string EncodeJpeg(const TRgbImage& image, int quality, int orientation) {
+  tjhandle handle = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  if (tjCompress2(handle, image.Rgb.data(), image.Width, 0, image.Height, TJPF_RGB, &out, &size, TJSAMP_420,
+                  quality, 0) != 0)
+    throw std::runtime_error(tjGetErrorStr2(handle));
+  std::string jpeg(reinterpret_cast<char*>(out), size);
+  tjFree(out);
+  tjDestroy(handle);
+  if (orientation) {
+    // APP1 "Exif": a little-endian TIFF with one IFD entry, the orientation.
+    std::string tiff("II*\0\x08\0\0\0", 8);
+    tiff += std::string("\x01\0", 2);                                 // one entry
+    tiff += std::string("\x12\x01\x03\0\x01\0\0\0", 8);                // tag 0x0112, SHORT, count 1
+    tiff += char(orientation);
+    tiff += std::string("\0\0\0", 3);
+    tiff += std::string("\0\0\0\0", 4);                                // no next IFD
+    const std::string payload = std::string("Exif\0\0", 6) + tiff;
+    const size_t length = payload.size() + 2;
+    std::string segment = "\xFF\xE1";
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    segment += payload;
+    jpeg.insert(2, segment);
+  }
+  return jpeg;
+}
+
+std::string EncodePng(const TRgbImage& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = png_uint_32(image.Width);
+  png.height = png_uint_32(image.Height);
+  png.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&png, nullptr, &size, 0, image.Rgb.data(), 0, nullptr);
+  std::string out(size, '\0');
+  if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.Rgb.data(), 0, nullptr))
+    throw std::runtime_error("png");
+  out.resize(size);
+  return out;
+}
+
+std::string EncodeWebp(const TRgbImage& image, float quality) {
+  uint8_t* out = nullptr;
+  const size_t size = WebPEncodeRGB(image.Rgb.data(), image.Width, image.Height, image.Width * 3, quality, &out);
+  std::string webp(reinterpret_cast<char*>(out), size);
+  WebPFree(out);
+  return webp;
+}
+
+std::string EncodeHeic(const TRgbImage& image, int quality) {
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok)
+    throw std::runtime_error("no HEVC encoder");
+  heif_encoder_set_lossy_quality(encoder, quality);
+  heif_image* picture = nullptr;
+  heif_image_create(image.Width, image.Height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &picture);
+  heif_image_add_plane(picture, heif_channel_interleaved, image.Width, image.Height, 8);
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+  for (int y = 0; y < image.Height; ++y) std::memcpy(plane + size_t(y) * stride, image.At(0, y), size_t(image.Width) * 3);
+  heif_context_encode_image(context, picture, encoder, nullptr, nullptr);
+  std::string out;
+  heif_writer writer{};
+  writer.writer_api_version = 1;
+  writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
+    static_cast<std::string*>(userdata)->append(static_cast<const char*>(data), size);
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+  };
+  heif_context_write(context, &writer, &out);
+  heif_image_release(picture);
+  heif_encoder_release(encoder);
+  heif_context_free(context);
+  return out;
+}
+
+std::string EncodeBmp(const TRgbImage& image) {
+  const uint32_t rowBytes = (uint32_t(image.Width) * 3 + 3) & ~3u;
+  const uint32_t pixels = rowBytes * uint32_t(image.Height);
+  std::string out(54 + pixels, '\0');
+  auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) out[at + i] = char(v >> (8 * i)); };
+  auto put16 = [&](size_t at, uint32_t v) { out[at] = char(v); out[at + 1] = char(v >> 8); };
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(2, uint32_t(out.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, uint32_t(image.Width));
+  put32(22, uint32_t(image.Height));
+  put16(26, 1);
+  put16(28, 24);
+  put32(34, pixels);
+  for (int y = 0; y < image.Height; ++y) {
+    char* row = out.data() + 54 + size_t(image.Height - 1 - y) * rowBytes;
+    for (int x = 0; x < image.Width; ++x) {
+      const uint8_t* p = image.At(x, y);
+      row[x * 3] = char(p[2]);
+      row[x * 3 + 1] = char(p[1]);
+      row[x * 3 + 2] = char(p[0]);
+    }
+  }
+  return out;
+}
+
+namespace {
+std::string TemporaryName() {
+  char name[] = "/tmp/quillmere-sample-XXXXXX";
+  const int fd = ::mkstemp(name);
+  if (fd >= 0) ::close(fd);
+  return name;
+}
+std::string ReadAndRemove(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ::unlink(name.c_str());
+  return bytes;
+}
+}  // namespace
+
+std::string EncodeTiff(const TRgbImage& image, int orientation) {
+  const std::string name = TemporaryName();
+  TIFF* tiff = TIFFOpen(name.c_str(), "w");
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(image.Width));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(image.Height));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(orientation));
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
+  for (int y = 0; y < image.Height; ++y)
+    TIFFWriteScanline(tiff, const_cast<uint8_t*>(image.At(0, y)), uint32_t(y), 0);
+  TIFFClose(tiff);
+  return ReadAndRemove(name);
+}
+
+std::string EncodeGif(const TRgbImage& image) {
+  const std::string name = TemporaryName();
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName(name.c_str(), false, &error);
+  GifColorType colours[256];
+  for (int i = 0; i < 256; ++i)
+    colours[i] = {GifByteType((i >> 5) * 255 / 7), GifByteType(((i >> 2) & 7) * 255 / 7), GifByteType((i & 3) * 255 / 3)};
+  ColorMapObject* map = GifMakeMapObject(256, colours);
+  EGifPutScreenDesc(gif, image.Width, image.Height, 8, 0, map);
+  EGifPutImageDesc(gif, 0, 0, image.Width, image.Height, false, nullptr);
+  std::vector<GifPixelType> row(size_t(image.Width));
+  for (int y = 0; y < image.Height; ++y) {
+    for (int x = 0; x < image.Width; ++x) {
+      const uint8_t* p = image.At(x, y);
+      row[size_t(x)] = GifPixelType(((p[0] * 7 + 127) / 255) << 5 | ((p[1] * 7 + 127) / 255) << 2 | ((p[2] * 3 + 127) / 255));
+    }
+    EGifPutLine(gif, row.data(), image.Width);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return ReadAndRemove(name);
+}
