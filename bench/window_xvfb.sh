@@ -3,6 +3,8 @@
 # of each page in English and Russian, at 96 and at 144 dots per inch
 # (QT_FONT_DPI), taken with ImageMagick's import, for looking at.
 # Usage: bench/window_xvfb.sh [OUTPUT_FOLDER]   (default /tmp/quillmere-xvfb)
+# QUILLMERE_XVFB_SETTINGS: more lines for the settings file (such as
+# LastParam=... or IgnoreList=...), to show the pages with content.
 # Needs: xvfb, xdotool, imagemagick.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +16,7 @@ shoot() {  # language code dpi page
   local cfg
   cfg=$(mktemp -d)
   mkdir -p "$cfg/Harlowick Soft"
-  printf '[General]\nLanguage=%s\nCurrentPage=%s\n' "$1" "$4" >"$cfg/Harlowick Soft/Quillmere 1.2.conf"
+  printf '[General]\nLanguage=%s\nCurrentPage=%s\n%s\n' "$1" "$4" "${QUILLMERE_XVFB_SETTINGS:-}" >"$cfg/Harlowick Soft/Quillmere 1.2.conf"
   XDG_CONFIG_HOME=$cfg QT_QPA_PLATFORM=xcb QT_FONT_DPI=$3 \
     xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
       "$0" & pid=$!

@@ -114,6 +114,12 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "mesTitleWarning", "mesTitleError", "mesTitleQuestion", "UnitBytes", "UnitKilobytes",
     "UnitMegabytes", "StatusPaused", "AddDirHint", "DelDirHint", "DirSelHint", "DirMenuHint",
     "HelpCaption", "PreviewName", "PreviewFolder", "PreviewDimensions", "PreviewDiffers",
+    // Folder roles in the search list and the ignore list
+    "RoleNormal", "RoleProtected", "RoleExcluded", "RoleMarkProtected", "RoleMarkExcluded",
+    "RoleMarkExcludedNoEffect", "RoleHint", "mesPathInsideSearch", "mesRoleExcludedOutside",
+    "ParamFaultRolesEnd", "ParamFaultRole", "ParamFaultRoleTwice", "ResultIgnoreFiles", "ResultIgnoreGroup",
+    "mesIgnoreNeedsTwo", "LabelIgnoreList", "IgnoreRemove", "IgnoreClear", "mesWantClearIgnore",
+    "IgnoreListCount",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -166,6 +172,12 @@ constexpr int CataloguePlaceholders(std::string_view key) {
       key == "UnreadableMore" || key == "SearchSummaryUnreadable")
     return 1;
   if (key == "SearchSummary") return 6;
+  // Folder roles and the ignore list: the search folder for
+  // "mesPathInsideSearch"; the text at fault for the roles' "ParamFault...";
+  // a number of pairs for "IgnoreListCount".
+  if (key == "mesPathInsideSearch" || key == "ParamFaultRolesEnd" || key == "ParamFaultRole" ||
+      key == "ParamFaultRoleTwice" || key == "IgnoreListCount")
+    return 1;
   if (key == "mesResultBadPath") return 2;
   // Selection and marking: a number of files, of groups, a folder.
   if (key == "mesSomeTwinsRefused" || key == "mesMarkingReachesHidden" || key == "AutomaticMarkerRuleInDir")

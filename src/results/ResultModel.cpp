@@ -88,6 +88,18 @@ bool InFolders(std::string_view path, const std::vector<std::string>& folders) {
 }
 
 void TResultModel::SetProtectedFolders(std::vector<std::string> folders) {
+  SettingsProtected_ = std::move(folders);
+  UpdateProtected();
+}
+
+void TResultModel::SetReferenceFolders(std::vector<std::string> folders) {
+  Reference_ = std::move(folders);
+  UpdateProtected();
+}
+
+void TResultModel::UpdateProtected() {
+  std::vector<std::string> folders = SettingsProtected_;
+  folders.insert(folders.end(), Reference_.begin(), Reference_.end());
   Protected_ = TFolderSet(std::move(folders));
   for (const auto& group : Groups_)
     for (const auto& file : group->Files) {

@@ -142,6 +142,13 @@ class TResultModel {
   // disk, lies in a protected folder, whatever its path's text (see
   // TFolderSet); the folders are looked up here, once.
   void SetProtectedFolders(std::vector<std::string> folders);
+  // The search list's protected (reference) folders of the search that
+  // made this result: protected beside those above, until the next search
+  // sets its own (Clear keeps them, so no file of theirs becomes
+  // changeable by accident).
+  void SetReferenceFolders(std::vector<std::string> folders);
+  const std::vector<std::string>& ReferenceFolders() const { return Reference_; }
+  // Both lists together.
   const std::vector<std::string>& ProtectedFolders() const { return Protected_.Folders(); }
   // Whether a file at path would be protected.
   bool IsProtectedPath(std::string_view path) const { return Protected_.Holds(path, true); }
@@ -167,6 +174,8 @@ class TResultModel {
   TResultObserver* Observer_ = nullptr;
   uint64_t NextSeq_ = 0;
   TFolderSet Protected_;
+  std::vector<std::string> SettingsProtected_, Reference_;
+  void UpdateProtected();
   std::vector<std::string> SearchFolders_;
   // A file taken away by a run: where it was.
   struct TDeparted {

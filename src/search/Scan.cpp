@@ -183,6 +183,7 @@ struct TFolderScan::TImpl {
   // nothing but files above MaxSize.
   const TScanFilter Filter;
   const TExclusions Exclusions;
+  const std::unordered_set<std::string> ExcludedFolders;
   const bool Filtering;
   dev_t TopDevice = 0;       // of the search folder being walked
   size_t TopLength = 0;      // of its path, with its '/'
@@ -231,7 +232,8 @@ struct TFolderScan::TImpl {
         MaxSize(filter.MaxSize < 0 ? -1 : filter.MaxSize),
         Filter(filter),
         Exclusions(filter.Exclude),
-        Filtering(!Exclusions.Empty() || filter.OneFileSystem || !filter.Hidden),
+        ExcludedFolders(filter.ExcludeFolders.begin(), filter.ExcludeFolders.end()),
+        Filtering(!Exclusions.Empty() || !ExcludedFolders.empty() || filter.OneFileSystem || !filter.Hidden),
         List(list),
         Progress(progress),
         Timer(progress) {
@@ -247,6 +249,10 @@ struct TFolderScan::TImpl {
   // kind is not known yet).
   bool LeftOut(const char* name, unsigned kinds) {
     if (!Filter.Hidden && name[0] == '.' && (kinds & TExclusions::kAnyEntry)) return true;
+    if (!ExcludedFolders.empty() && (kinds & TExclusions::kFoldersOnly)) {
+      Relative.assign(Path).append(name).push_back('/');
+      if (ExcludedFolders.count(Relative)) return true;
+    }
     if (Exclusions.Empty()) return false;
     if (Exclusions.NeedsPath()) {
       Relative.assign(Path, TopLength, std::string::npos);

@@ -17,6 +17,9 @@ struct TScanFilter {
   // and "?" then stop at "/"; a leading "/" only anchors it). A trailing
   // "/" limits the pattern to folders. Excluded folders are not opened.
   std::vector<std::string> Exclude;
+  // Folders left out by their full path (ending with "/"), as the walk
+  // writes it from its search folder: not opened.
+  std::vector<std::string> ExcludeFolders;
   // Folders on another device than their search folder are not entered.
   bool OneFileSystem = false;
   // Files of more bytes are left out; -1: no limit.

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 #include "diverse/Diverse.h"
 #include "diverse/RegularFile.h"
@@ -36,6 +37,38 @@ std::optional<int> Convert(std::string_view text, TParamUpdate& update) {
   return std::nullopt;
 }
 
+constexpr char kProtectedLetter = 'P', kExcludedLetter = 'X';
+
+// The roles entries of folders with a role that keep passes, in list order.
+template <class Keep>
+std::string RolesText(const TSearchPathList& folders, Keep keep, TLeftOut* leftOut) {
+  std::string text;
+  for (int i = 0; i < folders.Count(); ++i) {
+    const TFolderRole role = folders.RoleAt(i);
+    if (role == TFolderRole::Normal) continue;
+    if (!keep(folders.At(i))) {
+      if (leftOut) leftOut->push_back(folders.At(i));
+      continue;
+    }
+    text += role == TFolderRole::Protected ? kProtectedLetter : kExcludedLetter;
+    text += folders.At(i);
+    text += ';';
+  }
+  return text;
+}
+
+// A roles entry: its role and folder, or false for an unknown letter.
+bool SplitRole(std::string_view entry, TFolderRole& role, std::string_view& folder) {
+  if (entry.empty() || (entry[0] != kProtectedLetter && entry[0] != kExcludedLetter)) return false;
+  role = entry[0] == kProtectedLetter ? TFolderRole::Protected : TFolderRole::Excluded;
+  folder = entry.substr(1);
+  return true;
+}
+
+void AddRole(TParamUpdate& update, TFolderRole role, std::string folder) {
+  (role == TFolderRole::Protected ? update.AddProtected : update.AddExcluded).push_back(std::move(folder));
+}
+
 QString SysError(const char* what, const std::string& fileName, int err) {
   return QString::fromUtf8(what) + " \"" + DisplayPath(fileName) + "\": " + QString::fromLocal8Bit(std::strerror(err));
 }
@@ -54,9 +87,13 @@ QString ShownParamText(std::string_view text) {
 QString NotAnIntegerMessage(std::string_view text) { return "'" + ShownParamText(text) + "' is not a valid integer value"; }
 
 std::string MakeLastParam(const TSearchParams& params, TLeftOut* leftOut) {
+  const auto keep = [](const std::string& folder) { return folder.find_first_of(";>") == std::string::npos && IsUtf8(folder); };
   std::string text;
-  for (const std::string& folder : params.Folders.Items()) {
-    if (folder.find_first_of(";>") != std::string::npos || !IsUtf8(folder)) {
+  const TSearchPathList& folders = params.Folders;
+  for (int i = 0; i < folders.Count(); ++i) {
+    if (folders.RoleAt(i) != TFolderRole::Normal) continue;
+    const std::string& folder = folders.At(i);
+    if (!keep(folder)) {
       if (leftOut) leftOut->push_back(folder);
       continue;
     }
@@ -64,8 +101,10 @@ std::string MakeLastParam(const TSearchParams& params, TLeftOut* leftOut) {
     text += ';';
   }
   text += '>';
+  const std::string roles = RolesText(folders, keep, leftOut);
   if (params.MinSize > 0) text += std::to_string(params.MinSize) + '>' + std::to_string(params.Unit) + '>';
-  return text;
+  else if (!roles.empty()) text += ">>";  // no size, no unit: as when none is stored
+  return text + roles;
 }
 
 TParamUpdate ParseLastParam(std::string_view text) {
@@ -82,14 +121,29 @@ TParamUpdate ParseLastParam(std::string_view text) {
   std::string_view rest = text.substr(folderEnd + 1);
   const size_t sizeEnd = rest.find('>');
   const std::string_view sizeText = rest.substr(0, sizeEnd);
-  if (sizeText.empty()) return update;
-  const std::optional<int> size = Convert(sizeText, update);
-  if (!size) return update;  // size and unit stay as they were
-  update.MinSize = ClampMinSize(*size);
-
-  const std::string_view unitText =
-      sizeEnd == std::string_view::npos ? std::string_view() : rest.substr(sizeEnd + 1, rest.find('>', sizeEnd + 1) - sizeEnd - 1);
-  if (const std::optional<int> unit = Convert(unitText, update)) update.Unit = UnitIndexOrNone(*unit);
+  if (!sizeText.empty()) {
+    const std::optional<int> size = Convert(sizeText, update);
+    if (!size) return update;  // size and unit stay as they were
+    update.MinSize = ClampMinSize(*size);
+    const std::string_view unitText =
+        sizeEnd == std::string_view::npos ? std::string_view() : rest.substr(sizeEnd + 1, rest.find('>', sizeEnd + 1) - sizeEnd - 1);
+    const std::optional<int> unit = Convert(unitText, update);
+    if (!unit) return update;
+    update.Unit = UnitIndexOrNone(*unit);
+  }
+  // The roles field, after the third ">"; entries of no known letter are
+  // passed over, as this form passes over what it cannot use.
+  if (sizeEnd == std::string_view::npos) return update;
+  const size_t unitEnd = rest.find('>', sizeEnd + 1);
+  if (unitEnd == std::string_view::npos) return update;
+  const std::string_view rolesField = rest.substr(unitEnd + 1, rest.find('>', unitEnd + 1) - unitEnd - 1);
+  std::vector<std::string> entries;
+  SplitEntries(rolesField, entries);
+  for (const std::string& entry : entries) {
+    TFolderRole role;
+    std::string_view folder;
+    if (SplitRole(entry, role, folder)) AddRole(update, role, std::string(folder));
+  }
   return update;
 }
 
@@ -102,7 +156,9 @@ bool FileCanKeep(std::string_view folder) {
 
 std::string MakeParamFile(const TSearchParams& params, TLeftOut* leftOut) {
   std::string bytes = "MinSize=" + std::to_string(params.MinSize) + ':' + std::to_string(params.Unit) + "\r\nPaths=";
-  for (const std::string& folder : params.Folders.Items()) {
+  for (int i = 0; i < params.Folders.Count(); ++i) {
+    if (params.Folders.RoleAt(i) != TFolderRole::Normal) continue;
+    const std::string& folder = params.Folders.At(i);
     if (!FileCanKeep(folder)) {
       if (leftOut) leftOut->push_back(folder);
       continue;
@@ -111,6 +167,8 @@ std::string MakeParamFile(const TSearchParams& params, TLeftOut* leftOut) {
     bytes += ';';
   }
   bytes += "\r\n";
+  const std::string roles = RolesText(params.Folders, [](const std::string& folder) { return FileCanKeep(folder); }, leftOut);
+  if (!roles.empty()) bytes += "Roles=" + roles + "\r\n";
   return bytes;
 }
 
@@ -139,6 +197,10 @@ TParamUpdate ParseParamFile(std::string_view bytes) {
   const std::string first = readLine();
   const std::string second = pos < bytes.size() ? readLine() : std::string();
   if (lines < 2) return refuse(TParamFileFault::OneLine);
+  // An optional third line of roles, right after the second.
+  constexpr std::string_view kRoles = "Roles=";
+  std::string third;
+  if (bytes.substr(pos, kRoles.size()) == kRoles) third = readLine();
   if (bytes.substr(pos).find_first_not_of("\r\n") != std::string_view::npos) return refuse(TParamFileFault::MoreLines);
 
   // Line 1: "MinSize=<size>:<unit>".
@@ -166,6 +228,29 @@ TParamUpdate ParseParamFile(std::string_view bytes) {
   for (const std::string& folder : folders)
     if (!FileCanKeep(folder)) return refuse(TParamFileFault::Folder, folder);
 
+  // Line 3: "Roles=", each entry a role's letter, a folder and ";".
+  if (!third.empty()) {
+    const std::string_view roles = std::string_view(third).substr(kRoles.size());
+    const size_t rolesEnd = roles.rfind(';');
+    const std::string_view rolesTail = roles.substr(rolesEnd == std::string_view::npos ? 0 : rolesEnd + 1);
+    if (!rolesTail.empty()) return refuse(TParamFileFault::RolesEnd, rolesTail);
+    std::vector<std::string> entries;
+    SplitEntries(roles, entries);
+    std::unordered_set<std::string_view> seen(folders.begin(), folders.end());
+    for (const std::string& entry : entries) {
+      TFolderRole role;
+      std::string_view folder;
+      if (!SplitRole(entry, role, folder) || !FileCanKeep(folder)) return refuse(TParamFileFault::Role, entry);
+      if (!seen.insert(folder).second) return refuse(TParamFileFault::RoleTwice, folder);
+    }
+    for (const std::string& entry : entries) {
+      TFolderRole role;
+      std::string_view folder;
+      SplitRole(entry, role, folder);
+      AddRole(update, role, std::string(folder));
+    }
+  }
+
   update.ClearFolders = true;
   update.AddFolders = std::move(folders);
   update.MinSize = size;
@@ -176,6 +261,8 @@ TParamUpdate ParseParamFile(std::string_view bytes) {
 void ApplyParamUpdate(const TParamUpdate& update, TSearchParams& params) {
   if (update.ClearFolders) params.Folders.Clear();
   params.Folders.InsertAll(update.AddFolders);
+  params.Folders.InsertAll(update.AddProtected, TFolderRole::Protected);
+  params.Folders.InsertAll(update.AddExcluded, TFolderRole::Excluded);
   if (update.MinSize) params.MinSize = ClampMinSize(*update.MinSize);
   if (update.Unit) params.Unit = UnitIndexOrNone(*update.Unit);
 }
@@ -195,15 +282,21 @@ TParamFileRead ReadParamFileBytes(const std::string& fileName, std::string& byte
 
   // One byte past the limit tells a file that is too large.
   constexpr size_t kMost = kParamTextLimit + 1;
-  // After the second line: blank lines, read up to this many bytes, then
-  // the first byte of a third line, if any.
+  // After the second line, and after a third one: blank lines, read up to
+  // this many bytes, then the first byte of what follows, if any. The third
+  // line (the roles, when it is one) is read whole.
   constexpr size_t kBlankAfter = 65536;
-  int lineEnds = 0;
-  size_t twoLines = 0;  // bytes of the first two lines, once both ended
-  bool done = false;
+  int lineEnds = 0;      // of the first two lines and a roles line
+  size_t lines = 0;      // bytes of the lines read whole so far
+  size_t blankFrom = 0;  // where the blank run after them began
+  size_t third = 0;      // bytes of a third line so far, while it may be the roles
+  bool inThird = false, done = false;
+  constexpr std::string_view kRoles = "Roles=";
   char buffer[65536];
   while (!done) {
-    const size_t room = lineEnds < 2 ? kMost - bytes.size() : twoLines + kBlankAfter + 1 - bytes.size();
+    const bool blank = lineEnds >= 2 && !inThird;
+    const size_t room = blank ? blankFrom + kBlankAfter + 1 - std::min(bytes.size(), blankFrom + kBlankAfter + 1)
+                              : kMost - std::min(bytes.size(), kMost);
     if (room == 0) break;
     const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, room));
     if (n < 0) {
@@ -215,18 +308,39 @@ TParamFileRead ReadParamFileBytes(const std::string& fileName, std::string& byte
     if (n == 0) break;
     size_t kept = size_t(n);
     for (size_t i = 0; i < size_t(n); ++i) {
-      if (lineEnds < 2) {
-        if (buffer[i] == '\n' && ++lineEnds == 2) twoLines = bytes.size() + i + 1;
-      } else if (buffer[i] != '\r' && buffer[i] != '\n') {
-        kept = i + 1;
-        done = true;
-        break;
+      const char c = buffer[i];
+      const size_t at = bytes.size() + i;
+      if (lineEnds < 2 || inThird) {
+        // A third line is read whole only while it reads as the roles.
+        if (inThird && third < kRoles.size() && c != kRoles[third]) {
+          kept = i + 1;
+          done = true;
+          inThird = false;
+          break;
+        }
+        if (inThird) ++third;
+        if (c == '\n') {
+          ++lineEnds;
+          inThird = false;
+          lines = at + 1;
+          blankFrom = lines;
+        }
+      } else if (c != '\r' && c != '\n') {
+        // Only right after the second line, with no blank line between.
+        if (lineEnds == 2 && at == lines && c == kRoles[0]) {
+          inThird = true;
+          third = 1;
+        } else {
+          kept = i + 1;
+          done = true;
+          break;
+        }
       }
     }
     bytes.append(buffer, kept);
   }
   file.Reset();
-  if ((lineEnds < 2 ? bytes.size() : twoLines) > kParamTextLimit) {
+  if ((lineEnds < 2 || inThird ? bytes.size() : lines) > kParamTextLimit) {
     bytes.clear();
     error = "The file \"" + DisplayPath(fileName) + "\" is too large to be opened here: its first two lines are longer than " +
             QString::number(kParamTextLimit >> 20) + " MB.";

@@ -9,6 +9,15 @@
 // or a line break for the file) cannot be kept; the writers leave such
 // folders out and say which.
 //
+// Folder roles (SearchPaths.h) are an optional part older files lack: the
+// normal folders stay where they always were, and the protected and
+// excluded ones go only into a roles field, each entry the role's letter
+// ("P" protected, "X" excluded), the folder and ";". LastParam: after the
+// third ">" ("/a/;>>>P/ref/;" for size 0, "/a/;>100>1>X/a/tmp/;" else).
+// File: a third line "Roles=" with the entries, CR LF. A search without
+// roles writes both forms byte for byte as before; a reader that knows no
+// roles sees no reference folder at all rather than one it could change.
+//
 // Reading never replaces the parameters wholesale: a reader returns the
 // changes it found, which the caller applies in order (folders, size,
 // unit), and the errors to show. Folders come in as stored, without the
@@ -16,8 +25,9 @@
 //
 // A parameter file is checked whole before anything of it is taken: one
 // that is not exactly the two lines above (size 0..2147483647, unit -1..2,
-// each folder a full path followed by ";") is refused with the first fault
-// found, and changes nothing. Blank lines after the second are allowed.
+// each folder a full path followed by ";"), with at most the roles line
+// after them, is refused with the first fault found, and changes nothing.
+// Blank lines after the last are allowed.
 
 #include <QString>
 #include <optional>
@@ -55,6 +65,9 @@ struct TParamFileFault {
     PathsLine,    // line 2 does not begin with "Paths=" (Text: the line)
     PathsEnd,     // text after the last ";" (Text: that text)
     Folder,       // an entry that is not a full path, empty included (Text: the entry)
+    RolesEnd,     // text after the last ";" of the roles line (Text: that text)
+    Role,         // a roles entry of no known letter, or no full path (Text: the entry)
+    RoleTwice,    // a folder given a role twice, or also listed as normal (Text: the folder)
   };
   TKind Kind = None;
   std::string Text;
@@ -67,6 +80,7 @@ struct TParamUpdate {
   bool TooLarge = false;
   bool ClearFolders = false;             // the file's "Paths" line replaces the list
   std::vector<std::string> AddFolders;   // in the order read, empty entries included
+  std::vector<std::string> AddProtected, AddExcluded;  // from the roles part
   std::optional<int> MinSize;            // already brought into 0..2147483647
   std::optional<int> Unit;               // 0..2, or -1 for an index out of range
   // Messages for the user, such as "'abc' is not a valid integer value".
@@ -76,7 +90,9 @@ struct TParamUpdate {
   // A parameter file refused whole: nothing else is set.
   TParamFileFault Fault;
 
-  bool ChangesSomething() const { return ClearFolders || !AddFolders.empty() || MinSize || Unit; }
+  bool ChangesSomething() const {
+    return ClearFolders || !AddFolders.empty() || !AddProtected.empty() || !AddExcluded.empty() || MinSize || Unit;
+  }
 };
 
 // Folders that a writer left out because the form cannot keep them.
@@ -90,7 +106,7 @@ TParamUpdate ParseLastParam(std::string_view text);
 
 // The bytes of a parameter file. Leaves out folders the reader would
 // refuse: empty or relative ones, and those holding ";", a line break or
-// a NUL.
+// a NUL. The roles line only when some folder has a role.
 std::string MakeParamFile(const TSearchParams& params, TLeftOut* leftOut = nullptr);
 // A line ends at LF or CR LF, other CRs are dropped. Either the whole file
 // is taken (ClearFolders set, the folders, size and unit) or it is refused
@@ -106,8 +122,8 @@ QString NotAnIntegerMessage(std::string_view text);
 QString ShownParamText(std::string_view text);
 
 // Applies an update: clears the folders when asked, inserts the new ones
-// into their sorted places (TSearchPathList::InsertAll), then sets size and
-// unit.
+// into their sorted places (TSearchPathList::InsertAll) with their roles,
+// then sets size and unit.
 void ApplyParamUpdate(const TParamUpdate& update, TSearchParams& params);
 
 

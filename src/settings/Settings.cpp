@@ -34,7 +34,35 @@ TKeepChain ReadMarkingChain(QStringList& wrongKind) {
   return chain;
 }
 
+constexpr const char* kIgnoreList = "IgnoreList";
+
+// Every text a pair, or the default (empty) with the name noted.
+TIgnoreList ReadIgnoreList(QStringList& wrongKind) {
+  TSettingState state;
+  const QStringList texts = ReadListSetting(kIgnoreList, {}, &state);
+  if (state == TSettingState::WrongKind) wrongKind << kIgnoreList;
+  TIgnoreList list;
+  if (state != TSettingState::Stored) return list;
+  std::string a, b;
+  for (const QString& text : texts) {
+    if (!ParseIgnorePair(text.toStdString(), a, b)) {
+      wrongKind << kIgnoreList;
+      NoteBadSetting(kIgnoreList);
+      return {};
+    }
+    list.Add(a, b);
+  }
+  return list;
+}
+
 }  // namespace
+
+void TSettings::SetIgnoreList(const TIgnoreList& list) {
+  IgnoreList_ = list;
+  QStringList texts;
+  for (const auto& [a, b] : list.Pairs()) texts << QString::fromStdString(IgnorePairText(a, b));
+  RegWriteStringList(kIgnoreList, texts);
+}
 
 void TSettings::Load() {
   *this = TSettings();
@@ -56,6 +84,7 @@ void TSettings::Load() {
   WindowState_.Preview = ReadOne("ResultPreview", QString(), ReadStringSetting, bad);
   WindowState_.Page = ReadOne("CurrentPage", QString(), ReadStringSetting, bad);
   MarkingChain_ = ReadMarkingChain(bad);
+  IgnoreList_ = ReadIgnoreList(bad);
 }
 
 TKeepChain TSettings::DefaultMarkingChain() {

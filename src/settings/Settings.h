@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "diverse/IgnoreList.h"
 #include "diverse/KeepChain.h"
 #include "settings/ProtectedFolders.h"
 
@@ -31,7 +32,7 @@ class TSettings {
   // ExcludePatterns, LoadLastUseParams, DeleteReadOnlyWhat,
   // DeletePermanently, AskBeforeRun, LastParam (only when
   // LoadLastUseParams is set: nothing else uses it), the window's state,
-  // then MarkingChain.
+  // MarkingChain, then IgnoreList.
   void Load();
 
   // The language's name (UTF-8 bytes), "English" by default.
@@ -57,6 +58,10 @@ class TSettings {
   // value: the default is used and the name noted.
   const TKeepChain& MarkingChain() const { return MarkingChain_; }
   static TKeepChain DefaultMarkingChain();
+  // The pairs of files the user said are not duplicates ("IgnoreList", a
+  // list of IgnorePairText texts); empty by default. A list with any text
+  // that is no pair is a bad value: the default is used and the name noted.
+  const TIgnoreList& IgnoreList() const { return IgnoreList_; }
   // The protected folders; changed through their own value, which stores.
   const TProtectedFolders& Protected() const { return Protected_; }
   TProtectedFolders& Protected() { return Protected_; }
@@ -75,6 +80,7 @@ class TSettings {
   void SetExcludePatterns(const QStringList& patterns);
   void SetWindowState(const TWindowState& state);
   void SetMarkingChain(const TKeepChain& chain);
+  void SetIgnoreList(const TIgnoreList& list);
 
  private:
   std::string Language_ = "English";
@@ -88,5 +94,6 @@ class TSettings {
   TWindowState WindowState_;
   TKeepChain MarkingChain_ = DefaultMarkingChain();
   TProtectedFolders Protected_;
+  TIgnoreList IgnoreList_;
   QStringList WrongKind_;
 };

@@ -27,6 +27,8 @@
 #include "ui/About.h"
 #include "ui/CommandRun.h"
 #include "ui/HelpWindow.h"
+#include "ui/IgnoreFiles.h"
+#include "ui/IgnoreListPanel.h"
 #include "ui/ParamsPage.h"
 #include "ui/PlatformWidgets.h"
 #include "ui/ProgressStrip.h"
@@ -83,7 +85,7 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
   NameControls();
 
   Params->CaptionChanged = [this](const QString& fileName) { SetCaption(fileName); };
-  ResultPage->SearchFolders = [this] { return lbxPathFind->Paths().Items(); };
+  ResultPage->SearchFolders = [this] { return lbxPathFind->Paths().Searched(); };
   ResultPage->MarkingChain = [this] { return UserSettings_.MarkingChain(); };
   ResultPage->MarkingChainUsed = [this](const TKeepChain& chain) { UserSettings_.SetMarkingChain(chain); };
   Settings->LanguagePicked = [this](int index) { cmbLanguageChange(index); };
@@ -94,6 +96,10 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
     cmbLanguage->setEnabled(!running);
   };
   Search->ScanFilter = [this] { return Settings->ScanFilter(); };
+  Search->IgnoreList = [this] { return &UserSettings_.IgnoreList(); };
+  ResultPage->IgnoreFiles = [this](const std::vector<std::vector<std::string>>& sets) {
+    if (IgnoreFiles(Services_, UserSettings_, *ResultPage, sets)) Settings->pnlIgnore->ShowPairs();
+  };
   Search->ResultReady = [this] { pgcMain->setCurrentWidget(tbsResult); };
   Search->Finished = [this] { RunEnded(); };
   Run->RunningChanged = [this](bool running) {

@@ -16,12 +16,14 @@
 #include <sys/stat.h>
 
 #include "diverse/Diverse.h"
+#include "diverse/PathParts.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/Dialogs.h"
 #include "diverse/widgets/TypedPath.h"
 #include "diverse/widgets/WindowServices.h"
 #include "search/Search.h"
 #include "settings/Settings.h"
+#include "ui/FolderRoleMenu.h"
 #include "ui/PlatformWidgets.h"
 #include "ui/ProgressStrip.h"
 
@@ -63,6 +65,8 @@ TParamsPage::TParamsPage(TWindowServices& services, TSettings& settings, QWidget
   lblPathFind = Make<QLabel>(pnlOption, "lblPathFind");
   lbxPathFind = Make<TPathListBox>(pnlOption, "lbxPathFind");
   lblPathFind->setBuddy(lbxPathFind);
+  RoleMenu = new TFolderRoleMenu(S_, *lbxPathFind);
+  RoleMenu->Changed = [this] { ResetCaption(); };
   btnAddDir = Button<TSignButton>(pnlOption, "btnAddDir", "<");
   btnDelDir = Button<TSignButton>(pnlOption, "btnDelDir", ">");
   cmbDrive = Make<TDriveCombo>(pnlOption, "cmbDrive");
@@ -177,6 +181,7 @@ void TParamsPage::ApplyLanguage() {
   const QString units[] = {S_.TextOr("UnitBytes", "B"), S_.TextOr("UnitKilobytes", "KB"),
                            S_.TextOr("UnitMegabytes", "MB")};
   for (int i = 0; i < 3; ++i) cmbMinSizeMetric->setItemText(i, units[i]);
+  RoleMenu->ApplyLanguage();
 }
 
 void TParamsPage::EnableParamControls(bool enabled) {
@@ -185,6 +190,7 @@ void TParamsPage::EnableParamControls(bool enabled) {
                                                     btnParamOpen})
     w->setEnabled(enabled);
   btnParamSaveAs->setEnabled(true);
+  RoleMenu->SetEnabled(enabled);
   lbxPathFind->SetDragging(enabled);
   trvDir->SetDragging(enabled);
 }
@@ -223,6 +229,23 @@ bool TParamsPage::AddFolder(const std::string& folder) {
     case TAddPathResult::Overlaps:
       S_.ShowInformation(S_.GetText("mesPathDuplicate"));
       break;
+    case TAddPathResult::Inside: {
+      // A folder inside a search folder can only be left out of it.
+      const TSearchPathList& paths = lbxPathFind->Paths();
+      QString holder;
+      for (int i = 0; i < paths.Count(); ++i)
+        if (paths.RoleAt(i) != TFolderRole::Excluded && InFolder(NormaliseFolder(folder), paths.At(i)))
+          holder = DisplayPath(paths.At(i));
+      if (!S_.AskYesNo(FormatMessage1(S_.GetText("mesPathInsideSearch"), holder))) break;
+      if (lbxPathFind->Paths().AddPath(folder, &row, TFolderRole::Excluded) != TAddPathResult::Added) {
+        S_.ShowInformation(S_.GetText("mesPathDuplicate"));
+        break;
+      }
+      lbxPathFind->Refresh(row);
+      ResetCaption();
+      Settings_.SetLastTreeFolder(FolderForSetting(folder));
+      return true;
+    }
     case TAddPathResult::NotStorable:
       S_.ShowInformation(S_.GetText("mesPathNotStorable"));
       break;
@@ -282,7 +305,10 @@ void TParamsPage::ApplyParams(const TParamUpdate& update) {
   TSearchPathList& paths = lbxPathFind->Paths();
   if (update.ClearFolders) paths.Clear();
   paths.InsertAll(update.AddFolders);
-  if (update.ClearFolders || !update.AddFolders.empty()) lbxPathFind->Refresh();
+  paths.InsertAll(update.AddProtected, TFolderRole::Protected);
+  paths.InsertAll(update.AddExcluded, TFolderRole::Excluded);
+  if (update.ClearFolders || !update.AddFolders.empty() || !update.AddProtected.empty() || !update.AddExcluded.empty())
+    lbxPathFind->Refresh();
   if (update.MinSize) edtMinSize->setValue(*update.MinSize);
   if (update.Unit) cmbMinSizeMetric->setCurrentIndex(*update.Unit);
 }
@@ -380,6 +406,9 @@ QString TParamsPage::ParamFaultText(const TParamFileFault& fault) const {
     case TParamFileFault::PathsLine: key = "ParamFaultPathsLine"; break;
     case TParamFileFault::PathsEnd: key = "ParamFaultPathsEnd"; break;
     case TParamFileFault::Folder: key = "ParamFaultFolder"; break;
+    case TParamFileFault::RolesEnd: key = "ParamFaultRolesEnd"; break;
+    case TParamFileFault::Role: key = "ParamFaultRole"; break;
+    case TParamFileFault::RoleTwice: key = "ParamFaultRoleTwice"; break;
   }
   const QString text = S_.GetText(key);
   return text.contains("%s") ? FormatMessage1(text, ShownParamText(fault.Text)) : text;

@@ -17,6 +17,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class TDriveCombo;
+class TFolderRoleMenu;
 class TPathListBox;
 class TProgressStrip;
 class TSettings;
@@ -69,6 +70,7 @@ class TParamsPage : public QWidget {
   TProgressStrip* pnlStep;
   QLabel *lblPathFind, *lblMinSize;
   TPathListBox* lbxPathFind;
+  TFolderRoleMenu* RoleMenu;  // the roles of the search folders
   QLineEdit* edtPathFind;  // a folder typed or pasted, added with Enter
   QPushButton *btnAddDir, *btnDelDir;
   TDriveCombo* cmbDrive;

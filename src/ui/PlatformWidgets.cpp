@@ -96,6 +96,9 @@ void TPathListBox::Refresh(int selectRow) {
   QStringList rows;
   rows.reserve(qsizetype(Paths_.Items().size()));
   for (const std::string& path : Paths_.Items()) rows << DisplayPath(path);
+  if (RowMark)
+    for (qsizetype i = 0; i < rows.size(); ++i)
+      if (const QString mark = RowMark(int(i)); !mark.isEmpty()) rows[i] += QStringLiteral("  ") + mark;
   addItems(rows);
   setCurrentRow(selectRow);
 }

@@ -76,6 +76,8 @@ class TPathListBox : public QListWidget {
 
   TDropHooks Hooks;
   std::function<void(int key)> KeyDown;
+  // The mark shown after an entry's path (its role), "" for none.
+  std::function<QString(int row)> RowMark;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;

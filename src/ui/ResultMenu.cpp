@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -39,6 +40,9 @@ TResultMenu::TResultMenu(TWindowServices& services, TResultPage& page, TResultTr
   // Shown in the menu; the tree itself takes the key (ResultCommands.cpp).
   actResultKeep->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
   actResultKeep->setShortcutContext(Qt::WidgetShortcut);
+  mnuResult->addSeparator();
+  actResultIgnoreFiles = entry("actResultIgnoreFiles", [this] { actResultIgnoreFilesClick(); });
+  actResultIgnoreGroup = entry("actResultIgnoreGroup", [this] { actResultIgnoreGroupClick(); });
   // Also when an entry is chosen from code rather than from the menu.
   connect(mnuResult, &QMenu::triggered, mnuResult, &QMenu::close);
 }
@@ -55,6 +59,8 @@ void TResultMenu::ApplyLanguage() {
   actResultCancel->setText(S_.GetText("ResultCancel"));
   actResultKeep->setText(S_.GetText("ResultKeepThisOne"));
   actResultKeep->setToolTip(S_.GetText("ResultKeepThisOneHint"));
+  actResultIgnoreFiles->setText(S_.GetText("ResultIgnoreFiles"));
+  actResultIgnoreGroup->setText(S_.GetText("ResultIgnoreGroup"));
 }
 
 TDesktop& TResultMenu::Desktop() {
@@ -72,9 +78,13 @@ void TResultMenu::Popup(const QPoint& pos, bool byKeyboard) {
   if (!line.isValid()) return;
   const TResultFile* file = Lines_.FileAt(line);
   MenuPath_ = file ? file->Path : std::string();
+  MenuGroup_.clear();
+  if (const TResultGroup* group = file ? file->Group : Lines_.GroupAt(line))
+    for (const auto& member : group->Files) MenuGroup_.push_back(member->Path);
   for (QAction* own : {actResultOpen, actResultShowInFolder, actResultCopyPath}) own->setVisible(file);
   for (QAction* command : {actResultDelete, actResultMove, actResultCopy, actResultLink,
-                           actResultClone, actResultCancel, actResultKeep})
+                           actResultClone, actResultCancel, actResultKeep, actResultIgnoreFiles,
+                           actResultIgnoreGroup})
     command->setEnabled(Page_.ResultControlsEnabled());
   const QPoint at = byKeyboard ? tree->visualRect(line).center() : pos;
   mnuResult->popup(tree->viewport()->mapToGlobal(at));
@@ -117,4 +127,24 @@ void TResultMenu::actResultCopyPathClick() {
   data->setText(shown.join('\n'));
   data->setData("text/uri-list", uris);
   QGuiApplication::clipboard()->setMimeData(data);
+}
+
+// Pairs only within a group: files of two groups are not duplicates anyway.
+void TResultMenu::actResultIgnoreFilesClick() {
+  std::vector<std::vector<std::string>> sets;
+  std::vector<const TResultGroup*> groups;
+  for (const TResultFile* file : Page_.SelectedFiles()) {
+    const auto at = std::find(groups.begin(), groups.end(), file->Group);
+    if (at == groups.end()) {
+      groups.push_back(file->Group);
+      sets.push_back({file->Path});
+    } else {
+      sets[size_t(at - groups.begin())].push_back(file->Path);
+    }
+  }
+  if (Page_.IgnoreFiles) Page_.IgnoreFiles(sets);
+}
+
+void TResultMenu::actResultIgnoreGroupClick() {
+  if (Page_.IgnoreFiles) Page_.IgnoreFiles({MenuGroup_});
 }

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -35,6 +36,9 @@ class TResultMenu : public QObject {
   // "Keep this one" (Ctrl+K): the selected file stays, the rest of its
   // group gets delete commands.
   QAction* actResultKeep;
+  // "Not duplicates": the selected files of each group, or the whole group
+  // of the line the menu was opened on, go on the ignore list.
+  QAction *actResultIgnoreFiles, *actResultIgnoreGroup;
 
  private:
   TDesktop& Desktop();
@@ -51,4 +55,7 @@ class TResultMenu : public QObject {
   TDesktop* Desktop_ = nullptr;
   TDesktop* OwnDesktop_ = nullptr;  // the session's, made when first needed
   std::string MenuPath_;  // the file of the line the menu was opened on
+  std::vector<std::string> MenuGroup_;  // the paths of that line's group
+  void actResultIgnoreFilesClick();
+  void actResultIgnoreGroupClick();
 };

@@ -134,6 +134,9 @@ class TResultPage : public QWidget {
   // chain used goes to be remembered (set by the window).
   std::function<TKeepChain()> MarkingChain;
   std::function<void(const TKeepChain&)> MarkingChainUsed;
+  // The context menu's "not duplicates": each list the paths of one
+  // group's files to be ignored against each other (set by the window).
+  std::function<void(const std::vector<std::vector<std::string>>& sets)> IgnoreFiles;
 
   // Controls, named as the window's layout names them. Where the layout's
   // name would mislead, the member says what the control is and its object

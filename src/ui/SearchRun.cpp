@@ -11,7 +11,9 @@
 #include "diverse/FormatSize.h"
 #include "diverse/widgets/Mnemonics.h"
 #include "diverse/widgets/WindowServices.h"
+#include "results/HideIgnored.h"
 #include "search/Search.h"
+#include "ui/FolderRoles.h"
 #include "ui/ParamsPage.h"
 #include "ui/PlatformWidgets.h"
 #include "ui/ProgressStrip.h"
@@ -73,12 +75,14 @@ void TSearchRun::btnFindClick() {
   Pump_->ClearFigures();
   try {
     const int64_t MinSize = Params_.MinSizeInBytes();
-    const TScanFilter filter = ScanFilter ? ScanFilter() : TScanFilter();
-    RunSearch(Params_.lbxPathFind->Paths().Items(), MinSize, FileList, *Pump_, filter);
+    TScanFilter filter = ScanFilter ? ScanFilter() : TScanFilter();
+    const TSearchPathList& paths = Params_.lbxPathFind->Paths();
+    AddFolderRoles(paths, filter, Result_.Result());
+    RunSearch(paths.Searched(), MinSize, FileList, *Pump_, filter);
     ShowStep(S_.GetText("Step4"));
     TResultSearch search;
     search.Program = std::string("Quillmere ") + QUILLMERE_VERSION;
-    search.Folders = Params_.lbxPathFind->Paths().Items();
+    search.Folders = paths.Searched();
     search.MinSize = MinSize;
     search.MaxSize = filter.MaxSize;
     search.Exclude = filter.Exclude;
@@ -199,6 +203,8 @@ void TSearchRun::BuildResultTree(const TFileList& list) {
     pump.Pump();
   }
   pump.SetPosition(pump.Maximum());
+  if (IgnoreList)
+    if (const TIgnoreList* ignored = IgnoreList()) HideIgnored(result, *ignored);
   Result_.ShowNewResult();
   Result_.ShowTotalSize();
   pump.Pump();

@@ -14,6 +14,7 @@
 #include "ui/SearchSummary.h"
 #include "ui/WindowPump.h"
 
+class TIgnoreList;
 class TParamsPage;
 class TResultPage;
 class TWindowServices;
@@ -56,6 +57,8 @@ class TSearchRun : public QObject {
   // What the search leaves out; by default what the window's settings page
   // holds.
   std::function<TScanFilter()> ScanFilter;
+  // The pairs of files the result hides (nullptr or empty: none).
+  std::function<const TIgnoreList*()> IgnoreList;
 
  private:
   TWindowServices& S_;

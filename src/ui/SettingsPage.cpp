@@ -20,6 +20,7 @@
 #include "diverse/widgets/WindowServices.h"
 #include "settings/Settings.h"
 #include "settings/SettingsStore.h"
+#include "ui/IgnoreListPanel.h"
 #include "ui/PlatformWidgets.h"
 
 TSettingsPage::TSettingsPage(TWindowServices& services, TSettings& settings, QWidget* parent)
@@ -80,6 +81,9 @@ TSettingsPage::TSettingsPage(TWindowServices& services, TSettings& settings, QWi
   exclude->addWidget(btnExcludeDel, 1, 1, Qt::AlignTop);
   exclude->setColumnStretch(0, 1);
   column->addLayout(exclude, 1);
+  pnlIgnore = new TIgnoreListPanel(S_, Settings_, this);
+  column->addSpacing(fontMetrics().height());
+  column->addWidget(pnlIgnore, 1);
 
   connect(cmbLanguage, &QComboBox::activated, this, Guarded(S_, [this](int index) {
             if (LanguagePicked) LanguagePicked(index);
@@ -118,6 +122,7 @@ void TSettingsPage::ApplyLanguage() {
   lblTranslator->setText(TranslatorCredit());
   cbxLoadLastUseParams->setText(S_.GetText("LoadLastUseParams"));
   cbxDeleteReadOnlyWhat->setText(S_.GetText("DeleteReadOnlyWhat"));
+  pnlIgnore->ApplyLanguage();
   cbxDeletePermanently->setText(S_.GetText("DeletePermanently"));
   cbxAskBeforeRun->setText(S_.GetText("AskBeforeRun"));
   lblProtected->setText(S_.GetText("LabelProtected"));

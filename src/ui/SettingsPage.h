@@ -18,6 +18,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class TLanguageComboAdapter;
+class TIgnoreListPanel;
 class TSettings;
 class TWindowServices;
 
@@ -68,6 +69,8 @@ class TSettingsPage : public QWidget {
   QLabel* lblProtected;
   QListWidget* lbxProtected;
   QPushButton *btnProtectedAdd, *btnProtectedRemove;
+  // The pairs of files that are not duplicates for the user.
+  TIgnoreListPanel* pnlIgnore;
   // Add and Remove change the list in use; a stored list that could not be
   // read is not written over ("mesProtectedNotStored").
   void btnProtectedAddClick();

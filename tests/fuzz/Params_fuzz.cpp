@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(update.ClearFolders && update.MinSize && update.Unit);
   Check(!update.MinSize || (*update.MinSize >= 0 && *update.MinSize <= kMinSizeMaximum));
   Check(!update.Unit || (*update.Unit >= kUnitNone && *update.Unit <= kUnitMB));
-  for (const std::string& folder : update.AddFolders) Check(folder.find_first_of(";\r\n") == std::string::npos);
+  for (const auto* part : {&update.AddFolders, &update.AddProtected, &update.AddExcluded})
+    for (const std::string& folder : *part) Check(folder.find_first_of(";\r\n") == std::string::npos);
   (void)GetParamName(bytes);
 
   TSearchParams params;
@@ -47,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TSearchParams again;
   ApplyParamUpdate(reread, again);
   Check(again.Folders.Items() == params.Folders.Items());
+  for (int i = 0; i < params.Folders.Count(); ++i) Check(again.Folders.RoleAt(i) == params.Folders.RoleAt(i));
   Check(again.MinSize == params.MinSize);
   Check(again.Unit == params.Unit);
   return 0;

@@ -53,6 +53,7 @@ void ExpectDefaults(const TSettings& s, bool lastParam = true) {
   EXPECT_EQ(s.WindowState().Page, "");
   EXPECT_TRUE(s.Protected().Folders().empty());
   EXPECT_EQ(s.MarkingChain(), TSettings::DefaultMarkingChain());
+  EXPECT_TRUE(s.IgnoreList().Empty());
 }
 
 TEST_F(SettingsTest, MissingValuesGetTheirDefaultsAndNothingIsWritten) {
@@ -83,6 +84,7 @@ TEST_F(SettingsTest, ABadValueOfAnyKindStopsNoOther) {
       {"ResultPreview", "DDDD"},
       {"CurrentPage", "2"},
       {"MarkingChain", "folder:/keep%20me/, oldest"},
+      {"IgnoreList", "/a%20x /b, /c /d"},
   };
   const struct {
     const char* Name;
@@ -105,6 +107,9 @@ TEST_F(SettingsTest, ABadValueOfAnyKindStopsNoOther) {
       {"MarkingChain", "@ByteArray(newest)"},
       // A list of texts, one of them no criterion: the whole list is bad.
       {"MarkingChain", "newest, largest"},
+      {"IgnoreList", "@ByteArray(/a /b)"},
+      // A list with one text that is no pair: the whole list is bad.
+      {"IgnoreList", "/a /b, /c"},
   };
   const TKeepChain goodChain = {{TKeepCriterionKind::InFolder, "/keep me/"}, {TKeepCriterionKind::Oldest, {}}};
   for (const auto& c : cases) {
@@ -139,6 +144,8 @@ TEST_F(SettingsTest, ABadValueOfAnyKindStopsNoOther) {
     EXPECT_EQ(s.WindowState().Preview, bad == "ResultPreview" ? "" : "DDDD");
     EXPECT_EQ(s.WindowState().Page, bad == "CurrentPage" ? "" : "2");
     EXPECT_EQ(s.MarkingChain(), bad == "MarkingChain" ? TSettings::DefaultMarkingChain() : goodChain);
+    EXPECT_EQ(s.IgnoreList().Size(), bad == "IgnoreList" ? 0u : 2u);
+    if (bad != "IgnoreList") EXPECT_TRUE(s.IgnoreList().Contains("/b", "/a x"));
     for (const auto& value : good)
       EXPECT_EQ(s.WrongKind(QString::fromStdString(value.first)), value.first == bad && bad != "ProtectedFolders")
           << value.first;

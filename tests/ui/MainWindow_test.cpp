@@ -386,9 +386,10 @@ TEST_F(MainWindowTest, FoldersAreAddedSortedAndOverlapsRefused) {
   EXPECT_EQ(w.windowTitle(), "Quillmere 1.2");
   add("alpha");
   add("data");
-  add("data/photos");  // inside a listed folder
+  add("data/photos");  // inside a listed folder: it could only be left out (answered No)
   add("data2");        // a sibling whose name only starts alike
-  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesPathDuplicate")});
+  EXPECT_EQ(Dialogs.Texts(),
+            QStringList{FormatMessage1(Text("mesPathInsideSearch"), QString::fromStdString(Root + "data/"))});
   EXPECT_EQ(w.lbxPathFind->Paths().Items(),
             (std::vector<std::string>{Root + "alpha/", Root + "data/", Root + "data2/",
                                       Root + "zeta/"}));

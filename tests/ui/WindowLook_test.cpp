@@ -139,9 +139,10 @@ TEST_F(WindowLookTest, TheFolderButtonsHaveHints) {
 // does not name them shows the English ones.
 TEST_F(WindowLookTest, SizeUnitsFollowTheLanguage) {
   TfrmMain& w = Open();
+  // The window of the moment: the second one below replaces the first.
   const auto units = [&] {
     QStringList items;
-    for (int i = 0; i < w.cmbMinSizeMetric->count(); ++i) items << w.cmbMinSizeMetric->itemText(i);
+    for (int i = 0; i < Window->cmbMinSizeMetric->count(); ++i) items << Window->cmbMinSizeMetric->itemText(i);
     return items;
   };
   EXPECT_EQ(units(), (QStringList{"B", "KB", "MB"}));

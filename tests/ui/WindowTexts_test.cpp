@@ -275,7 +275,7 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
             (QStringList{"cmbLanguage", "cbxLoadLastUseParams", "cbxDeleteReadOnlyWhat",
                          "cbxDeletePermanently", "cbxAskBeforeRun", "lbxProtected", "btnProtectedAdd",
                          "btnProtectedRemove", "edtExclude", "btnExcludeAdd", "lbxExclude",
-                         "btnExcludeDel"}));
+                         "btnExcludeDel", "lbxIgnore", "btnIgnoreRemove", "btnIgnoreClear"}));
   WithMarkingDialog([&](TMarkingDialog& d) {
     EXPECT_EQ(TabChain(&d), (QStringList{"rbtAllWithoutOne", "rbtAllDir", "edtDir", "btnDirSel",
                                          "btnDirMenu", "cbxSubDir", "rbtKeepDir", "rbtKeepNewest",
