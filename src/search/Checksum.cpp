@@ -67,13 +67,28 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
     // work; the pump and the bar stay with the calling thread, which makes
     // one pump call for every block read by anyone.
     if (threads <= 0) threads = n < kMinItemsForHelpers ? 1 : ReadThreadsFor(list[0].Identity.Device);
-    std::atomic<size_t> next{0}, blocksRead{0}, finals{0};
-    std::atomic<int64_t> firstBytes{0};
+    // A file is settled on the caller's thread once it and every file
+    // before it are read: its position and its pump come in list order, as
+    // one reader gives them, however many threads read and whenever each
+    // is done.
+    std::vector<std::atomic<uint8_t>> read(n);  // 1 once read, 2 once read with a block
+    std::atomic<size_t> next{0};
     std::atomic<bool> stop{false};
-    size_t pumped = 0;
+    size_t settled = 0, finals = 0;
     std::exception_ptr helperError;
     std::mutex errorMutex;
-    auto processBatch = [&](TFolderCache& folders, char* buf, bool pumpEach) {
+    auto settleReady = [&] {
+      while (settled < n) {
+        const uint8_t r = read[settled].load(std::memory_order_acquire);
+        if (r == 0) return;
+        const size_t i = settled++;
+        if (state[i] == kFinal) ++finals;
+        if (r == 2) bytes.Done += state[i] == kPartial ? int64_t(kPrefixSize) : list[i].Size;
+        progress.SetPosition(ClampToInt(finals));
+        if (r == 2) timer.Pump();
+      }
+    };
+    auto processBatch = [&](TFolderCache& folders, char* buf, bool callerThread) {
       const size_t begin = next.fetch_add(kBatch, std::memory_order_relaxed);
       if (begin >= n) return false;
       const size_t end = std::min(n, begin + kBatch);
@@ -85,21 +100,9 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
         prefixCrc[i] = crc;
         physical[i] = where;
         state[i] = result;
-        if (result == kFinal) finals.fetch_add(1, std::memory_order_relaxed);
-        if (blocks) {
-          firstBytes.fetch_add(result == kPartial ? int64_t(kPrefixSize) : list[i].Size,
-                               std::memory_order_relaxed);
-          blocksRead.fetch_add(1, std::memory_order_release);
-        }
-        if (pumpEach) {
-          // Caller's thread: settle the pumps owed so far.
-          const size_t owed = blocksRead.load(std::memory_order_acquire);
-          bytes.Done = firstBytes.load(std::memory_order_relaxed);
-          progress.SetPosition(ClampToInt(finals.load(std::memory_order_relaxed)));
-          while (pumped < owed) {
-            ++pumped;
-            timer.Pump();
-          }
+        read[i].store(blocks ? 2 : 1, std::memory_order_release);
+        if (callerThread) {
+          settleReady();
           timer.Tick();
         }
       }
@@ -138,13 +141,8 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
       }
     }
     if (helperError) std::rethrow_exception(helperError);
-    bytes.Done = firstBytes.load();
-    const size_t owed = blocksRead.load();
-    while (pumped < owed) {
-      ++pumped;
-      timer.Pump();
-    }
-    done = finals.load();
+    settleReady();
+    done = finals;
     progress.SetPosition(ClampToInt(done));
     // The files the first pass could not read, told here on the caller's
     // thread, in list order.

@@ -237,7 +237,9 @@ TEST(SearchIdentity, SameAsReadingWholeWithOneReaderOrMany) {
     RunSearch({tree.Root()}, 0, whole, wholeProgress);
     EXPECT_EQ(Found(tree, whole), expected) << "seed " << seed;
 
-    std::vector<int> pumps;
+    // Every progress call as one reader makes it, whichever thread read
+    // which file when.
+    std::vector<std::vector<int>> calls;
     for (int threads : {1, 2, 8}) {
       TFileList list = thinned;
       TRecordingProgress progress;
@@ -246,10 +248,13 @@ TEST(SearchIdentity, SameAsReadingWholeWithOneReaderOrMany) {
       DropUniqueFiles(list, progress);
       VerifyGroups(list, progress);
       EXPECT_EQ(Found(tree, list), expected) << "seed " << seed << ", " << threads << " readers";
-      pumps.push_back(progress.Pumps);
+      std::vector<int> seen = progress.Positions;
+      seen.insert(seen.end(), progress.PumpsAtPosition.begin(), progress.PumpsAtPosition.end());
+      seen.push_back(progress.Pumps);
+      calls.push_back(std::move(seen));
     }
-    EXPECT_EQ(pumps[0], pumps[1]) << "seed " << seed;
-    EXPECT_EQ(pumps[0], pumps[2]) << "seed " << seed;
+    EXPECT_EQ(calls[0], calls[1]) << "seed " << seed;
+    EXPECT_EQ(calls[0], calls[2]) << "seed " << seed;
   }
 }
 
