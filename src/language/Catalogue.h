@@ -114,6 +114,14 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "mesTitleWarning", "mesTitleError", "mesTitleQuestion", "UnitBytes", "UnitKilobytes",
     "UnitMegabytes", "StatusPaused", "AddDirHint", "DelDirHint", "DirSelHint", "DirMenuHint",
     "HelpCaption", "PreviewName", "PreviewFolder", "PreviewDimensions", "PreviewDiffers",
+    // Similar pictures: the kind of search and its level, the picture
+    // columns, the steps, the marking rules, the picture cache.
+    "SearchIdentical", "SearchSimilar", "SimilarityLabel", "SimilarityNearlyTheSame", "SimilarityVeryAlike",
+    "SimilarityAlike", "SimilarityLooselyAlike", "ColumnDimensions", "ColumnDistance", "PictureStep1",
+    "PictureStep2", "PictureStep3", "mesSimilarNotFound", "mesPicturesDiffer",
+    "AutomaticMarkerKeepLargestDimensions", "AutomaticMarkerKeepLargestFile",
+    "AutomaticMarkerRuleLargestDimensions", "AutomaticMarkerRuleLargestFile", "PictureCacheSize",
+    "PictureCacheClear", "mesPictureCacheNotCleared",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -199,5 +207,7 @@ constexpr int CataloguePlaceholders(std::string_view key) {
       key == "TranslatorThanks" || key == "mesResultNotSaved" || key == "mesResultNotRead" ||
       key == "mesResultBroken" || key == "mesResultNewer" || key == "mesSomeFilesRefused")
     return 1;
+  // Similar pictures: the cache's size; why it could not be cleared.
+  if (key == "PictureCacheSize" || key == "mesPictureCacheNotCleared") return 1;
   return 0;
 }

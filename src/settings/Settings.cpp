@@ -56,6 +56,12 @@ void TSettings::Load() {
   WindowState_.Preview = ReadOne("ResultPreview", QString(), ReadStringSetting, bad);
   WindowState_.Page = ReadOne("CurrentPage", QString(), ReadStringSetting, bad);
   MarkingChain_ = ReadMarkingChain(bad);
+  SearchKind_ = ReadOne("SearchKind", QString(), ReadStringSetting, bad);
+}
+
+void TSettings::SetSearchKind(const QString& kind) {
+  SearchKind_ = kind;
+  RegWriteString("SearchKind", kind);
 }
 
 TKeepChain TSettings::DefaultMarkingChain() {

@@ -31,7 +31,7 @@ class TSettings {
   // ExcludePatterns, LoadLastUseParams, DeleteReadOnlyWhat,
   // DeletePermanently, AskBeforeRun, LastParam (only when
   // LoadLastUseParams is set: nothing else uses it), the window's state,
-  // then MarkingChain.
+  // then MarkingChain, then SearchKind.
   void Load();
 
   // The language's name (UTF-8 bytes), "English" by default.
@@ -57,6 +57,13 @@ class TSettings {
   // value: the default is used and the name noted.
   const TKeepChain& MarkingChain() const { return MarkingChain_; }
   static TKeepChain DefaultMarkingChain();
+  // The kind of search the parameters page chose, as stored
+  // ("SearchKind"): "identical" (the default, also for "") or "similar:"
+  // and the level's name; the page reads the text and takes any other as
+  // the default. Kept beside the parameters, not in them: parameter files
+  // and "LastParam" stay as they are.
+  const QString& SearchKind() const { return SearchKind_; }
+  void SetSearchKind(const QString& kind);
   // The protected folders; changed through their own value, which stores.
   const TProtectedFolders& Protected() const { return Protected_; }
   TProtectedFolders& Protected() { return Protected_; }
@@ -87,6 +94,7 @@ class TSettings {
   QStringList ExcludePatterns_;
   TWindowState WindowState_;
   TKeepChain MarkingChain_ = DefaultMarkingChain();
+  QString SearchKind_;
   TProtectedFolders Protected_;
   QStringList WrongKind_;
 };

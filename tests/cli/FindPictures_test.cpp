@@ -81,6 +81,9 @@ TEST(FindPictures, Options) {
   ASSERT_EQ(plain.Action, TCommandLine::TAction::Search) << plain.Error;
   EXPECT_TRUE(plain.Options.SimilarPictures);
   EXPECT_EQ(plain.Options.Similarity, kDefaultSimilarity);
+  const TCommandLine json = ParseCommandLine({"--similar-pictures", "--json", "/p"});
+  ASSERT_EQ(json.Action, TCommandLine::TAction::Search) << json.Error;
+  EXPECT_EQ(json.Options.Format, TOutputFormat::Json);
   for (TSimilarity level : kSimilarityLevels) {
     const TCommandLine line = ParseCommandLine({"--similar-pictures", "--similarity", SimilarityName(level), "/p"});
     ASSERT_EQ(line.Action, TCommandLine::TAction::Search) << line.Error;
@@ -90,7 +93,6 @@ TEST(FindPictures, Options) {
       {{"--similar-pictures", "--similarity", "close", "/p"},
        "invalid LEVEL 'close' (one of nearly-the-same, very-alike, alike, loosely-alike)"},
       {{"--similarity", "alike", "/p"}, "option '--similarity' needs '--similar-pictures'"},
-      {{"--similar-pictures", "--json", "/p"}, "options '--similar-pictures' and '--json' cannot be used together"},
       {{"--similar-pictures", "--similarity"}, "option '--similarity' needs a LEVEL"},
   };
   for (const auto& [args, error] : errors) {
