@@ -318,6 +318,8 @@ void TResultPage::ApplyLanguage() {
   titles[TResultTreeModel::ModifiedColumn] = S_.GetText("ColumnModified");
   titles[TResultTreeModel::FilesColumn] = S_.GetText("ColumnFiles");
   titles[TResultTreeModel::WastedColumn] = S_.GetText("ColumnWasted");
+  titles[TResultTreeModel::DimensionsColumn] = S_.GetText("ColumnDimensions");
+  titles[TResultTreeModel::DistanceColumn] = S_.GetText("ColumnDistance");
   ResultView_->SetHeaders(titles);
   // Once, before any widths the user chose are restored.
   if (!ColumnsFitted_) {
@@ -370,6 +372,7 @@ void TResultPage::ShowNewResult() {
   trvResult->expandAll();
   ApplyFilter();
   trvResult->FitNameColumn();
+  trvResult->ShowPictureColumns();
   if (ResultView_->rowCount() > 0) trvResult->setCurrentIndex(ResultView_->index(0, 0));
 }
 
