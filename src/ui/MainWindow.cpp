@@ -92,6 +92,9 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
     btnResultRun->setEnabled(!running);
     btnResultOpenResult->setEnabled(!running);
     cmbLanguage->setEnabled(!running);
+    // The picture cache is not cleared under a search that writes it.
+    Settings->SearchRunning = running;
+    Settings->ShowPictureCacheSize();
   };
   Search->ScanFilter = [this] { return Settings->ScanFilter(); };
   Search->ResultReady = [this] { pgcMain->setCurrentWidget(tbsResult); };

@@ -276,7 +276,7 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
             (QStringList{"cmbLanguage", "cbxLoadLastUseParams", "cbxDeleteReadOnlyWhat",
                          "cbxDeletePermanently", "cbxAskBeforeRun", "lbxProtected", "btnProtectedAdd",
                          "btnProtectedRemove", "edtExclude", "btnExcludeAdd", "lbxExclude",
-                         "btnExcludeDel"}));
+                         "btnExcludeDel", "btnPictureCacheClear"}));
   WithMarkingDialog([&](TMarkingDialog& d) {
     EXPECT_EQ(TabChain(&d), (QStringList{"rbtAllWithoutOne", "rbtAllDir", "edtDir", "btnDirSel",
                                          "btnDirMenu", "cbxSubDir", "rbtKeepDir", "rbtKeepNewest",
