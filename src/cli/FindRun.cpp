@@ -255,6 +255,7 @@ bool WritePicturesJson(const std::vector<TSimilarPicture>& list, const TSavedRes
     const TSimilarPicture& p = list[i];
     if (PictureGroupStartsAt(list, i)) writer.BeginGroup(p.File.Size, true);
     TSavedFile file = SavedFileOf(p.File.FullName(), p.File.Identity);
+    file.Size = p.File.Size;  // the walk's, as the group's is
     file.Distance = p.Distance;
     file.Width = p.Facts.Width;
     file.Height = p.Facts.Height;

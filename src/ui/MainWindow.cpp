@@ -208,6 +208,7 @@ void TfrmMain::FormCreate(const std::string& languageFolder) {
   trvDir->SetRoot(std::string("/"));
   cmbDrive->SetDrive("/");
   Params->ShowLastTreeFolder();
+  Params->ShowStoredSearchKind();
   LastFolder.clear();
   pgcMain->setCurrentWidget(tbsOption);
   Search->ResetSearchControls();

@@ -169,14 +169,7 @@ TParamsPage::TParamsPage(TWindowServices& services, TSettings& settings, QWidget
   };
   trvDir->Hooks.DragDrop = [this] { DeletePath(); };
 
-  // The stored kind; anything else is the default.
-  bool similar = false;
-  TSimilarity level = kDefaultSimilarity;
-  const std::string kind = Settings_.SearchKind().toStdString();
-  if (kind.starts_with("similar:")) {
-    if (const auto named = SimilarityOfName(std::string_view(kind).substr(8))) similar = true, level = *named;
-  }
-  SetSearchKind(similar, level);
+  SetSearchKind(false, kDefaultSimilarity);
   lbxPathFind->KeyDown = [this](int key) {
     if (key == Qt::Key_Delete && btnDelDir->isEnabled()) DeletePath();
   };
@@ -448,4 +441,15 @@ void TParamsPage::btnParamClearClick() {
   lbxPathFind->Refresh();
   edtMinSize->setValue(0);
   ResetCaption();
+}
+
+void TParamsPage::ShowStoredSearchKind() {
+  // The stored kind; anything else is the default.
+  bool similar = false;
+  TSimilarity level = kDefaultSimilarity;
+  const std::string kind = Settings_.SearchKind().toStdString();
+  if (kind.starts_with("similar:")) {
+    if (const auto named = SimilarityOfName(std::string_view(kind).substr(8))) similar = true, level = *named;
+  }
+  SetSearchKind(similar, level);
 }

@@ -52,6 +52,8 @@ class TParamsPage : public QWidget {
   bool SimilarPictures() const;
   TSimilarity Similarity() const;
   void SetSearchKind(bool similarPictures, TSimilarity level);
+  // The kind the settings keep, once they are read.
+  void ShowStoredSearchKind();
   TSearchParams CurrentParams() const;
   // Folders first, then the size (which resets the caption), then the unit.
   void ApplyParams(const TParamUpdate& update);

@@ -2,6 +2,8 @@
 // stand-in picture search.
 #include <gtest/gtest.h>
 
+#include "results/ResultJson.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -135,6 +137,27 @@ TEST(FindPictures, TextReportGivesDistanceDimensionsAndFormat) {
   options.Format = TOutputFormat::Text;
   options.Summary = TSummaryMode::Only;
   EXPECT_EQ(RunPictures(options, kFound).Out, "2 groups, 5 files, 56000 bytes to free\n");
+}
+
+TEST(FindPictures, JsonMarksSimilarGroupsWithEachPicturesFacts) {
+  TFindOptions options;
+  options.Folders = {"/"};
+  options.SimilarPictures = true;
+  options.Format = TOutputFormat::Json;
+  const TRun run = RunPictures(options, kFound);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  const TSavedResult saved = ParseResultJson(run.Out);
+  ASSERT_EQ(saved.Groups.size(), 2u);
+  for (const TSavedGroup& group : saved.Groups) EXPECT_TRUE(group.Similar);
+  const TSavedFile& phone = saved.Groups[0].Files[1];
+  EXPECT_EQ(phone.Path, "/photos/phone\tcopy.heic");
+  EXPECT_EQ(phone.Distance, 2);
+  EXPECT_EQ(phone.Width, 4000u);
+  EXPECT_EQ(phone.Height, 3000u);
+  EXPECT_EQ(phone.Format, "HEIF");
+  EXPECT_EQ(saved.Groups[0].Size, saved.Groups[0].Files[0].Size);
+  EXPECT_EQ(saved.Groups[1].Files[1].Distance, 4);
+  EXPECT_EQ(saved.Folders, std::vector<std::string>{"/"});
 }
 
 TEST(FindPictures, UnreadablePicturesAndCacheTroubleAreTold) {
