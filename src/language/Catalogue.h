@@ -121,7 +121,7 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "PictureStep2", "PictureStep3", "mesSimilarNotFound", "mesPicturesDiffer",
     "AutomaticMarkerKeepLargestDimensions", "AutomaticMarkerKeepLargestFile",
     "AutomaticMarkerRuleLargestDimensions", "AutomaticMarkerRuleLargestFile", "PictureCacheSize",
-    "PictureCacheClear", "mesPictureCacheNotCleared",
+    "PictureCacheClear", "mesPictureCacheNotCleared", "LabelResultPictures", "SearchSummaryPictures",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -209,5 +209,7 @@ constexpr int CataloguePlaceholders(std::string_view key) {
     return 1;
   // Similar pictures: the cache's size; why it could not be cleared.
   if (key == "PictureCacheSize" || key == "mesPictureCacheNotCleared") return 1;
+  // The picture search's figures: files, folders, time, groups, bytes.
+  if (key == "SearchSummaryPictures") return 5;
   return 0;
 }

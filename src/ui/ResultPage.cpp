@@ -289,7 +289,7 @@ void TResultPage::ApplyLanguage() {
   ResultView_->FirstFileHint = S_.GetText("FirstFileHint");
   pnlRun->Pause->setText(S_.GetText("Pause"));
   pnlRun->Stop->setText(S_.GetText("Stop"));
-  lblResult->setText(S_.GetText("LabelResult"));
+  lblResult->setText(S_.GetText(ResultView_->HasPictures() ? "LabelResultPictures" : "LabelResult"));
   lblResultEdit->setText(S_.GetText("LabelResultEdit"));
   CommandView_->SetFailureReasons([this](const TFileOpResult& result) {
     return FailureReasonText(LanguageText(S_), result);
@@ -373,6 +373,7 @@ void TResultPage::ShowNewResult() {
   ApplyFilter();
   trvResult->FitNameColumn();
   trvResult->ShowPictureColumns();
+  lblResult->setText(S_.GetText(ResultView_->HasPictures() ? "LabelResultPictures" : "LabelResult"));
   if (ResultView_->rowCount() > 0) trvResult->setCurrentIndex(ResultView_->index(0, 0));
 }
 

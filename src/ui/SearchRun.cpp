@@ -130,7 +130,9 @@ void TSearchRun::btnFindClick() {
     Result_.SetSearch(std::move(search));
     if (pictures) BuildPictureTree(found);
     else BuildResultTree(FileList);
-    Result_.pnlSearchSummary->ShowFigures(Figures(clock.elapsed()));
+    TSearchFigures figures = Figures(clock.elapsed());
+    figures.Pictures = pictures;
+    Result_.pnlSearchSummary->ShowFigures(std::move(figures));
     if (ResultReady) ResultReady();
     // What could not be read comes first: it may be why nothing was found.
     ReportUnreadable(Pump_->Unreadable, Pump_->UnreadableErrors, Pump_->UnreadableFiles);

@@ -30,6 +30,9 @@ void TResultTreeView::SetResultModel(TResultTreeModel* model) {
   h->setSectionHidden(TResultTreeModel::KeptColumn, true);
   h->setSectionHidden(kDimensions, true);
   h->setSectionHidden(kDistance, true);
+  // A picture's facts right after its folder, where they are seen first.
+  h->moveSection(h->visualIndex(kDimensions), TResultTreeModel::FolderColumn + 1);
+  h->moveSection(h->visualIndex(kDistance), TResultTreeModel::FolderColumn + 2);
   connect(h, &QHeaderView::sectionResized, this, [this](int column) {
     if (column != TResultTreeModel::FolderColumn) KeepFolderRoom();
   });
