@@ -122,6 +122,7 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "AutomaticMarkerKeepLargestDimensions", "AutomaticMarkerKeepLargestFile",
     "AutomaticMarkerRuleLargestDimensions", "AutomaticMarkerRuleLargestFile", "PictureCacheSize",
     "PictureCacheClear", "mesPictureCacheNotCleared", "LabelResultPictures", "SearchSummaryPictures",
+    "mesPictureCacheSetAside", "mesPictureCacheLocked", "mesPictureCacheUnavailable",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -211,5 +212,7 @@ constexpr int CataloguePlaceholders(std::string_view key) {
   if (key == "PictureCacheSize" || key == "mesPictureCacheNotCleared") return 1;
   // The picture search's figures: files, folders, time, groups, bytes.
   if (key == "SearchSummaryPictures") return 5;
+  if (key == "mesPictureCacheSetAside" || key == "mesPictureCacheLocked" || key == "mesPictureCacheUnavailable")
+    return 1;
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "diverse/Diverse.h"
 #include "diverse/FormatSize.h"
@@ -37,6 +38,12 @@ class TPicturesPump : public TPicturesProgress {
   void FilesFound(int64_t count) override { P_.FilesFound(count); }
   void FoldersWalked(int64_t count) override { P_.FoldersWalked(count); }
   void Bytes(int64_t done, int64_t toRead) override { P_.Bytes(done, toRead); }
+  // Told once the search has ended, so it never stops the search.
+  void CacheTrouble(TCacheTrouble trouble, const std::string& detail) override {
+    if (!Trouble) Trouble = trouble, TroubleDetail = detail;
+  }
+  std::optional<TCacheTrouble> Trouble;
+  std::string TroubleDetail;
 
  private:
   TWindowPump& P_;
@@ -106,6 +113,8 @@ void TSearchRun::btnFindClick() {
     const TScanFilter filter = ScanFilter ? ScanFilter() : TScanFilter();
     const bool pictures = Params_.SimilarPictures();
     std::vector<TSimilarPicture> found;
+    std::optional<TCacheTrouble> cacheTrouble;
+    std::string cacheDetail;
     if (pictures) {
       StepKey_ = "PictureStep";
       TPicturesPump pump(*Pump_);
@@ -113,6 +122,8 @@ void TSearchRun::btnFindClick() {
       how.Level = Params_.Similarity();
       how.CacheFile = DefaultPictureCacheFile();
       RunSimilarPictures(Params_.lbxPathFind->Paths().Items(), MinSize, filter, how, found, pump);
+      cacheTrouble = pump.Trouble;
+      cacheDetail = pump.TroubleDetail;
     } else {
       RunSearch(Params_.lbxPathFind->Paths().Items(), MinSize, FileList, *Pump_, filter);
     }
@@ -136,6 +147,12 @@ void TSearchRun::btnFindClick() {
     if (ResultReady) ResultReady();
     // What could not be read comes first: it may be why nothing was found.
     ReportUnreadable(Pump_->Unreadable, Pump_->UnreadableErrors, Pump_->UnreadableFiles);
+    if (cacheTrouble) {
+      const char* key = *cacheTrouble == TCacheTrouble::SetAside ? "mesPictureCacheSetAside"
+                        : *cacheTrouble == TCacheTrouble::Locked ? "mesPictureCacheLocked"
+                                                                 : "mesPictureCacheUnavailable";
+      S_.ShowInformation(FormatMessage1(S_.GetText(key), DisplayPath(cacheDetail)));
+    }
     if (pictures ? found.empty() : FileList.empty())
       S_.ShowInformation(S_.GetText(pictures ? "mesSimilarNotFound" : "mesCopyFileNotFind"));
   } catch (const EMyStop&) {

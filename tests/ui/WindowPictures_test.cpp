@@ -4,9 +4,11 @@
 // clone between pictures that differ, and the result file both ways.
 
 #include <QComboBox>
+#include <QDir>
 
 #include "pictures/PictureSamples.h"
 #include "diverse/FormatSize.h"
+#include "pictures/PictureCache.h"
 #include "results/ResultJson.h"
 #include "ui/ResultWindowFixture.h"
 #include "ui/SettingsPage.h"
@@ -194,6 +196,33 @@ TEST_F(WindowPicturesTest, TheSettingsPageShowsThePictureCacheAndClearsIt) {
   EXPECT_FALSE(page.btnPictureCacheClear->isEnabled());
   EXPECT_EQ(page.lblPictureCache->text(),
             FormatMessage1(Text("PictureCacheSize"), QString::fromStdString(FormatSize(0)) + " " + Text("UnitBytes")));
+}
+
+// A damaged cache is set aside and the search goes on; the window says so
+// once the search has ended.
+TEST_F(WindowPicturesTest, ADamagedCacheIsToldAndTheSearchGoesOn) {
+  MakePictures();
+  const std::string cache = DefaultPictureCacheFile();
+  ASSERT_FALSE(cache.empty());
+  QDir().mkpath(QString::fromStdString(cache).section('/', 0, -2));
+  WriteFile(cache, std::string(4096, 'x'));
+  Open();
+  Window->findChild<QRadioButton*>("rbtSearchSimilar")->click();
+  AddFolder(Root + "p/");
+  Window->edtMinSize->setValue(0);
+  QTest::mouseClick(Window->btnFind, Qt::LeftButton);
+  EXPECT_EQ(Groups(), (std::vector<std::vector<std::string>>{{Large, Heavy}}));
+  ASSERT_EQ(Dialogs.Shown.size(), 1u);
+  EXPECT_TRUE(Dialogs.Shown[0].Text.startsWith(Text("mesPictureCacheSetAside").section("%s", 0, 0)))
+      << Dialogs.Shown[0].Text.toStdString();
+  // Set aside beside it, and a new cache in its place.
+  const QStringList aside = QDir(QString::fromStdString(cache).section('/', 0, -2)).entryList({"*broken*"});
+  EXPECT_EQ(aside.size(), 1);
+  Dialogs.Shown.clear();
+  Dialogs.Answers = {true};
+  Window->pgcMain->setCurrentWidget(Window->tbsOption);
+  QTest::mouseClick(Window->btnFind, Qt::LeftButton);
+  EXPECT_TRUE(Dialogs.Shown.empty()) << Dialogs.Texts().join("\n").toStdString();
 }
 
 }  // namespace
