@@ -59,7 +59,7 @@ std::vector<TResultFile*> FilesInFolder(const TCommandList& commands, std::strin
 
 namespace {
 
-uint64_t Pixels(const TResultFile& file) { return uint64_t(file.Picture.Width) * file.Picture.Height; }
+uint64_t Pixels(const TResultFile& file) { return uint64_t(file.Picture().Width) * file.Picture().Height; }
 
 // The file of group the rule keeps, among the files that may be kept (no
 // Delete, Link or Clone command); nullptr when the rule finds none.

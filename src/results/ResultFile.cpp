@@ -19,10 +19,10 @@ std::string ResultFileText(const TResultModel& model, const TCommandList& comman
     for (const auto& file : group.Files) {
       TSavedFile saved = SavedFileOf(file->Path, file->Identity);
       if (similar) {
-        saved.Distance = std::max(file->Picture.Distance, 0);
-        saved.Width = file->Picture.Width;
-        saved.Height = file->Picture.Height;
-        saved.Format = file->Picture.Format;
+        saved.Distance = std::max(file->Picture().Distance, 0);
+        saved.Width = file->Picture().Width;
+        saved.Height = file->Picture().Height;
+        saved.Format = file->Picture().Format;
       }
       writer.File(saved);
     }

@@ -15,6 +15,8 @@ constexpr size_t kMaxSingleGroupRemovals = 64;
 
 }  // namespace
 
+const TPictureInfo TResultFile::kNoPicture;
+
 TResultModel::~TResultModel() {
   Index_.clear();  // views into paths of files destroyed below
 }
@@ -59,7 +61,7 @@ TResultFile* TResultModel::InsertFile(TResultGroup* group, int row, std::string 
   file->Group = group;
   file->Protected = IsProtectedPath(file->Path);
   file->Size = group->Kind == TGroupKind::Similar ? std::max<int64_t>(identity.Size, 0) : group->Size;
-  if (group->Kind == TGroupKind::Similar) file->Picture = std::move(picture);
+  if (group->Kind == TGroupKind::Similar) file->Picture_ = std::make_unique<const TPictureInfo>(std::move(picture));
   TResultFile* raw = file.get();
   row = std::clamp(row, 0, int(group->Files.size()));
   if (Observer_) Observer_->BeginInsertFile(*group, row);
@@ -175,7 +177,7 @@ void TResultModel::DepartFile(TResultFile* file) {
   if (!Owns(file)) return;
   const TResultGroup& group = *file->Group;
   Departed_[file->Path] = {file->Identity, group.Size,          group.Seq,     group.Proven,
-                          group.Kind,     file->OutsideSearch, file->Picture, FileRow(file)};
+                          group.Kind,     file->OutsideSearch, file->Picture(), FileRow(file)};
   RemoveFile(file);
 }
 

@@ -42,7 +42,10 @@ struct TResultFile {
   // The size the totals count the file at: its group's size, or its own
   // for a picture of a similar group.
   int64_t Size = 0;
-  TPictureInfo Picture;
+  // A picture's facts; for a file of an identical group, none (Distance -1).
+  const TPictureInfo& Picture() const { return Picture_ ? *Picture_ : kNoPicture; }
+  std::unique_ptr<const TPictureInfo> Picture_;  // held apart: most results have no pictures
+  static const TPictureInfo kNoPicture;
 };
 
 // Whether path lies in one of folders or below it, compared byte for

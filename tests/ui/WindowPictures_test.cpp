@@ -52,10 +52,10 @@ TEST_F(WindowPicturesTest, TheSearchGroupsPicturesThatLookAlikeWithTheirFacts) {
   ASSERT_EQ(Groups(), (std::vector<std::vector<std::string>>{{Large, Heavy}}));
   const TResultGroup& group = *w.Result().GroupAt(0);
   EXPECT_EQ(group.Kind, TGroupKind::Similar);
-  EXPECT_EQ(group.Files[0]->Picture.Distance, 0);
+  EXPECT_EQ(group.Files[0]->Picture().Distance, 0);
   EXPECT_EQ(Cell(Large, TResultTreeModel::DimensionsColumn), QString::fromUtf8("640 \u00d7 480 JPEG"));
   EXPECT_EQ(Cell(Heavy, TResultTreeModel::DimensionsColumn), QString::fromUtf8("320 \u00d7 240 PNG"));
-  EXPECT_EQ(Cell(Heavy, TResultTreeModel::DistanceColumn), QString::number(group.Files[1]->Picture.Distance));
+  EXPECT_EQ(Cell(Heavy, TResultTreeModel::DistanceColumn), QString::number(group.Files[1]->Picture().Distance));
   EXPECT_EQ(Cell(Heavy, TResultTreeModel::SizeColumn), QString::fromStdString(FormatSize(Size(Heavy))));
   EXPECT_FALSE(w.trvResult->isColumnHidden(TResultTreeModel::DimensionsColumn));
   EXPECT_FALSE(w.trvResult->isColumnHidden(TResultTreeModel::DistanceColumn));
@@ -148,7 +148,7 @@ TEST_F(WindowPicturesTest, ExportedAndImportedTheGroupStaysOneOfSimilarPictures)
   MakePictures();
   TfrmMain& w = SearchPictures();
   const TResultGroup& found = *w.Result().GroupAt(0);
-  const int distance = found.Files[1]->Picture.Distance;
+  const int distance = found.Files[1]->Picture().Distance;
   ASSERT_GT(distance, 0);
   Dialogs.Files.push_back(Q(Root + "result.json"));
   Click(w.btnResultSaveResult);
@@ -168,7 +168,7 @@ TEST_F(WindowPicturesTest, ExportedAndImportedTheGroupStaysOneOfSimilarPictures)
   const TResultGroup& opened = *again.Result().GroupAt(0);
   EXPECT_EQ(opened.Kind, TGroupKind::Similar);
   EXPECT_FALSE(opened.Proven);
-  EXPECT_EQ(opened.Files[1]->Picture.Distance, distance);
+  EXPECT_EQ(opened.Files[1]->Picture().Distance, distance);
   EXPECT_EQ(Cell(Large, TResultTreeModel::DimensionsColumn), QString::fromUtf8("640 \u00d7 480 JPEG"));
   EXPECT_EQ(Totals(), TotalsFor(Size(Large) + Size(Heavy), 0, Size(Large)));
 

@@ -69,8 +69,8 @@ int CompareFiles(const TResultFile& a, const TResultFile& b, int column) {
     case M::FolderColumn: return CompareText(FolderPart(a.Path), FolderPart(b.Path));
     case M::SizeColumn: return Compare(a.Size, b.Size);
     case M::DimensionsColumn:
-      return Compare(uint64_t(a.Picture.Width) * a.Picture.Height, uint64_t(b.Picture.Width) * b.Picture.Height);
-    case M::DistanceColumn: return Compare(a.Picture.Distance, b.Picture.Distance);
+      return Compare(uint64_t(a.Picture().Width) * a.Picture().Height, uint64_t(b.Picture().Width) * b.Picture().Height);
+    case M::DistanceColumn: return Compare(a.Picture().Distance, b.Picture().Distance);
     case M::ModifiedColumn:
       return Compare(a.Identity.MTime, b.Identity.MTime);
     case M::FilesColumn: return Compare(a.Group->Files.size(), b.Group->Files.size());
@@ -251,12 +251,12 @@ QVariant TResultTreeModel::FileData(const TResultFile& file, int column, int rol
       if (const TResultFile* kept = FirstFile(*file.Group); Flat_ && kept) return DisplayPath(kept->Path);
       return {};
     case DimensionsColumn:
-      if (file.Picture.Distance < 0) return {};
+      if (file.Picture().Distance < 0) return {};
       return QStringLiteral("%1 \u00d7 %2 %3")
-          .arg(file.Picture.Width)
-          .arg(file.Picture.Height)
-          .arg(QString::fromStdString(file.Picture.Format));
-    case DistanceColumn: return file.Picture.Distance < 0 ? QVariant() : QVariant(QString::number(file.Picture.Distance));
+          .arg(file.Picture().Width)
+          .arg(file.Picture().Height)
+          .arg(QString::fromStdString(file.Picture().Format));
+    case DistanceColumn: return file.Picture().Distance < 0 ? QVariant() : QVariant(QString::number(file.Picture().Distance));
     default: return {};
   }
 }
