@@ -11,6 +11,7 @@
 #include "pictures/PictureCache.h"
 #include "results/ResultJson.h"
 #include "ui/ResultWindowFixture.h"
+#include "ui/PreviewPane.h"
 #include "ui/SettingsPage.h"
 
 namespace {
@@ -196,6 +197,16 @@ TEST_F(WindowPicturesTest, TheSettingsPageShowsThePictureCacheAndClearsIt) {
   EXPECT_FALSE(page.btnPictureCacheClear->isEnabled());
   EXPECT_EQ(page.lblPictureCache->text(),
             FormatMessage1(Text("PictureCacheSize"), QString::fromStdString(FormatSize(0)) + " " + Text("UnitBytes")));
+}
+
+// Quick view turns a picture by its EXIF orientation, and gives its
+// dimensions as shown.
+TEST_F(WindowPicturesTest, QuickViewTurnsAPictureByItsOrientation) {
+  const TRgbImage shown = SyntheticPhoto(TPhotoKind(2), 3, 480, 640);  // portrait
+  const std::string turned = MakeRaw("p/turned.jpg", EncodeJpeg(StoredForOrientation(shown, 6), 90, 6));
+  const TPreviewResult preview = LoadPreview(turned, QSize(1000, 1000));
+  EXPECT_EQ(preview.PictureSize, QSize(480, 640));
+  EXPECT_EQ(preview.Picture.size(), QSize(480, 640));
 }
 
 // A damaged cache is set aside and the search goes on; the window says so
