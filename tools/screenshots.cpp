@@ -1,7 +1,8 @@
 // Takes the README's and the help pages' pictures of the three pages and
 // the two dialogs from the real main window, in English (page-*.png,
 // dialog-*.png; the result page also as its list of duplicates only) and in Russian (page-*-ru.png, dialog-*-ru.png): a small
-// demo tree is searched and a few commands are queued first.
+// demo tree is searched and a few commands are queued first; then a
+// search for similar pictures over a few photos (page-*-pictures.png).
 //   screenshots OUTPUT_FOLDER
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QThread>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -23,6 +25,7 @@
 #include "results/widgets/ResultTreeModel.h"
 #include "ui/About.h"
 #include "ui/MainWindow.h"
+#include "ui/ParamsPage.h"
 #include "ui/PlatformWidgets.h"
 #include "ui/PreviewPane.h"
 #include "ui/ResultPage.h"
@@ -117,12 +120,76 @@ void Shoot(QApplication& app, const std::string& demo, const QString& language,
   dialog(about, "dialog-about");
 }
 
+// The parameters page set for similar pictures, and its result.
+void ShootPictures(QApplication& app, const std::string& folder, const QString& language, const QDir& out,
+                   const QString& suffix) {
+  TfrmMain w;
+  const int index = w.cmbLanguage->findText(language);
+  if (index >= 0) {
+    w.cmbLanguage->setCurrentIndex(index);
+    emit w.cmbLanguage->activated(index);
+  }
+  w.show();
+  Settle(app);
+  w.resize(w.minimumSizeHint().expandedTo(QSize(1200, 640)));
+  int row = -1;
+  w.lbxPathFind->Paths().AddPath(folder, &row);
+  w.lbxPathFind->Refresh(row);
+  w.trvDir->SetRoot(QString::fromStdString(folder));
+  w.edtMinSize->setValue(0);
+  w.Params->rbtSearchSimilar->click();
+  auto shoot = [&](QWidget* page, const QString& name) {
+    w.pgcMain->setCurrentWidget(page);
+    Settle(app);
+    w.grab().save(out.filePath(name + suffix + ".png"));
+  };
+  shoot(w.tbsOption, "page-parameters-pictures");
+  w.Search->btnFindClick();
+  auto& view = *w.trvResult;
+  view.setCurrentIndex(view.model()->index(1, 0, view.model()->index(0, 0)));
+  w.ResultPage->btnResultDeleteClick();
+  if (w.ResultPage->pnlResultPreview->isVisibleTo(&w)) {
+    const QModelIndex group = view.model()->index(0, 0);
+    view.selectionModel()->select(view.model()->index(0, 0, group),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view.selectionModel()->select(view.model()->index(1, 0, group),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    for (int i = 0; i < 100 && w.ResultPage->pnlResultPreview->Busy(); ++i) {
+      QThread::msleep(20);
+      Settle(app);
+    }
+  }
+  shoot(w.tbsResult, "page-result-pictures");
+  shoot(w.tbsSetting, "page-settings-pictures");
+}
+
+// A photo-like picture: a sky, hills and a sun, drawn at width x height.
+QImage Landscape(int width, int height, int seed) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  QPainter paint(&picture);
+  paint.scale(width / 640.0, height / 480.0);
+  QLinearGradient sky(0, 0, 0, 480);
+  sky.setColorAt(0, QColor(40 + seed * 30, 90, 170));
+  sky.setColorAt(1, QColor(230, 180 - seed * 20, 120));
+  paint.fillRect(QRect(0, 0, 640, 480), sky);
+  paint.setPen(Qt::NoPen);
+  paint.setBrush(QColor(250, 220, 90));
+  paint.drawEllipse(QPoint(470 - seed * 300, 120), 60, 60);
+  paint.setBrush(QColor(50, 110 + seed * 40, 60));
+  paint.drawEllipse(QRect(-200, 300 - seed * 80, 700, 400));
+  paint.setBrush(QColor(30, 80, 50));
+  paint.drawEllipse(QRect(250, 330, 600, 300));
+  paint.end();
+  return picture;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  QTemporaryDir config, demo(QDir::tempPath() + "/demo-XXXXXX");
+  QTemporaryDir config, cache, demo(QDir::tempPath() + "/demo-XXXXXX");
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
   QApplication app(argc, argv);
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
 
@@ -157,5 +224,17 @@ int main(int argc, char** argv) {
   Shoot(app, root, "English", out, "");
   QSettings("Harlowick Soft", "Quillmere 1.2").clear();  // each set starts afresh
   Shoot(app, root, QString::fromUtf8("Русский"), out, "-ru");
+
+  // The same photo large as a JPEG, smaller as a PNG and a WebP; another apart.
+  const std::string pictures = root + "Pictures/";
+  QDir().mkpath(QString::fromStdString(pictures + "Phone"));
+  Landscape(1600, 1200, 0).save(QString::fromStdString(pictures + "Phone/IMG_2041.jpg"), "JPEG", 85);
+  Landscape(800, 600, 0).save(QString::fromStdString(pictures + "hills (edited).png"));
+  Landscape(640, 480, 0).save(QString::fromStdString(pictures + "hills small.jpg"), "JPEG", 50);
+  Landscape(1600, 1200, 1).save(QString::fromStdString(pictures + "Phone/IMG_2042.jpg"), "JPEG", 85);
+  QSettings("Harlowick Soft", "Quillmere 1.2").clear();
+  ShootPictures(app, pictures, "English", out, "");
+  QSettings("Harlowick Soft", "Quillmere 1.2").clear();
+  ShootPictures(app, pictures, QString::fromUtf8("Русский"), out, "-ru");
   return 0;
 }

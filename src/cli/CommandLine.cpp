@@ -124,7 +124,6 @@ const TConflict kConflicts[] = {
     {"sizes", "null", "--null writes names only"},
     {"quiet", "progress", nullptr},
     {"quiet", "summary", "--quiet leaves only errors on stderr"},
-    {"similar-pictures", "json", "--json is not written for similar pictures yet"},
 };
 
 size_t IndexOf(std::string_view name) {
@@ -332,7 +331,10 @@ files that could not be read, each with "path" and "error"), "groups" (each with
 A path is a JSON string when it is valid UTF-8, otherwise an array of its
 byte values; paths are absolute (a relative FOLDER is taken from the
 current folder) and plain ("." parts and "//" are left out). It always
-holds every file: --omit-first and --sizes do not apply to it.
+holds every file: --omit-first and --sizes do not apply to it. With
+--similar-pictures each group also has "kind": "similar", its files each
+their own "size", and each file "distance", "width", "height" and
+"format" as the text lines give them.
 
 --similar-pictures takes the files named as pictures (JPEG, PNG, WebP,
 HEIC/HEIF/AVIF, BMP, GIF, TIFF and camera RAW extensions, in any case) and

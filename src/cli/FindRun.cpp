@@ -233,6 +233,41 @@ bool PictureGroupEndsAt(const std::vector<TSimilarPicture>& list, size_t i) {
   return i + 1 == list.size() || list[i].File.Group != list[i + 1].File.Group;
 }
 
+// A result file's header for this run.
+TSavedResult Header(const TFindOptions& options, const std::vector<std::string>& named,
+                    const TCliProgress& progress) {
+  TSavedResult header;
+  header.Program = std::string(kFindProgram) + " " + kFindVersion;
+  header.Folders = named;
+  header.MinSize = options.MinSize;
+  header.MaxSize = options.Filter.MaxSize;
+  header.Exclude = options.Filter.Exclude;
+  header.OneFileSystem = options.Filter.OneFileSystem;
+  header.Hidden = options.Filter.Hidden;
+  header.Unreadable = progress.Unreadable();
+  return header;
+}
+
+bool WritePicturesJson(const std::vector<TSimilarPicture>& list, const TSavedResult& header, TReportOutput& out) {
+  TResultJsonWriter writer(out.Text);
+  writer.Begin(header);
+  for (size_t i = 0; i < list.size(); ++i) {
+    const TSimilarPicture& p = list[i];
+    if (PictureGroupStartsAt(list, i)) writer.BeginGroup(p.File.Size, true);
+    TSavedFile file = SavedFileOf(p.File.FullName(), p.File.Identity);
+    file.Size = p.File.Size;  // the walk's, as the group's is
+    file.Distance = p.Distance;
+    file.Width = p.Facts.Width;
+    file.Height = p.Facts.Height;
+    file.Format = PictureFormatName(p.Facts.Format);
+    writer.File(file);
+    if (PictureGroupEndsAt(list, i)) writer.EndGroup();
+    if (!out.Drain()) return false;
+  }
+  writer.End();
+  return out.Finish();
+}
+
 bool WritePicturesText(const std::vector<TSimilarPicture>& list, const TFindOptions& options, TReportOutput& out) {
   for (size_t i = 0; i < list.size(); ++i) {
     if (PictureGroupStartsAt(list, i)) {
@@ -365,6 +400,8 @@ int RunFind(const TFindOptions& options, const TSearchFunction& search, const TF
         written = out.Finish();
       } else if (options.Format == TOutputFormat::Null) {
         written = WritePicturesNull(found, options, out);
+      } else if (json) {
+        written = WritePicturesJson(found, Header(options, named, progress), out);
       } else {
         written = WritePicturesText(found, options, out);
       }
@@ -380,16 +417,7 @@ int RunFind(const TFindOptions& options, const TSearchFunction& search, const TF
       } else if (options.Format == TOutputFormat::Null) {
         written = WriteNull(list, options, out);
       } else {
-        TSavedResult header;
-        header.Program = std::string(kFindProgram) + " " + kFindVersion;
-        header.Folders = named;
-        header.MinSize = options.MinSize;
-        header.MaxSize = options.Filter.MaxSize;
-        header.Exclude = options.Filter.Exclude;
-        header.OneFileSystem = options.Filter.OneFileSystem;
-        header.Hidden = options.Filter.Hidden;
-        header.Unreadable = progress.Unreadable();
-        written = WriteJson(list, header, out);
+        written = WriteJson(list, Header(options, named, progress), out);
       }
     }
   } catch (const EMyStop&) {

@@ -12,6 +12,8 @@ std::string KeepCriterionText(const TKeepCriterion& criterion) {
     case TKeepCriterionKind::Newest: return "newest";
     case TKeepCriterionKind::Oldest: return "oldest";
     case TKeepCriterionKind::ShortestPath: return "shortest";
+    case TKeepCriterionKind::LargestDimensions: return "largest-dimensions";
+    case TKeepCriterionKind::LargestFile: return "largest-file";
   }
   return {};
 }
@@ -21,6 +23,8 @@ bool ParseKeepCriterion(std::string_view text, TKeepCriterion& criterion) {
   if (text == "newest") read.Kind = TKeepCriterionKind::Newest;
   else if (text == "oldest") read.Kind = TKeepCriterionKind::Oldest;
   else if (text == "shortest") read.Kind = TKeepCriterionKind::ShortestPath;
+  else if (text == "largest-dimensions") read.Kind = TKeepCriterionKind::LargestDimensions;
+  else if (text == "largest-file") read.Kind = TKeepCriterionKind::LargestFile;
   else if (text.starts_with(kFolderPrefix)) {
     read.Kind = TKeepCriterionKind::InFolder;
     if (!PercentDecode(text.substr(kFolderPrefix.size()), read.Folder)) return false;

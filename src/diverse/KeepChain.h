@@ -5,7 +5,8 @@
 // marking that applies it.
 //
 // As text (one text a criterion, as the settings store a chain):
-// "newest", "oldest", "shortest", or "folder:" followed by the folder's
+// "newest", "oldest", "shortest", "largest-dimensions", "largest-file",
+// or "folder:" followed by the folder's
 // bytes percent-encoded (a folder begins with "/" and ends with one).
 
 #include <string>
@@ -17,6 +18,8 @@ enum class TKeepCriterionKind {
   Newest,        // the latest modification time first
   Oldest,        // the earliest first
   ShortestPath,  // the fewest bytes of path first
+  LargestDimensions,  // the most pixels first (pictures; others are equal)
+  LargestFile,   // the most bytes first
 };
 
 struct TKeepCriterion {

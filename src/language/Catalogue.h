@@ -120,6 +120,15 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "ParamFaultRolesEnd", "ParamFaultRole", "ParamFaultRoleTwice", "ResultIgnoreFiles", "ResultIgnoreGroup",
     "mesIgnoreNeedsTwo", "LabelIgnoreList", "IgnoreRemove", "IgnoreClear", "mesWantClearIgnore",
     "IgnoreListCount",
+    // Similar pictures: the kind of search and its level, the picture
+    // columns, the steps, the marking rules, the picture cache.
+    "SearchIdentical", "SearchSimilar", "SimilarityLabel", "SimilarityNearlyTheSame", "SimilarityVeryAlike",
+    "SimilarityAlike", "SimilarityLooselyAlike", "ColumnDimensions", "ColumnDistance", "PictureStep1",
+    "PictureStep2", "PictureStep3", "mesSimilarNotFound", "mesPicturesDiffer",
+    "AutomaticMarkerKeepLargestDimensions", "AutomaticMarkerKeepLargestFile",
+    "AutomaticMarkerRuleLargestDimensions", "AutomaticMarkerRuleLargestFile", "PictureCacheSize",
+    "PictureCacheClear", "mesPictureCacheNotCleared", "LabelResultPictures", "SearchSummaryPictures",
+    "mesPictureCacheSetAside", "mesPictureCacheLocked", "mesPictureCacheUnavailable",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and
@@ -210,6 +219,12 @@ constexpr int CataloguePlaceholders(std::string_view key) {
       key == "mesFolderNotExist" || key == "mesHelpMissing" || key == "AboutVersion" ||
       key == "TranslatorThanks" || key == "mesResultNotSaved" || key == "mesResultNotRead" ||
       key == "mesResultBroken" || key == "mesResultNewer" || key == "mesSomeFilesRefused")
+    return 1;
+  // Similar pictures: the cache's size; why it could not be cleared.
+  if (key == "PictureCacheSize" || key == "mesPictureCacheNotCleared") return 1;
+  // The picture search's figures: files, folders, time, groups, bytes.
+  if (key == "SearchSummaryPictures") return 5;
+  if (key == "mesPictureCacheSetAside" || key == "mesPictureCacheLocked" || key == "mesPictureCacheUnavailable")
     return 1;
   return 0;
 }

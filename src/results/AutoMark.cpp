@@ -59,6 +59,8 @@ std::vector<TResultFile*> FilesInFolder(const TCommandList& commands, std::strin
 
 namespace {
 
+uint64_t Pixels(const TResultFile& file) { return uint64_t(file.Picture().Width) * file.Picture().Height; }
+
 // The file of group the rule keeps, among the files that may be kept (no
 // Delete, Link or Clone command); nullptr when the rule finds none.
 const TResultFile* KeptByRule(const TCommandList& commands, const TResultGroup& group, const TKeepRule& rule) {
@@ -81,6 +83,14 @@ const TResultFile* KeptByRule(const TCommandList& commands, const TResultGroup& 
     case TKeepRuleKind::ShortestPath:
       for (const TResultFile* f : candidates)
         if (!best || f->Path.size() < best->Path.size()) best = f;
+      return best;
+    case TKeepRuleKind::LargestDimensions:
+      for (const TResultFile* f : candidates)
+        if (!best || Pixels(*f) > Pixels(*best)) best = f;
+      return best;
+    case TKeepRuleKind::LargestFile:
+      for (const TResultFile* f : candidates)
+        if (!best || f->Size > best->Size) best = f;
       return best;
     case TKeepRuleKind::InFolder:
     case TKeepRuleKind::PreferredFolders:
@@ -121,6 +131,8 @@ int Compare(const TResultFile& a, const TResultFile& b, const TKeepCriterion& cr
     case TKeepCriterionKind::Newest: return order(b.Identity.MTime, a.Identity.MTime);
     case TKeepCriterionKind::Oldest: return order(a.Identity.MTime, b.Identity.MTime);
     case TKeepCriterionKind::ShortestPath: return order(a.Path.size(), b.Path.size());
+    case TKeepCriterionKind::LargestDimensions: return order(Pixels(b), Pixels(a));
+    case TKeepCriterionKind::LargestFile: return order(b.Size, a.Size);
   }
   return 0;
 }

@@ -33,11 +33,14 @@ std::vector<TResultFile*> FilesInFolder(const TCommandList& commands, std::strin
 // Keep rules: one file of each group is kept, the others get delete
 // commands. The file kept is, among the files without a Delete, Link or
 // Clone command: the newest or the oldest (modification time), the one
-// with the shortest path (the first of equals in each case), the first in
+// with the shortest path, the picture of the largest dimensions (width x
+// height; a file of an identical group has none, so its group's first
+// candidate is kept), the largest file (the first of equals in each
+// case), the first in
 // the folder, or the first in the first of an ordered list of folders
 // that holds one. A group where the rule finds no file to keep gets
 // nothing, and protected files are never marked.
-enum class TKeepRuleKind { Newest, Oldest, ShortestPath, InFolder, PreferredFolders };
+enum class TKeepRuleKind { Newest, Oldest, ShortestPath, InFolder, PreferredFolders, LargestDimensions, LargestFile };
 struct TKeepRule {
   TKeepRuleKind Kind = TKeepRuleKind::Newest;
   std::vector<std::string> Folders;  // InFolder: one; PreferredFolders: in order

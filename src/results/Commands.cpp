@@ -33,9 +33,13 @@ bool UnchangedOnDisk(const std::string& path, const TFileIdentity& seen, TFileId
 // file must hold the same bytes, and there is always one: files without a
 // command are tried first, then the others (each of which, when its turn
 // comes, needs a copy of its own).
+//
+// No picture of a similar group is a copy of another, so none is compared:
+// the group keeps a picture of its own as a proven group keeps a copy.
 TFileOpStatus ContentSurvives(const TCommand& command) {
   if (!command.File || !command.File->Group) return TFileOpStatus::Done;
   const TResultGroup& group = *command.File->Group;
+  const bool compares = !group.Proven && group.Kind == TGroupKind::Identical;
   // A file gone or changed: the deletion itself tells.
   if (!group.Proven && !UnchangedOnDisk(command.Source, command.Identity)) return TFileOpStatus::Done;
   bool othersLeft = false, othersSeen = false;
@@ -45,13 +49,13 @@ TFileOpStatus ContentSurvives(const TCommand& command) {
       othersLeft = true;
       TFileIdentity now;
       if (!UnchangedOnDisk(twin->Path, twin->Identity, &now) || SameFile(now, command.Identity)) continue;
-      if (group.Proven) return TFileOpStatus::Done;
+      if (!compares) return TFileOpStatus::Done;
       othersSeen = true;
       if (SameContent(command.Source, command.Identity, twin->Path, twin->Identity)) return TFileOpStatus::Done;
     }
   }
   if (othersSeen) return TFileOpStatus::ContentDiffers;
-  return group.Proven && !othersLeft ? TFileOpStatus::Done : TFileOpStatus::NoTwinLeft;
+  return !compares && !othersLeft ? TFileOpStatus::Done : TFileOpStatus::NoTwinLeft;
 }
 
 // A link or clone in a group of an opened result: the file's content must
@@ -67,6 +71,12 @@ TFileOpStatus SameAsKept(const TCommand& command) {
   return SameContent(command.Source, command.Identity, command.Target, command.TargetIdentity)
              ? TFileOpStatus::Done
              : TFileOpStatus::ContentDiffers;
+}
+
+// A similar group's pictures differ: a link or clone would put another
+// picture's content in the file's place.
+bool InSimilarGroup(const TCommand& command) {
+  return command.File && command.File->Group && command.File->Group->Kind == TGroupKind::Similar;
 }
 
 // Judged on disk now, not as when the file was added: a protected folder
@@ -122,6 +132,7 @@ TFileOpResult Execute(const TCommand& command, const TRunOptions& options, const
       entry.Target = DestinationPath(command.Source, command.Target);
       return CopyResultFile(command.Source, command.Identity, command.Target, &entry.Identity, copyProgress);
     case TCommandKind::Link:
+      if (InSimilarGroup(command)) return {TFileOpStatus::ContentDiffers, 0};
       if (const TFileOpStatus same = SameAsKept(command); same != TFileOpStatus::Done) return {same, 0};
       entry.Kind = TJournalKind::Link;
       entry.Target = command.Target;
@@ -129,6 +140,7 @@ TFileOpResult Execute(const TCommand& command, const TRunOptions& options, const
       return LinkResultFile(command.Source, command.Identity, command.Target, command.TargetIdentity,
                             &entry.Look);
     case TCommandKind::Clone: {
+      if (InSimilarGroup(command)) return {TFileOpStatus::ContentDiffers, 0};
       if (const TFileOpStatus same = SameAsKept(command); same != TFileOpStatus::Done) return {same, 0};
       entry.Kind = TJournalKind::Clone;
       entry.Target = command.Target;
@@ -181,6 +193,7 @@ const char* RefusalKey(TAddRefusal refusal) {
     case TAddRefusal::OutsideSearch: return "mesFileOutsideSearch";
     case TAddRefusal::NoCloning: return "mesCloneNotPossible";
     case TAddRefusal::CloneOtherFileSystem: return "mesCloneOtherFileSystem";
+    case TAddRefusal::PicturesDiffer: return "mesPicturesDiffer";
   }
   return "";
 }
@@ -199,6 +212,7 @@ TAddRefusal CanAddCommand(const TCommandList& commands, const TResultFile* selec
   if (selected->OutsideSearch) return TAddRefusal::OutsideSearch;
   if (selected->Protected && ChangesFile(kind)) return TAddRefusal::Protected;
   if (kind != TCommandKind::Link && kind != TCommandKind::Clone) return TAddRefusal::None;
+  if (selected->Group && selected->Group->Kind == TGroupKind::Similar) return TAddRefusal::PicturesDiffer;
   const TResultFile* kept = commands.KeptFileFor(selected);
   if (!kept) return TAddRefusal::NoKeptFile;
   return kind == TCommandKind::Clone ? CloneRefusal(*selected, *kept) : TAddRefusal::None;
@@ -243,6 +257,7 @@ int TCommandList::Add(TResultFile* file, TCommandKind kind, std::string target) 
   const TResultFile* kept = nullptr;
   if (kind == TCommandKind::Link || kind == TCommandKind::Clone) {
     kept = target.empty() ? KeptFileFor(file) : Model_.FindResultNode(target);
+    if (!file->Group || file->Group->Kind != TGroupKind::Identical) return -1;
     if (!kept || kept == file || kept->Group != file->Group || kept->OutsideSearch) return -1;
     target = kept->Path;
   }
@@ -435,7 +450,7 @@ bool LosesContent(const TResultGroup& group, const TCommandList& commands) {
 int GroupsLosingEveryCopy(const TResultModel& model, const TCommandList& commands) {
   int losing = 0;
   for (int g = 0, n = model.GroupCount(); g < n; ++g) {
-    if (!model.GroupAt(g)->Proven) {
+    if (!model.GroupAt(g)->Proven && model.GroupAt(g)->Kind == TGroupKind::Identical) {
       if (LosesContent(*model.GroupAt(g), commands)) ++losing;
       continue;
     }
@@ -462,7 +477,7 @@ TRunPlan PlanRun(const TCommandList& commands, bool trash) {
   TRunPlan plan;
   for (int row = 0, n = commands.Count(); row < n; ++row) {
     const TCommand& command = commands.At(row);
-    const int64_t size = command.File && command.File->Group ? command.File->Group->Size : 0;
+    const int64_t size = command.File && command.File->Group ? command.File->Size : 0;
     switch (command.Kind) {
       case TCommandKind::Delete: ++(trash ? plan.Trashed : plan.Deleted); break;
       case TCommandKind::Move: ++plan.Moved; break;

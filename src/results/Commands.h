@@ -45,11 +45,12 @@ QString DisplayLine(const TCommand& command);
 // Protected: the file lies in a protected folder and the command would
 // change it; NoKeptFile: a link or clone has no other file to share;
 // OutsideSearch: the file of an opened result lies outside its search
-// folders. NoCloning, CloneOtherFileSystem: a clone the file system of the
+// folders; PicturesDiffer: a link or clone in a group of similar pictures,
+// whose contents differ. NoCloning, CloneOtherFileSystem: a clone the file system of the
 // file and its kept file cannot make (CheckClonePossible).
 enum class TAddRefusal {
   None, NotResult, NotSelectedPath, PathIsUsed, Protected, NoKeptFile, OutsideSearch,
-  NoCloning, CloneOtherFileSystem,
+  NoCloning, CloneOtherFileSystem, PicturesDiffer,
 };
 const char* RefusalKey(TAddRefusal refusal);
 // selected is the selected file, nullptr when nothing or a group is selected.
@@ -173,8 +174,9 @@ class TCommandList {
 // file that a delete, link or clone would take away has no copy left
 // that is the same content byte for byte (and not the same file under
 // another name): the run refuses such a command (ContentDiffers); this
-// reads the files' contents. The window asks before a run when this is
-// not 0.
+// reads the files' contents. A group of similar pictures counts as a proven
+// group does, its pictures never compared: when the run would delete every
+// picture of it. The window asks before a run when this is not 0.
 int GroupsLosingEveryCopy(const TResultModel& model, const TCommandList& commands);
 
 // Drops all commands, then empties the result (in that order, since the
@@ -185,7 +187,7 @@ class TRunJournal;
 
 // What a run of the list would do: files per kind (Trashed or Deleted as
 // the run's setting goes) and the bytes it frees (each file deleted,
-// trashed, linked or cloned, at its group's size).
+// trashed, linked or cloned, at its size: TResultFile::Size).
 struct TRunPlan {
   int Trashed = 0, Deleted = 0, Moved = 0, Copied = 0, Linked = 0, Cloned = 0;
   int64_t BytesFreed = 0;
@@ -226,7 +228,11 @@ struct TRunSummary {
 // another file unchanged since seen, not the same file under another
 // name (for a link or clone, the file it shares). A file whose content no
 // such file holds is refused (ContentDiffers), and a delete there never
-// goes ahead for want of any other file. Whether a file lies in a
+// goes ahead for want of any other file. In a group of similar pictures
+// no file is a copy of another: a link or clone is refused
+// (ContentDiffers) and nothing is compared; a delete goes ahead while
+// another picture of the group stays on disk as seen, or when every other
+// was taken by this run (the window asked first). Whether a file lies in a
 // protected folder, or (for an opened result) below its search folders, is
 // judged again on disk right before it is changed.
 //

@@ -1,5 +1,6 @@
 #include "results/ResultFile.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -13,8 +14,18 @@ std::string ResultFileText(const TResultModel& model, const TCommandList& comman
   for (int g = 0; g < model.GroupCount(); ++g) {
     const TResultGroup& group = *model.GroupAt(g);
     if (group.Files.empty()) continue;  // a group a run emptied, not yet pruned
-    writer.BeginGroup(group.Size);
-    for (const auto& file : group.Files) writer.File(SavedFileOf(file->Path, file->Identity));
+    const bool similar = group.Kind == TGroupKind::Similar;
+    writer.BeginGroup(group.Size, similar);
+    for (const auto& file : group.Files) {
+      TSavedFile saved = SavedFileOf(file->Path, file->Identity);
+      if (similar) {
+        saved.Distance = std::max(file->Picture().Distance, 0);
+        saved.Width = file->Picture().Width;
+        saved.Height = file->Picture().Height;
+        saved.Format = file->Picture().Format;
+      }
+      writer.File(saved);
+    }
     writer.EndGroup();
   }
   for (int row = 0; row < commands.Count(); ++row) {
@@ -70,8 +81,12 @@ TResultSearch OpenSavedResult(TSavedResult saved, TResultModel& model,
         noted.SameFileAgain.push_back(std::move(file.Path));
         continue;
       }
-      if (!group) group = model.AddGroup(savedGroup.Size, false);
-      TResultFile* added = model.AddFile(group, std::move(file.Path), identity);
+      if (!group)
+        group = model.AddGroup(savedGroup.Size, false, savedGroup.Similar ? TGroupKind::Similar : TGroupKind::Identical);
+      TResultFile* added = savedGroup.Similar
+                               ? model.AddPicture(group, std::move(file.Path), identity,
+                                                  {file.Distance, file.Width, file.Height, file.Format})
+                               : model.AddFile(group, std::move(file.Path), identity);
       if (added && !searchFolders.Holds(added->Path, false)) {
         added->OutsideSearch = true;
         noted.OutsideSearch.push_back(added->Path);

@@ -42,7 +42,8 @@ struct TOpenedResultNotes {
 // and files in the file's order, commands in theirs, failed ones keeping
 // "can not ". Returns what the file says of its search.
 // An opened result is a list of candidates, not proof: its groups are not
-// Proven, each file is listed once whatever names it (the first name
+// Proven (a similar group stays a similar group, its pictures never taken
+// as copies of each other), each file is listed once whatever names it (the first name
 // stays), and only files below its search folders (see TFolderSet) may be
 // given commands. A group left with no file is not added. notes, when
 // given, learns what was left out or held back.

@@ -16,13 +16,25 @@
 //   ("max_size", "exclude", "one_file_system" and "hidden" came later
 //   within version 1: a file without them reads as a search without
 //   limit, exclusions or bounds, hidden files included.)
-//   "groups": [{"size": BYTES, "files": [FILE...]}...], largest first
+//   "groups": [{"size": BYTES, "kind": "similar" (optional), "files": [FILE...]}...],
+//             identical files' groups largest first
 //   "commands": [{"kind": "delete" | "move" | "copy", "path": PATH,
 //                 "folder": PATH (move and copy only), "failed": BOOL}...]
 // FILE is {"path": PATH, "size": BYTES, "device": N, "inode": N,
 //          "mtime": TIME, "ctime": TIME}, as the search saw the file, so a
 // later command can tell whether it changed since; TIME is
 // {"sec": seconds since 1970 (may be negative), "nsec": 0..999999999}.
+// A group without "kind" (or "kind": "identical") holds files of one
+// content, each of the group's size. A group of "kind": "similar" holds
+// pictures that look alike, each of its own size, the first of the group's
+// size and at distance 0; its FILE has four members more, after "ctime":
+// "distance": 0..64 (bits of the picture hash from the first picture's),
+// "width", "height": 1..65535 (as shown), "format": 1 to 16 ASCII
+// letters and digits ("JPEG", "PNG", "WebP", "HEIF", ...).
+// Those came later within version 1 too: identical files' groups are
+// written as before, and a reader before them refuses a similar group
+// whose sizes differ, or takes it as unproven candidates, whose bytes the
+// run compares.
 // PATH is a JSON string when the path is valid UTF-8, otherwise an array of
 // its byte values (0..255). Every path is absolute, and plain: no part of
 // it is empty ("//"), "." or ".." (a final "/" is allowed). PATTERN is written as
@@ -56,12 +68,17 @@ struct TSavedFile {
   uint64_t Device = 0;
   uint64_t Inode = 0;
   TSavedTime MTime, CTime;
+  // A picture of a similar group; Distance < 0 for an identical group's file.
+  int Distance = -1;
+  uint32_t Width = 0, Height = 0;
+  std::string Format;
   bool operator==(const TSavedFile&) const = default;
 };
 
 struct TSavedGroup {
   int64_t Size = 0;
   std::vector<TSavedFile> Files;
+  bool Similar = false;  // "kind": "similar"
   bool operator==(const TSavedGroup&) const = default;
 };
 
@@ -106,7 +123,7 @@ class TResultJsonWriter {
   explicit TResultJsonWriter(std::string& out) : Out_(out) {}
   // Everything of result but its groups and commands.
   void Begin(const TSavedResult& result);
-  void BeginGroup(int64_t size);
+  void BeginGroup(int64_t size, bool similar = false);
   void File(const TSavedFile& file);
   void EndGroup();
   void Command(const TSavedCommand& command);
@@ -149,6 +166,7 @@ class EResultFileError : public std::runtime_error {
 // above it checks what a window acting on the result relies on: every path
 // absolute, plain (see PATH) and free of NUL bytes, no size above
 // kLargestResultSize, no file twice, every file of its group's
-// size, no empty group, every command for a file of the result and at most
-// one per file.
+// size (of a similar group: the first file of the group's size, at distance
+// 0), no empty group, every command for a file of the result and at most
+// one per file, no link or clone of a similar group's file.
 TSavedResult ParseResultJson(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "diverse/JsonReader.h"
 
@@ -258,10 +259,17 @@ class TResultReader {
     bool haveSize = false, haveFiles = false;
     std::vector<size_t> fileAt;
     const size_t at = Json_.ValueStart();
-    Members("a group", {"size", "files"}, [&](std::string_view key) {
+    size_t kindAt = at;
+    Members("a group", {"size", "files", "kind"}, [&](std::string_view key) {
       if (key == "size") {
         group.Size = Int64("size", 0, kLargestResultSize);
         haveSize = true;
+      } else if (key == "kind") {
+        kindAt = Json_.ValueStart();
+        const std::string kind = Json_.String();
+        if (kind != "identical" && kind != "similar")
+          Json_.Fail("a group's \"kind\" must be \"identical\" or \"similar\"", kindAt);
+        group.Similar = kind == "similar";
       } else if (key == "files") {
         Items([&] {
           fileAt.push_back(Json_.ValueStart());
@@ -276,7 +284,15 @@ class TResultReader {
     if (group.Files.empty()) Json_.Fail("a group has no files", at);
     for (size_t i = 0; i < group.Files.size(); ++i) {
       const TSavedFile& file = group.Files[i];
-      if (file.Size != group.Size) Json_.Fail("a file's \"size\" differs from its group's", fileAt[i]);
+      if (group.Similar) {
+        if (file.Distance < 0)
+          Json_.Fail("a similar group's file needs \"distance\", \"width\", \"height\" and \"format\"", fileAt[i]);
+        if (i == 0 && (file.Size != group.Size || file.Distance != 0))
+          Json_.Fail("a similar group's first file has the group's \"size\" and \"distance\" 0", fileAt[i]);
+      } else {
+        if (file.Distance >= 0) Json_.Fail("only a similar group's files have picture members", fileAt[i]);
+        if (file.Size != group.Size) Json_.Fail("a file's \"size\" differs from its group's", fileAt[i]);
+      }
       if (!Paths_.try_emplace(file.Path, false).second) Json_.Fail("a file is listed twice", fileAt[i]);
     }
     return group;
@@ -286,8 +302,14 @@ class TResultReader {
     TSavedFile file;
     unsigned have = 0;
     const size_t at = Json_.ValueStart();
-    Members("a file", {"path", "size", "device", "inode", "mtime", "ctime"}, [&](std::string_view key) {
+    unsigned picture = 0;
+    Members("a file", {"path", "size", "device", "inode", "mtime", "ctime", "distance", "width", "height", "format"},
+            [&](std::string_view key) {
       if (key == "path") file.Path = Path("path"), have |= 1;
+      else if (key == "distance") file.Distance = int(Int64("distance", 0, 64)), picture |= 1;
+      else if (key == "width") file.Width = uint32_t(Int64("width", 1, 65535)), picture |= 2;
+      else if (key == "height") file.Height = uint32_t(Int64("height", 1, 65535)), picture |= 4;
+      else if (key == "format") file.Format = FormatName(), picture |= 8;
       else if (key == "size") file.Size = Int64("size", 0, kLargestResultSize), have |= 2;
       else if (key == "device") file.Device = UInt64("device"), have |= 4;
       else if (key == "inode") file.Inode = UInt64("inode"), have |= 8;
@@ -296,7 +318,22 @@ class TResultReader {
       else Json_.Skip();
     });
     if (have != 63) Json_.Fail("a file needs \"path\", \"size\", \"device\", \"inode\", \"mtime\" and \"ctime\"", at);
+    if (picture != 0 && picture != 15)
+      Json_.Fail("a picture needs \"distance\", \"width\", \"height\" and \"format\" together", at);
+    if (picture == 0) file.Distance = -1;
     return file;
+  }
+
+  // A picture's format: 1 to 16 ASCII letters and digits.
+  std::string FormatName() {
+    const size_t at = Json_.ValueStart();
+    std::string name = Json_.String();
+    const bool plain = !name.empty() && name.size() <= 16 &&
+                       std::all_of(name.begin(), name.end(), [](char c) {
+                         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+                       });
+    if (!plain) Json_.Fail("\"format\" must be 1 to 16 letters and digits", at);
+    return name;
   }
 
   TSavedCommand ReadCommand() {
@@ -332,7 +369,14 @@ class TResultReader {
   }
 
   void CheckCommands(const TSavedResult& result) {
+    std::unordered_set<std::string_view> pictures;
+    for (const TSavedGroup& group : result.Groups)
+      if (group.Similar)
+        for (const TSavedFile& file : group.Files) pictures.insert(file.Path);
     for (size_t i = 0; i < result.Commands.size(); ++i) {
+      const TSavedCommand& command = result.Commands[i];
+      if ((command.Kind == TCommandKind::Link || command.Kind == TCommandKind::Clone) && pictures.count(command.Path))
+        Json_.Fail("a similar group's picture is never linked or cloned", CommandsAt_[i]);
       const auto file = Paths_.find(result.Commands[i].Path);
       if (file == Paths_.end()) Json_.Fail("a command names a file that is not in the result", CommandsAt_[i]);
       if (file->second) Json_.Fail("a file has more than one command", CommandsAt_[i]);

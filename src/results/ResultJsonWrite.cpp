@@ -126,10 +126,11 @@ void TResultJsonWriter::Begin(const TSavedResult& result) {
   Out_ += result.Unreadable.empty() ? "]\n  },\n  \"groups\": [" : "\n    ]\n  },\n  \"groups\": [";
 }
 
-void TResultJsonWriter::BeginGroup(int64_t size) {
+void TResultJsonWriter::BeginGroup(int64_t size, bool similar) {
   Out_ += FirstGroup_ ? "\n    {\"size\": " : ",\n    {\"size\": ";
   FirstGroup_ = false;
   AppendNumber(Out_, size);
+  if (similar) Out_ += ", \"kind\": \"similar\"";
   Out_ += ", \"files\": [";
   FirstFile_ = true;
 }
@@ -148,6 +149,16 @@ void TResultJsonWriter::File(const TSavedFile& file) {
   AppendTime(Out_, file.MTime);
   Out_ += ", \"ctime\": ";
   AppendTime(Out_, file.CTime);
+  if (file.Distance >= 0) {
+    Out_ += ", \"distance\": ";
+    AppendNumber(Out_, int64_t(file.Distance));
+    Out_ += ", \"width\": ";
+    AppendNumber(Out_, int64_t(file.Width));
+    Out_ += ", \"height\": ";
+    AppendNumber(Out_, int64_t(file.Height));
+    Out_ += ", \"format\": ";
+    AppendString(Out_, file.Format);
+  }
   Out_ += '}';
 }
 
@@ -183,7 +194,7 @@ std::string ResultJson(const TSavedResult& result) {
   TResultJsonWriter writer(out);
   writer.Begin(result);
   for (const TSavedGroup& group : result.Groups) {
-    writer.BeginGroup(group.Size);
+    writer.BeginGroup(group.Size, group.Similar);
     for (const TSavedFile& file : group.Files) writer.File(file);
     writer.EndGroup();
   }

@@ -15,11 +15,13 @@ constexpr size_t kMaxSingleGroupRemovals = 64;
 
 }  // namespace
 
+const TPictureInfo TResultFile::kNoPicture;
+
 TResultModel::~TResultModel() {
   Index_.clear();  // views into paths of files destroyed below
 }
 
-TResultGroup* TResultModel::AddGroup(int64_t size, bool proven) {
+TResultGroup* TResultModel::AddGroup(int64_t size, bool proven, TGroupKind kind) {
   // First group smaller than the new one: everything before it is larger or equal.
   auto pos = std::partition_point(Groups_.begin(), Groups_.end(),
                                   [size](const std::unique_ptr<TResultGroup>& g) { return g->Size >= size; });
@@ -27,6 +29,7 @@ TResultGroup* TResultModel::AddGroup(int64_t size, bool proven) {
   auto group = std::make_unique<TResultGroup>();
   group->Size = size;
   group->Proven = proven;
+  group->Kind = kind;
   group->Seq = NextSeq_++;
   group->Model = this;
   TResultGroup* raw = group.get();
@@ -42,7 +45,14 @@ TResultFile* TResultModel::AddFile(TResultGroup* group, std::string path, const 
   return InsertFile(group, int(group->Files.size()), std::move(path), identity);
 }
 
-TResultFile* TResultModel::InsertFile(TResultGroup* group, int row, std::string path, const TFileIdentity& identity) {
+TResultFile* TResultModel::AddPicture(TResultGroup* group, std::string path, const TFileIdentity& identity,
+                                      TPictureInfo picture) {
+  if (!group || group->Model != this || group->Kind != TGroupKind::Similar) return nullptr;
+  return InsertFile(group, int(group->Files.size()), std::move(path), identity, std::move(picture));
+}
+
+TResultFile* TResultModel::InsertFile(TResultGroup* group, int row, std::string path, const TFileIdentity& identity,
+                                      TPictureInfo picture) {
   auto file = std::make_unique<TResultFile>();
   file->Path = std::move(path);
   // The key views the path where the file keeps it.
@@ -50,11 +60,13 @@ TResultFile* TResultModel::InsertFile(TResultGroup* group, int row, std::string 
   file->Identity = identity;
   file->Group = group;
   file->Protected = IsProtectedPath(file->Path);
+  file->Size = group->Kind == TGroupKind::Similar ? std::max<int64_t>(identity.Size, 0) : group->Size;
+  if (group->Kind == TGroupKind::Similar) file->Picture_ = std::make_unique<const TPictureInfo>(std::move(picture));
   TResultFile* raw = file.get();
   row = std::clamp(row, 0, int(group->Files.size()));
   if (Observer_) Observer_->BeginInsertFile(*group, row);
   group->Files.insert(group->Files.begin() + row, std::move(file));
-  Totals_.All += group->Size;
+  Totals_.All += raw->Size;
   if (Observer_) Observer_->EndInsertFile();
   return raw;
 }
@@ -120,8 +132,8 @@ void TResultModel::ReserveFiles(size_t more) { Index_.reserve(Index_.size() + mo
 void TResultModel::SetMark(TResultFile* file, bool marked) {
   if (!Owns(file) || file->Marked == marked) return;
   file->Marked = marked;
-  if (marked) Totals_.Marked += file->Group->Size;
-  else Totals_.Marked -= file->Group->Size;
+  if (marked) Totals_.Marked += file->Size;
+  else Totals_.Marked -= file->Size;
   if (Observer_) Observer_->MarkChanged(*file);
 }
 
@@ -130,8 +142,8 @@ void TResultModel::RemoveFile(TResultFile* file) {
   TResultGroup* group = file->Group;
   const int row = FileRow(file);
   if (Observer_) Observer_->BeginRemoveFile(*group, row);
-  Totals_.All -= group->Size;
-  if (file->Marked) Totals_.Marked -= group->Size;
+  Totals_.All -= file->Size;
+  if (file->Marked) Totals_.Marked -= file->Size;
   Index_.erase(std::string_view(file->Path));  // before the path goes away
   group->Files.erase(group->Files.begin() + row);
   if (Observer_) Observer_->EndRemoveFile();
@@ -154,7 +166,7 @@ bool TResultModel::RenameFile(TResultFile* file, std::string path, const TFileId
   std::unique_ptr<TResultFile> taken = std::move(group->Files[size_t(row)]);
   Index_.erase(std::string_view(taken->Path));
   group->Files.erase(group->Files.begin() + row);
-  Totals_.All -= group->Size;
+  Totals_.All -= taken->Size;
   if (Observer_) Observer_->EndRemoveFile();
   taken->Path = std::move(path);
   taken->Identity = identity;
@@ -163,7 +175,7 @@ bool TResultModel::RenameFile(TResultFile* file, std::string path, const TFileId
   Index_.emplace(std::string_view(taken->Path), taken.get());
   if (Observer_) Observer_->BeginInsertFile(*group, row);
   group->Files.insert(group->Files.begin() + row, std::move(taken));
-  Totals_.All += group->Size;
+  Totals_.All += file->Size;
   if (Observer_) Observer_->EndInsertFile();
   if (marked) SetMark(file, true);
   return true;
@@ -176,11 +188,12 @@ void TResultModel::SetIdentity(TResultFile* file, const TFileIdentity& identity)
 void TResultModel::DepartFile(TResultFile* file) {
   if (!Owns(file)) return;
   const TResultGroup& group = *file->Group;
-  Departed_[file->Path] = {file->Identity, group.Size, group.Seq, group.Proven, file->OutsideSearch, FileRow(file)};
+  Departed_[file->Path] = {file->Identity, group.Size,          group.Seq,     group.Proven,
+                          group.Kind,     file->OutsideSearch, file->Picture(), FileRow(file)};
   RemoveFile(file);
 }
 
-TResultGroup* TResultModel::GroupWithSeq(int64_t size, uint64_t seq, bool proven) {
+TResultGroup* TResultModel::GroupWithSeq(int64_t size, uint64_t seq, bool proven, TGroupKind kind) {
   auto before = [size, seq](const std::unique_ptr<TResultGroup>& g) {
     return g->Size > size || (g->Size == size && g->Seq < seq);
   };
@@ -190,6 +203,7 @@ TResultGroup* TResultModel::GroupWithSeq(int64_t size, uint64_t seq, bool proven
   auto group = std::make_unique<TResultGroup>();
   group->Size = size;
   group->Proven = proven;
+  group->Kind = kind;
   group->Seq = seq;
   group->Model = this;
   TResultGroup* raw = group.get();
@@ -206,7 +220,8 @@ TResultFile* TResultModel::RestoreFile(const std::string& path, const TFileIdent
   const TDeparted d = it->second;
   if (now.Size != d.Identity.Size || !(now.MTime == d.Identity.MTime)) return nullptr;
   Departed_.erase(it);
-  TResultFile* file = InsertFile(GroupWithSeq(d.GroupSize, d.GroupSeq, d.GroupProven), d.Row, path, now);
+  TResultFile* file =
+      InsertFile(GroupWithSeq(d.GroupSize, d.GroupSeq, d.GroupProven, d.GroupKind), d.Row, path, now, d.Picture);
   if (file) file->OutsideSearch = d.OutsideSearch;
   return file;
 }

@@ -16,6 +16,19 @@
 
 struct TResultGroup;
 
+// What a group holds: files of one content, or pictures that look alike.
+// No picture of a similar group is a copy of another: none stays as a
+// copy of one that goes, none is linked or cloned to another.
+enum class TGroupKind : uint8_t { Identical = 0, Similar = 1 };
+
+// A picture of a similar group as the search saw it; Distance < 0 for a
+// file of an identical group.
+struct TPictureInfo {
+  int Distance = -1;  // hash bits from the group's first picture
+  uint32_t Width = 0, Height = 0;  // as shown, turned by the orientation
+  std::string Format;  // "jpeg", "png", ... (what the content is)
+};
+
 struct TResultFile {
   std::string Path;  // full path, raw bytes
   TFileIdentity Identity;
@@ -26,6 +39,13 @@ struct TResultFile {
   // no command acts on it.
   bool OutsideSearch = false;
   TResultGroup* Group = nullptr;
+  // The size the totals count the file at: its group's size, or its own
+  // for a picture of a similar group.
+  int64_t Size = 0;
+  // A picture's facts; for a file of an identical group, none (Distance -1).
+  const TPictureInfo& Picture() const { return Picture_ ? *Picture_ : kNoPicture; }
+  std::unique_ptr<const TPictureInfo> Picture_;  // held apart: most results have no pictures
+  static const TPictureInfo kNoPicture;
 };
 
 // Whether path lies in one of folders or below it, compared byte for
@@ -41,6 +61,9 @@ struct TResultGroup {
   // from a result file is a list of candidates: before a command takes a
   // file's content away, the run compares it with a copy that stays.
   bool Proven = true;
+  // A similar group's Size is its first picture's; its files have sizes
+  // of their own (TResultFile::Size).
+  TGroupKind Kind = TGroupKind::Identical;
   std::vector<std::unique_ptr<TResultFile>> Files;
   // Set by the model: groups of equal size keep the order they were added in.
   uint64_t Seq = 0;
@@ -87,11 +110,14 @@ class TResultModel {
   // A new group goes after every group of larger or equal size, so the
   // top level stays largest first without re-sorting. proven: see
   // TResultGroup.
-  TResultGroup* AddGroup(int64_t size, bool proven = true);
+  TResultGroup* AddGroup(int64_t size, bool proven = true, TGroupKind kind = TGroupKind::Identical);
   // Appends a file to a group; a path already in the result is refused
   // (nullptr), since a path occurs at most once. So is a group that is not
   // in this model.
   TResultFile* AddFile(TResultGroup* group, std::string path, const TFileIdentity& identity);
+  // A picture of a similar group, at its own size (identity.Size).
+  TResultFile* AddPicture(TResultGroup* group, std::string path, const TFileIdentity& identity,
+                          TPictureInfo picture);
   // Room for that many more files without growing the path index.
   void ReserveFiles(size_t more);
 
@@ -159,7 +185,7 @@ class TResultModel {
   void SetSearchFolders(std::vector<std::string> folders) { SearchFolders_ = std::move(folders); }
   const std::vector<std::string>& SearchFolders() const { return SearchFolders_; }
 
-  // All and Marked count each file at its group's size; Groups counts
+  // All and Marked count each file at its size (TResultFile::Size); Groups counts
   // every group, also one left empty until it is pruned.
   // A sum beyond the 64 bits of a total shows as the largest total.
   TResultTotals Totals() const;
@@ -183,13 +209,16 @@ class TResultModel {
     int64_t GroupSize = 0;
     uint64_t GroupSeq = 0;
     bool GroupProven = true;
+    TGroupKind GroupKind = TGroupKind::Identical;
     bool OutsideSearch = false;
+    TPictureInfo Picture;
     int Row = 0;
   };
   std::unordered_map<std::string, TDeparted> Departed_;
 
   // Inserts a file at row of group (clamped), announced.
-  TResultFile* InsertFile(TResultGroup* group, int row, std::string path, const TFileIdentity& identity);
+  TResultFile* InsertFile(TResultGroup* group, int row, std::string path, const TFileIdentity& identity,
+                          TPictureInfo picture = {});
   // The group of size made with seq, or a new one with them at its place.
-  TResultGroup* GroupWithSeq(int64_t size, uint64_t seq, bool proven);
+  TResultGroup* GroupWithSeq(int64_t size, uint64_t seq, bool proven, TGroupKind kind);
 };

@@ -85,6 +85,12 @@ void TSettings::Load() {
   WindowState_.Page = ReadOne("CurrentPage", QString(), ReadStringSetting, bad);
   MarkingChain_ = ReadMarkingChain(bad);
   IgnoreList_ = ReadIgnoreList(bad);
+  SearchKind_ = ReadOne("SearchKind", QString(), ReadStringSetting, bad);
+}
+
+void TSettings::SetSearchKind(const QString& kind) {
+  SearchKind_ = kind;
+  RegWriteString("SearchKind", kind);
 }
 
 TKeepChain TSettings::DefaultMarkingChain() {

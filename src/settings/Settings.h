@@ -32,7 +32,7 @@ class TSettings {
   // ExcludePatterns, LoadLastUseParams, DeleteReadOnlyWhat,
   // DeletePermanently, AskBeforeRun, LastParam (only when
   // LoadLastUseParams is set: nothing else uses it), the window's state,
-  // MarkingChain, then IgnoreList.
+  // MarkingChain, then IgnoreList, then SearchKind.
   void Load();
 
   // The language's name (UTF-8 bytes), "English" by default.
@@ -62,6 +62,14 @@ class TSettings {
   // list of IgnorePairText texts); empty by default. A list with any text
   // that is no pair is a bad value: the default is used and the name noted.
   const TIgnoreList& IgnoreList() const { return IgnoreList_; }
+
+  // The kind of search the parameters page chose, as stored
+  // ("SearchKind"): "identical" (the default, also for "") or "similar:"
+  // and the level's name; the page reads the text and takes any other as
+  // the default. Kept beside the parameters, not in them: parameter files
+  // and "LastParam" stay as they are.
+  const QString& SearchKind() const { return SearchKind_; }
+  void SetSearchKind(const QString& kind);
   // The protected folders; changed through their own value, which stores.
   const TProtectedFolders& Protected() const { return Protected_; }
   TProtectedFolders& Protected() { return Protected_; }
@@ -93,6 +101,7 @@ class TSettings {
   QStringList ExcludePatterns_;
   TWindowState WindowState_;
   TKeepChain MarkingChain_ = DefaultMarkingChain();
+  QString SearchKind_;
   TProtectedFolders Protected_;
   TIgnoreList IgnoreList_;
   QStringList WrongKind_;

@@ -94,6 +94,9 @@ TfrmMain::TfrmMain(TDialogs* dialogs, const std::string& languageFolder, QWidget
     btnResultRun->setEnabled(!running);
     btnResultOpenResult->setEnabled(!running);
     cmbLanguage->setEnabled(!running);
+    // The picture cache is not cleared under a search that writes it.
+    Settings->SearchRunning = running;
+    Settings->ShowPictureCacheSize();
   };
   Search->ScanFilter = [this] { return Settings->ScanFilter(); };
   Search->IgnoreList = [this] { return &UserSettings_.IgnoreList(); };
@@ -211,6 +214,7 @@ void TfrmMain::FormCreate(const std::string& languageFolder) {
   trvDir->SetRoot(std::string("/"));
   cmbDrive->SetDrive("/");
   Params->ShowLastTreeFolder();
+  Params->ShowStoredSearchKind();
   LastFolder.clear();
   pgcMain->setCurrentWidget(tbsOption);
   Search->ResetSearchControls();

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -99,6 +100,18 @@ TParamsPage::TParamsPage(TWindowServices& services, TSettings& settings, QWidget
   sizeRow->addWidget(lblMinSize);
   sizeRow->addWidget(edtMinSize);
   sizeRow->addWidget(cmbMinSizeMetric);
+  // The kind of search beside the size.
+  rbtSearchIdentical = Make<QRadioButton>(pnlOption, "rbtSearchIdentical");
+  rbtSearchSimilar = Make<QRadioButton>(pnlOption, "rbtSearchSimilar");
+  lblSimilarity = Make<QLabel>(pnlOption, "lblSimilarity");
+  cmbSimilarity = Make<QComboBox>(pnlOption, "cmbSimilarity");
+  for (size_t i = 0; i < std::size(kSimilarityLevels); ++i) cmbSimilarity->addItem(QString());
+  lblSimilarity->setBuddy(cmbSimilarity);
+  sizeRow->addSpacing(fontMetrics().averageCharWidth() * 3);
+  sizeRow->addWidget(rbtSearchIdentical);
+  sizeRow->addWidget(rbtSearchSimilar);
+  sizeRow->addWidget(lblSimilarity);
+  sizeRow->addWidget(cmbSimilarity);
   sizeRow->addStretch(1);
   o->addLayout(sizeRow, 3, 0, 1, 3);
 
@@ -129,6 +142,8 @@ TParamsPage::TParamsPage(TWindowServices& services, TSettings& settings, QWidget
           Guarded(S_, [this] { btnParamSaveAsClick(); }));
   connect(edtMinSize, &QSpinBox::textChanged, this, Guarded(S_, [this] { ResetCaption(); }));
   connect(cmbMinSizeMetric, &QComboBox::activated, this, Guarded(S_, [this] { ResetCaption(); }));
+  connect(rbtSearchSimilar, &QRadioButton::toggled, this, Guarded(S_, [this] { StoreSearchKind(); }));
+  connect(cmbSimilarity, &QComboBox::activated, this, Guarded(S_, [this] { StoreSearchKind(); }));
   connect(cmbDrive, &QComboBox::activated, this, Guarded(S_, [this] {
             if (!trvDir->SetRoot(cmbDrive->Drive()))
               S_.ShowError(QStringLiteral("Cannot open the folder '%1'.").arg(cmbDrive->Drive()));
@@ -145,7 +160,8 @@ TParamsPage::TParamsPage(TWindowServices& services, TSettings& settings, QWidget
   // beside it; then the size row; then the bottom row from the left.
   const QWidget* order[] = {lbxPathFind,    edtPathFind,   btnAddDir,      btnDelDir,
                             cmbDrive,       trvDir,        btnParamClear,  btnParamOpen,
-                            btnParamSaveAs, edtMinSize,    cmbMinSizeMetric, btnAbout,
+                            btnParamSaveAs, edtMinSize,    cmbMinSizeMetric, rbtSearchIdentical,
+                            rbtSearchSimilar, cmbSimilarity, btnAbout,
                             btnHelp,        pnlStep->Stop, pnlStep->Pause, pnlStep->Start};
   for (size_t i = 1; i < std::size(order); ++i)
     setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
@@ -156,6 +172,8 @@ TParamsPage::TParamsPage(TWindowServices& services, TSettings& settings, QWidget
     return source == lbxPathFind && lbxPathFind->currentRow() >= 0;
   };
   trvDir->Hooks.DragDrop = [this] { DeletePath(); };
+
+  SetSearchKind(false, kDefaultSimilarity);
   lbxPathFind->KeyDown = [this](int key) {
     if (key == Qt::Key_Delete && btnDelDir->isEnabled()) DeletePath();
   };
@@ -182,13 +200,45 @@ void TParamsPage::ApplyLanguage() {
                            S_.TextOr("UnitMegabytes", "MB")};
   for (int i = 0; i < 3; ++i) cmbMinSizeMetric->setItemText(i, units[i]);
   RoleMenu->ApplyLanguage();
+  rbtSearchIdentical->setText(S_.GetText("SearchIdentical"));
+  rbtSearchSimilar->setText(S_.GetText("SearchSimilar"));
+  lblSimilarity->setText(S_.GetText("SimilarityLabel"));
+  const char* levels[] = {"SimilarityNearlyTheSame", "SimilarityVeryAlike", "SimilarityAlike",
+                          "SimilarityLooselyAlike"};
+  for (size_t i = 0; i < std::size(kSimilarityLevels); ++i)
+    cmbSimilarity->setItemText(int(i), S_.GetText(levels[int(kSimilarityLevels[i])]));
+}
+
+bool TParamsPage::SimilarPictures() const { return rbtSearchSimilar->isChecked(); }
+
+TSimilarity TParamsPage::Similarity() const {
+  const int row = cmbSimilarity->currentIndex();
+  return row >= 0 && size_t(row) < std::size(kSimilarityLevels) ? kSimilarityLevels[row] : kDefaultSimilarity;
+}
+
+void TParamsPage::SetSearchKind(bool similarPictures, TSimilarity level) {
+  for (size_t i = 0; i < std::size(kSimilarityLevels); ++i)
+    if (kSimilarityLevels[i] == level) cmbSimilarity->setCurrentIndex(int(i));
+  (similarPictures ? rbtSearchSimilar : rbtSearchIdentical)->setChecked(true);
+  cmbSimilarity->setEnabled(similarPictures && rbtSearchIdentical->isEnabled());
+  lblSimilarity->setEnabled(cmbSimilarity->isEnabled());
+}
+
+void TParamsPage::StoreSearchKind() {
+  const bool similar = SimilarPictures();
+  cmbSimilarity->setEnabled(similar && rbtSearchIdentical->isEnabled());
+  lblSimilarity->setEnabled(cmbSimilarity->isEnabled());
+  const QString kind = similar ? QStringLiteral("similar:") + SimilarityName(Similarity()) : QStringLiteral("identical");
+  if (kind != Settings_.SearchKind()) Settings_.SetSearchKind(kind);
 }
 
 void TParamsPage::EnableParamControls(bool enabled) {
   for (QWidget* w : std::initializer_list<QWidget*>{btnAddDir, btnDelDir, edtPathFind,
                                                     cmbMinSizeMetric, edtMinSize, btnParamClear,
-                                                    btnParamOpen})
+                                                    btnParamOpen, rbtSearchIdentical, rbtSearchSimilar})
     w->setEnabled(enabled);
+  cmbSimilarity->setEnabled(enabled && SimilarPictures());
+  lblSimilarity->setEnabled(cmbSimilarity->isEnabled());
   btnParamSaveAs->setEnabled(true);
   RoleMenu->SetEnabled(enabled);
   lbxPathFind->SetDragging(enabled);
@@ -420,4 +470,15 @@ void TParamsPage::btnParamClearClick() {
   lbxPathFind->Refresh();
   edtMinSize->setValue(0);
   ResetCaption();
+}
+
+void TParamsPage::ShowStoredSearchKind() {
+  // The stored kind; anything else is the default.
+  bool similar = false;
+  TSimilarity level = kDefaultSimilarity;
+  const std::string kind = Settings_.SearchKind().toStdString();
+  if (kind.starts_with("similar:")) {
+    if (const auto named = SimilarityOfName(std::string_view(kind).substr(8))) similar = true, level = *named;
+  }
+  SetSearchKind(similar, level);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "pictures/SimilarityLevel.h"
 #include "settings/Params.h"
 
 class QComboBox;
@@ -15,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QRadioButton;
 class QSpinBox;
 class TDriveCombo;
 class TFolderRoleMenu;
@@ -46,6 +48,13 @@ class TParamsPage : public QWidget {
   // home folder the first time).
   void ShowLastTreeFolder();
   int64_t MinSizeInBytes() const;
+  // The kind of search: identical files (the default) or similar pictures
+  // at a level. Kept in the settings as it changes, read from them at start.
+  bool SimilarPictures() const;
+  TSimilarity Similarity() const;
+  void SetSearchKind(bool similarPictures, TSimilarity level);
+  // The kind the settings keep, once they are read.
+  void ShowStoredSearchKind();
   TSearchParams CurrentParams() const;
   // Folders first, then the size (which resets the caption), then the unit.
   void ApplyParams(const TParamUpdate& update);
@@ -77,6 +86,9 @@ class TParamsPage : public QWidget {
   TShellTreeView* trvDir;
   QSpinBox* edtMinSize;
   QComboBox* cmbMinSizeMetric;
+  QRadioButton *rbtSearchIdentical, *rbtSearchSimilar;
+  QLabel* lblSimilarity;
+  QComboBox* cmbSimilarity;  // the levels, in the order of kSimilarityLevels
   QPushButton *btnParamClear, *btnParamOpen, *btnParamSaveAs;
   QPushButton *btnAbout, *btnHelp;
 
@@ -85,6 +97,7 @@ class TParamsPage : public QWidget {
 
  private:
   void ResetCaption();
+  void StoreSearchKind();
   // Why a parameter file was refused, in the language.
   QString ParamFaultText(const TParamFileFault& fault) const;
   // Adds folder (bytes) with the checks of the folder list; says why not.

@@ -97,7 +97,9 @@ TPreviewResult LoadPreview(const std::string& path, QSize box) {
   // Large pictures are decoded at the size shown, where the format allows.
   if (const QSize size = reader.size(); size.isValid() && (size.width() > box.width() || size.height() > box.height()))
     reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+  // The size as shown: a picture its orientation turns a quarter swaps its sides.
   result.PictureSize = reader.size();
+  if (reader.transformation() & QImageIOHandler::TransformationRotate90) result.PictureSize.transpose();
   QImage picture = reader.read();
   if (!picture.isNull() && (picture.width() > box.width() || picture.height() > box.height()))
     picture = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -28,7 +28,7 @@ class TWindowServices;
 struct TPreviewResult {
   TFilePreview Preview;
   QImage Picture;
-  QSize PictureSize;  // of the picture in the file, before any scaling
+  QSize PictureSize;  // of the picture in the file as shown (turned), before any scaling
 };
 
 // The bytes of a file read for the preview (text is shown from them).

@@ -289,7 +289,7 @@ void TResultPage::ApplyLanguage() {
   ResultView_->FirstFileHint = S_.GetText("FirstFileHint");
   pnlRun->Pause->setText(S_.GetText("Pause"));
   pnlRun->Stop->setText(S_.GetText("Stop"));
-  lblResult->setText(S_.GetText("LabelResult"));
+  lblResult->setText(S_.GetText(ResultView_->HasPictures() ? "LabelResultPictures" : "LabelResult"));
   lblResultEdit->setText(S_.GetText("LabelResultEdit"));
   CommandView_->SetFailureReasons([this](const TFileOpResult& result) {
     return FailureReasonText(LanguageText(S_), result);
@@ -318,6 +318,8 @@ void TResultPage::ApplyLanguage() {
   titles[TResultTreeModel::ModifiedColumn] = S_.GetText("ColumnModified");
   titles[TResultTreeModel::FilesColumn] = S_.GetText("ColumnFiles");
   titles[TResultTreeModel::WastedColumn] = S_.GetText("ColumnWasted");
+  titles[TResultTreeModel::DimensionsColumn] = S_.GetText("ColumnDimensions");
+  titles[TResultTreeModel::DistanceColumn] = S_.GetText("ColumnDistance");
   ResultView_->SetHeaders(titles);
   // Once, before any widths the user chose are restored.
   if (!ColumnsFitted_) {
@@ -370,6 +372,8 @@ void TResultPage::ShowNewResult() {
   trvResult->expandAll();
   ApplyFilter();
   trvResult->FitNameColumn();
+  trvResult->ShowPictureColumns();
+  lblResult->setText(S_.GetText(ResultView_->HasPictures() ? "LabelResultPictures" : "LabelResult"));
   if (ResultView_->rowCount() > 0) trvResult->setCurrentIndex(ResultView_->index(0, 0));
 }
 

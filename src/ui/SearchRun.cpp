@@ -6,12 +6,14 @@
 #include <QSpinBox>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "diverse/Diverse.h"
 #include "diverse/FormatSize.h"
 #include "diverse/widgets/Mnemonics.h"
 #include "diverse/widgets/WindowServices.h"
 #include "results/HideIgnored.h"
+#include "pictures/PictureCache.h"
 #include "search/Search.h"
 #include "ui/FolderRoles.h"
 #include "ui/ParamsPage.h"
@@ -19,6 +21,37 @@
 #include "ui/ProgressStrip.h"
 #include "ui/ResultPage.h"
 #include "ui/SearchSummary.h"
+
+namespace {
+
+// The window's pump as the picture search's progress: the same bar,
+// figures, Pause and Stop.
+class TPicturesPump : public TPicturesProgress {
+ public:
+  explicit TPicturesPump(TWindowPump& pump) : P_(pump) {}
+  void SetRange(int maximum) override { P_.SetRange(maximum); }
+  void SetPosition(int position) override { P_.SetPosition(position); }
+  int Position() const override { return P_.Position(); }
+  int Maximum() const override { return P_.Maximum(); }
+  void Pump() override { P_.Pump(); }
+  void BeginStep(int step) override { P_.BeginStep(step); }
+  void FolderUnreadable(const std::string& folder, int error) override { P_.FolderUnreadable(folder, error); }
+  void FileUnreadable(const std::string& path, int error) override { P_.FileUnreadable(path, error); }
+  void FilesFound(int64_t count) override { P_.FilesFound(count); }
+  void FoldersWalked(int64_t count) override { P_.FoldersWalked(count); }
+  void Bytes(int64_t done, int64_t toRead) override { P_.Bytes(done, toRead); }
+  // Told once the search has ended, so it never stops the search.
+  void CacheTrouble(TCacheTrouble trouble, const std::string& detail) override {
+    if (!Trouble) Trouble = trouble, TroubleDetail = detail;
+  }
+  std::optional<TCacheTrouble> Trouble;
+  std::string TroubleDetail;
+
+ private:
+  TWindowPump& P_;
+};
+
+}  // namespace
 
 // A strip's button keeps a shortcut letter unique on its page (the
 // strip's parent).
@@ -43,7 +76,11 @@ TSearchRun::TSearchRun(TWindowServices& services, TParamsPage& params, TResultPa
   TProgressStrip& strip = *Params_.pnlStep;
   Pump_ = std::make_unique<TWindowPump>(strip.Bar, strip.Percent, strip.Pause, strip.Stop,
                                         quitRequested);
-  Pump_->OnBeginStep = [this](int step) { ShowStep(S_.GetText("Step" + std::to_string(step))); };
+  Pump_->OnBeginStep = [this](int step) {
+    // The picture search's steps have texts of their own, up to the result.
+    const std::string prefix = step < 4 ? StepKey_ : "Step";
+    ShowStep(S_.GetText(prefix + std::to_string(step)));
+  };
   Pump_->OnFlush = [this] { ShowStep(StepText_); };
   connect(strip.Start, &QPushButton::clicked, this, Guarded(S_, [this] { btnFindClick(); }));
   connect(strip.Pause, &QPushButton::clicked, this, Guarded(S_, [this] { btnPauseClick(); }));
@@ -78,7 +115,22 @@ void TSearchRun::btnFindClick() {
     TScanFilter filter = ScanFilter ? ScanFilter() : TScanFilter();
     const TSearchPathList& paths = Params_.lbxPathFind->Paths();
     AddFolderRoles(paths, filter, Result_.Result());
-    RunSearch(paths.Searched(), MinSize, FileList, *Pump_, filter);
+    const bool pictures = Params_.SimilarPictures();
+    std::vector<TSimilarPicture> found;
+    std::optional<TCacheTrouble> cacheTrouble;
+    std::string cacheDetail;
+    if (pictures) {
+      StepKey_ = "PictureStep";
+      TPicturesPump pump(*Pump_);
+      TPictureSearch how;
+      how.Level = Params_.Similarity();
+      how.CacheFile = DefaultPictureCacheFile();
+      RunSimilarPictures(paths.Searched(), MinSize, filter, how, found, pump);
+      cacheTrouble = pump.Trouble;
+      cacheDetail = pump.TroubleDetail;
+    } else {
+      RunSearch(paths.Searched(), MinSize, FileList, *Pump_, filter);
+    }
     ShowStep(S_.GetText("Step4"));
     TResultSearch search;
     search.Program = std::string("Quillmere ") + QUILLMERE_VERSION;
@@ -91,17 +143,28 @@ void TSearchRun::btnFindClick() {
     for (size_t i = 0; i < Pump_->Unreadable.size(); ++i)
       search.Unreadable.push_back({Pump_->Unreadable[i], std::strerror(Pump_->UnreadableErrors[i])});
     Result_.SetSearch(std::move(search));
-    BuildResultTree(FileList);
-    Result_.pnlSearchSummary->ShowFigures(Figures(clock.elapsed()));
+    if (pictures) BuildPictureTree(found);
+    else BuildResultTree(FileList);
+    TSearchFigures figures = Figures(clock.elapsed());
+    figures.Pictures = pictures;
+    Result_.pnlSearchSummary->ShowFigures(std::move(figures));
     if (ResultReady) ResultReady();
     // What could not be read comes first: it may be why nothing was found.
     ReportUnreadable(Pump_->Unreadable, Pump_->UnreadableErrors, Pump_->UnreadableFiles);
-    if (FileList.empty()) S_.ShowInformation(S_.GetText("mesCopyFileNotFind"));
+    if (cacheTrouble) {
+      const char* key = *cacheTrouble == TCacheTrouble::SetAside ? "mesPictureCacheSetAside"
+                        : *cacheTrouble == TCacheTrouble::Locked ? "mesPictureCacheLocked"
+                                                                 : "mesPictureCacheUnavailable";
+      S_.ShowInformation(FormatMessage1(S_.GetText(key), DisplayPath(cacheDetail)));
+    }
+    if (pictures ? found.empty() : FileList.empty())
+      S_.ShowInformation(S_.GetText(pictures ? "mesSimilarNotFound" : "mesCopyFileNotFind"));
   } catch (const EMyStop&) {
   } catch (const std::exception& e) {
     S_.ReportFailure(e);
   }
   FreeFileList(FileList);
+  StepKey_ = "Step";
   ResetSearchControls();
   Params_.EnableParamControls(true);
   Running_ = false;
@@ -210,6 +273,26 @@ void TSearchRun::BuildResultTree(const TFileList& list) {
   pump.Pump();
 }
 
+void TSearchRun::BuildPictureTree(const std::vector<TSimilarPicture>& list) {
+  TWindowPump& pump = *Pump_;
+  TResultModel& result = Result_.Result();
+  pump.SetRange(list.empty() ? 1 : int(std::min<size_t>(list.size(), INT32_MAX)));
+  TResultGroup* group = nullptr;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const TSimilarPicture& p = list[i];
+    if (i == 0 || p.File.Group != list[i - 1].File.Group)
+      group = result.AddGroup(p.File.Size, true, TGroupKind::Similar);
+    result.AddPicture(group, p.File.FullName(), p.File.Identity,
+                      {p.Distance, p.Facts.Width, p.Facts.Height, PictureFormatName(p.Facts.Format)});
+    pump.SetPosition(int(std::min<size_t>(i + 1, INT32_MAX)));
+    pump.Pump();
+  }
+  pump.SetPosition(pump.Maximum());
+  Result_.ShowNewResult();
+  Result_.ShowTotalSize();
+  pump.Pump();
+}
+
 TSearchFigures TSearchRun::Figures(int64_t milliseconds) const {
   const TWindowPump& pump = *Pump_;
   const TResultModel& result = Result_.Result();
@@ -221,7 +304,8 @@ TSearchFigures TSearchRun::Figures(int64_t milliseconds) const {
   f.Groups = result.GroupCount();
   for (int g = 0; g < result.GroupCount(); ++g) {
     const TResultGroup* group = result.GroupAt(g);
-    if (!group->Files.empty()) f.Wasted += group->Size * int64_t(group->Files.size() - 1);
+    // What all but the first file take: a similar group's own sizes.
+    for (size_t i = 1; i < group->Files.size(); ++i) f.Wasted += group->Files[i]->Size;
   }
   f.Unreadable = pump.Unreadable;
   f.Errors = pump.UnreadableErrors;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures/SimilarPictures.h"
 #include "search/FileItem.h"
 #include "search/ScanFilter.h"
 #include "ui/SearchSummary.h"
@@ -33,6 +34,8 @@ class TSearchRun : public QObject {
   // The search controls in their idle state.
   void ResetSearchControls();
   void BuildResultTree(const TFileList& list);
+  // The groups of a similar-pictures search, in the engine's order.
+  void BuildPictureTree(const std::vector<TSimilarPicture>& list);
   // After a search, before any other message: the folders and files it
   // could not read (files of them) with their reasons, the first
   // kUnreadableListed named; the search summary lists them all.
@@ -67,6 +70,7 @@ class TSearchRun : public QObject {
   std::unique_ptr<TWindowPump> Pump_;
   bool Running_ = false;
   QString StepText_;   // of the running step, without its figures
+  const char* StepKey_ = "Step";  // the steps' texts: "Step1"..., or "PictureStep1"...
   TTimeLeft TimeLeft_;  // of the running step
 };
 

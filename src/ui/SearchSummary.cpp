@@ -84,9 +84,14 @@ void TSearchSummary::Clear() {
 void TSearchSummary::ApplyLanguage() {
   if (!Shown_) return;
   const TSearchFigures& f = Figures_;
-  lblSearchSummary->setText(Filled(S_, "SearchSummary",
-                                   {Size(f.Files), Size(f.Folders), Size(f.BytesRead),
-                                    TakenTimeText(S_, f.Milliseconds), Size(f.Groups), Size(f.Wasted)}));
+  if (f.Pictures)
+    lblSearchSummary->setText(Filled(S_, "SearchSummaryPictures",
+                                     {Size(f.Files), Size(f.Folders), TakenTimeText(S_, f.Milliseconds),
+                                      Size(f.Groups), Size(f.Wasted)}));
+  else
+    lblSearchSummary->setText(Filled(S_, "SearchSummary",
+                                     {Size(f.Files), Size(f.Folders), Size(f.BytesRead),
+                                      TakenTimeText(S_, f.Milliseconds), Size(f.Groups), Size(f.Wasted)}));
   btnSearchUnreadable->setText(Filled(S_, "SearchSummaryUnreadable", {Size(int64_t(f.Unreadable.size()))}));
   btnSearchUnreadable->setVisible(!f.Unreadable.empty());
 }

@@ -20,6 +20,7 @@ struct TSearchFigures {
   int64_t Milliseconds = 0;  // from Find to the result shown
   int64_t Groups = 0;
   int64_t Wasted = 0;        // bytes of every file but one in each group
+  bool Pictures = false;     // a search for similar pictures (no bytes read told)
   // Folders and files not read, in the order met, with their errno.
   std::vector<std::string> Unreadable;
   std::vector<int> Errors;

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QVBoxLayout>
 #include <QPushButton>
@@ -15,6 +16,9 @@
 #include <unordered_set>
 
 #include "diverse/Diverse.h"
+#include "diverse/FormatSize.h"
+#include "diverse/widgets/SystemErrorText.h"
+#include "pictures/PictureCache.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/TypedPath.h"
 #include "diverse/widgets/WindowServices.h"
@@ -50,6 +54,9 @@ TSettingsPage::TSettingsPage(TWindowServices& services, TSettings& settings, QWi
   lblExclude->setBuddy(edtExclude);
   lblExclude->setWordWrap(true);
   lbxExclude->setSelectionMode(QAbstractItemView::SingleSelection);
+  lblPictureCache = Make<QLabel>(this, "lblPictureCache");
+  btnPictureCacheClear = Button(this, "btnPictureCacheClear");
+  PictureCacheFile = DefaultPictureCacheFile();
   LanguageCombo_ = std::make_unique<TLanguageComboAdapter>(cmbLanguage);
 
   auto* column = new QVBoxLayout(this);
@@ -84,6 +91,12 @@ TSettingsPage::TSettingsPage(TWindowServices& services, TSettings& settings, QWi
   pnlIgnore = new TIgnoreListPanel(S_, Settings_, this);
   column->addSpacing(fontMetrics().height());
   column->addWidget(pnlIgnore, 1);
+  QWidget::setTabOrder(pnlIgnore->btnIgnoreClear, btnPictureCacheClear);  // the cache row is last
+  auto* cache = new QHBoxLayout;
+  cache->addWidget(lblPictureCache);
+  cache->addWidget(btnPictureCacheClear);
+  cache->addStretch(1);
+  column->addLayout(cache);
 
   connect(cmbLanguage, &QComboBox::activated, this, Guarded(S_, [this](int index) {
             if (LanguagePicked) LanguagePicked(index);
@@ -102,6 +115,7 @@ TSettingsPage::TSettingsPage(TWindowServices& services, TSettings& settings, QWi
   connect(btnExcludeAdd, &QPushButton::clicked, this, Guarded(S_, [this] { btnExcludeAddClick(); }));
   connect(edtExclude, &QLineEdit::returnPressed, this, Guarded(S_, [this] { btnExcludeAddClick(); }));
   connect(btnExcludeDel, &QPushButton::clicked, this, Guarded(S_, [this] { btnExcludeDelClick(); }));
+  connect(btnPictureCacheClear, &QPushButton::clicked, this, Guarded(S_, [this] { btnPictureCacheClearClick(); }));
   lbxExclude->installEventFilter(this);
 }
 
@@ -132,6 +146,31 @@ void TSettingsPage::ApplyLanguage() {
   edtExclude->setPlaceholderText(S_.GetText("ExcludeHint"));
   btnExcludeAdd->setText(S_.GetText("ExcludeAdd"));
   btnExcludeDel->setText(S_.GetText("ExcludeRemove"));
+  btnPictureCacheClear->setText(S_.GetText("PictureCacheClear"));
+  ShowPictureCacheSize();
+}
+
+void TSettingsPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  ShowPictureCacheSize();
+}
+
+void TSettingsPage::ShowPictureCacheSize() {
+  const int64_t bytes = PictureCacheFile.empty() ? 0 : PictureCacheBytes(PictureCacheFile);
+  const QString size = QString::fromStdString(FormatSize(bytes)) + " " + S_.TextOr("UnitBytes", "B");
+  try {
+    lblPictureCache->setText(FormatMessage1(S_.GetText("PictureCacheSize"), size));
+  } catch (const EFormatError&) {
+    lblPictureCache->setText(size);
+  }
+  btnPictureCacheClear->setEnabled(bytes > 0 && !SearchRunning);
+}
+
+void TSettingsPage::btnPictureCacheClearClick() {
+  if (SearchRunning || PictureCacheFile.empty()) return;
+  if (const int error = RemovePictureCache(PictureCacheFile); error != 0)
+    S_.ShowError(FormatMessage1(S_.GetText("mesPictureCacheNotCleared"), SystemErrorText(S_, error)));
+  ShowPictureCacheSize();
 }
 
 // The language's own thanks ("TranslatorThanks", the translator in its

@@ -2,6 +2,7 @@
 // The settings page: the language box with the translator's credit, the
 // two option check boxes, and the patterns every search leaves out (a
 // field with Add, the list with Remove); each stored as soon as it changes.
+// At the foot, the picture cache's size with a button that clears it.
 
 #include <QWidget>
 #include <functional>
@@ -77,7 +78,19 @@ class TSettingsPage : public QWidget {
   void btnProtectedRemoveClick();
   void ShowProtectedFolders();
 
+  // The picture cache (pictures/PictureCache.h): its size, shown whenever
+  // the page shows, and Clear, which removes it (never while a search
+  // runs: the window disables the button).
+  QLabel* lblPictureCache;
+  QPushButton* btnPictureCacheClear;
+  void ShowPictureCacheSize();
+  void btnPictureCacheClearClick();
+  // The cache file; by default the one every search uses.
+  std::string PictureCacheFile;
+  bool SearchRunning = false;
+
  private:
+  void showEvent(QShowEvent* event) override;
   QString TranslatorCredit() const;
   QString ProtectedProblem() const;
   void ChangeProtectedFolders(std::vector<std::string> folders);

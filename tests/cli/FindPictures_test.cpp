@@ -2,6 +2,8 @@
 // stand-in picture search.
 #include <gtest/gtest.h>
 
+#include "results/ResultJson.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -81,6 +83,9 @@ TEST(FindPictures, Options) {
   ASSERT_EQ(plain.Action, TCommandLine::TAction::Search) << plain.Error;
   EXPECT_TRUE(plain.Options.SimilarPictures);
   EXPECT_EQ(plain.Options.Similarity, kDefaultSimilarity);
+  const TCommandLine json = ParseCommandLine({"--similar-pictures", "--json", "/p"});
+  ASSERT_EQ(json.Action, TCommandLine::TAction::Search) << json.Error;
+  EXPECT_EQ(json.Options.Format, TOutputFormat::Json);
   for (TSimilarity level : kSimilarityLevels) {
     const TCommandLine line = ParseCommandLine({"--similar-pictures", "--similarity", SimilarityName(level), "/p"});
     ASSERT_EQ(line.Action, TCommandLine::TAction::Search) << line.Error;
@@ -90,7 +95,6 @@ TEST(FindPictures, Options) {
       {{"--similar-pictures", "--similarity", "close", "/p"},
        "invalid LEVEL 'close' (one of nearly-the-same, very-alike, alike, loosely-alike)"},
       {{"--similarity", "alike", "/p"}, "option '--similarity' needs '--similar-pictures'"},
-      {{"--similar-pictures", "--json", "/p"}, "options '--similar-pictures' and '--json' cannot be used together"},
       {{"--similar-pictures", "--similarity"}, "option '--similarity' needs a LEVEL"},
   };
   for (const auto& [args, error] : errors) {
@@ -133,6 +137,27 @@ TEST(FindPictures, TextReportGivesDistanceDimensionsAndFormat) {
   options.Format = TOutputFormat::Text;
   options.Summary = TSummaryMode::Only;
   EXPECT_EQ(RunPictures(options, kFound).Out, "2 groups, 5 files, 56000 bytes to free\n");
+}
+
+TEST(FindPictures, JsonMarksSimilarGroupsWithEachPicturesFacts) {
+  TFindOptions options;
+  options.Folders = {"/"};
+  options.SimilarPictures = true;
+  options.Format = TOutputFormat::Json;
+  const TRun run = RunPictures(options, kFound);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  const TSavedResult saved = ParseResultJson(run.Out);
+  ASSERT_EQ(saved.Groups.size(), 2u);
+  for (const TSavedGroup& group : saved.Groups) EXPECT_TRUE(group.Similar);
+  const TSavedFile& phone = saved.Groups[0].Files[1];
+  EXPECT_EQ(phone.Path, "/photos/phone\tcopy.heic");
+  EXPECT_EQ(phone.Distance, 2);
+  EXPECT_EQ(phone.Width, 4000u);
+  EXPECT_EQ(phone.Height, 3000u);
+  EXPECT_EQ(phone.Format, "HEIF");
+  EXPECT_EQ(saved.Groups[0].Size, saved.Groups[0].Files[0].Size);
+  EXPECT_EQ(saved.Groups[1].Files[1].Distance, 4);
+  EXPECT_EQ(saved.Folders, std::vector<std::string>{"/"});
 }
 
 TEST(FindPictures, UnreadablePicturesAndCacheTroubleAreTold) {

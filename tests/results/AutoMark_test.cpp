@@ -358,6 +358,46 @@ TEST_F(KeepRules, AChainKeepsOnlyAFileThatStays) {
   EXPECT_EQ(marked, (std::vector<std::string>{"/a", "/g"}));
 }
 
+// Pictures of a similar group: the largest dimensions (width x height) or
+// the largest file, alone or in a chain; a group of identical files has
+// neither, so its first candidate stays.
+TEST(KeepPictures, LargestDimensionsAndLargestFile) {
+  TResultModel model;
+  TCommandList list(model);
+  TResultGroup* pictures = model.AddGroup(500, true, TGroupKind::Similar);
+  const struct {
+    const char* path;
+    int64_t size;
+    uint32_t width, height;
+  } shots[] = {{"/p/a", 500, 800, 600}, {"/p/b", 900, 600, 800}, {"/p/c", 300, 1000, 750}, {"/p/d", 900, 640, 480}};
+  ino_t inode = 1;
+  for (const auto& shot : shots)
+    model.AddPicture(pictures, shot.path, {1, inode++, shot.size, {}, {}}, {1, shot.width, shot.height, "JPEG"});
+  TResultGroup* same = model.AddGroup(7);
+  model.AddFile(same, "/s/1", {1, inode++, 7, {}, {}});
+  model.AddFile(same, "/s/2", {1, inode++, 7, {}, {}});
+  const auto kept = [&](const std::vector<TResultFile*>& marked) {
+    std::vector<std::string> stays;
+    for (int g = 0; g < model.GroupCount(); ++g)
+      for (const auto& f : model.GroupAt(g)->Files)
+        if (std::find(marked.begin(), marked.end(), f.get()) == marked.end()) stays.push_back(f->Path);
+    return stays;
+  };
+  using K = TKeepCriterionKind;
+  EXPECT_EQ(kept(FilesKeepingOne(list, {TKeepRuleKind::LargestDimensions, {}})),
+            (std::vector<std::string>{"/p/c", "/s/1"}));
+  // 900 bytes twice: the first of them.
+  EXPECT_EQ(kept(FilesKeepingOne(list, {TKeepRuleKind::LargestFile, {}})), (std::vector<std::string>{"/p/b", "/s/1"}));
+  EXPECT_EQ(kept(FilesKeepingByChain(list, {{K::LargestFile, {}}, {K::LargestDimensions, {}}})),
+            (std::vector<std::string>{"/p/b", "/s/1"}));
+  EXPECT_EQ(kept(FilesKeepingByChain(list, {{K::LargestDimensions, {}}})), (std::vector<std::string>{"/p/c", "/s/1"}));
+  // A picture with a delete command is no candidate (nor marked again);
+  // 800 x 600 and 600 x 800 tie: the first.
+  list.Add(model.FindResultNode("/p/c"), TCommandKind::Delete);
+  EXPECT_EQ(kept(FilesKeepingOne(list, {TKeepRuleKind::LargestDimensions, {}})),
+            (std::vector<std::string>{"/p/a", "/p/c", "/s/1"}));
+}
+
 // Files the filter hides are told apart from those shown, with the number
 // of groups they belong to.
 TEST(AutoMarkShown, SplitCountsTheGroupsOfHiddenFiles) {
@@ -386,6 +426,7 @@ TEST(KeepChainText, CriteriaReadBackAsWritten) {
   using K = TKeepCriterionKind;
   for (const TKeepCriterion& c : {TKeepCriterion{K::Newest, {}}, TKeepCriterion{K::Oldest, {}},
                                   TKeepCriterion{K::ShortestPath, {}},
+                                  TKeepCriterion{K::LargestDimensions, {}}, TKeepCriterion{K::LargestFile, {}},
                                   TKeepCriterion{K::InFolder, "/data/fotos 2024/\xff%/"}}) {
     TKeepCriterion back;
     ASSERT_TRUE(ParseKeepCriterion(KeepCriterionText(c), back)) << KeepCriterionText(c);

@@ -349,3 +349,94 @@ TEST(ResultJson, IdentityKeepsTimesBefore1970AndAfter2262) {
 }
 
 }  // namespace
+
+namespace {
+
+// A similar group's two pictures: the first of the group's size at
+// distance 0, the second of a size of its own.
+const char* const kPictureA = R"({"path": "/d/a", "size": 3, "device": 1, "inode": 2,
+  "mtime": {"sec": 5, "nsec": 6}, "ctime": {"sec": 7, "nsec": 8},
+  "distance": 0, "width": 640, "height": 480, "format": "JPEG"})";
+const char* const kPictureB = R"({"path": "/d/b", "size": 9, "device": 1, "inode": 3,
+  "mtime": {"sec": 5, "nsec": 6}, "ctime": {"sec": 7, "nsec": 8},
+  "distance": 6, "width": 320, "height": 240, "format": "PNG"})";
+
+std::string SimilarGroup(const std::string& a = kPictureA, const std::string& b = kPictureB,
+                         const std::string& kind = R"("similar")") {
+  return R"([{"size": 3, "kind": )" + kind + R"(, "files": [)" + a + "," + b + "]}]";
+}
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+TEST(ResultJsonPictures, SimilarGroupsReadBackAndIdenticalOnesAreWrittenAsBefore) {
+  // A file written before groups had a kind: identical files, no picture facts.
+  const TSavedResult old = ParseResultJson(Doc(TwoFiles()));
+  ASSERT_EQ(old.Groups.size(), 1u);
+  EXPECT_FALSE(old.Groups[0].Similar);
+  for (const TSavedFile& f : old.Groups[0].Files) EXPECT_LT(f.Distance, 0);
+  // "kind": "identical" says the same, and what is written of it is what
+  // was written before there were kinds.
+  const TSavedResult named = ParseResultJson(Doc(Replaced(TwoFiles(), R"("size": 3,)", R"("size": 3, "kind": "identical",)")));
+  EXPECT_EQ(named, old);
+  EXPECT_EQ(ResultJson(old).find("kind"), std::string::npos);
+  EXPECT_EQ(ResultJson(old).find("distance"), std::string::npos);
+
+  const TSavedResult similar = ParseResultJson(Doc(SimilarGroup()));
+  ASSERT_EQ(similar.Groups.size(), 1u);
+  const TSavedGroup& g = similar.Groups[0];
+  EXPECT_TRUE(g.Similar);
+  ASSERT_EQ(g.Files.size(), 2u);
+  EXPECT_EQ(g.Files[1].Size, 9);
+  EXPECT_EQ(g.Files[1].Distance, 6);
+  EXPECT_EQ(g.Files[1].Width, 320u);
+  EXPECT_EQ(g.Files[1].Height, 240u);
+  EXPECT_EQ(g.Files[1].Format, "PNG");
+  EXPECT_EQ(ParseResultJson(ResultJson(similar)), similar);
+  EXPECT_NE(ResultJson(similar).find(R"({"size": 3, "kind": "similar", "files": [)"), std::string::npos);
+  // Deletes, moves and copies of pictures are kept.
+  EXPECT_NO_THROW(ParseResultJson(Doc(SimilarGroup(), R"([{"kind": "delete", "path": "/d/b"}])")));
+}
+
+TEST(ResultJsonPictures, BadPictureMembersAreRefused) {
+  const std::string linkB = R"([{"kind": "link", "path": "/d/b", "folder": "/d/a"}])";
+  const struct {
+    std::string text;
+    const char* message;  // part of the message
+  } cases[] = {
+      {Doc(SimilarGroup(kPictureA, kPictureB, R"("alike")")), "\"kind\""},
+      {Doc(SimilarGroup(kPictureA, kPictureB, "1")), "string"},
+      {Doc(SimilarGroup(kFileA, kPictureB)), "needs \"distance\""},
+      {Doc(SimilarGroup(Replaced(kPictureA, R"("distance": 0)", R"("distance": 2)"))), "distance\" 0"},
+      {Doc(SimilarGroup(Replaced(kPictureA, R"("size": 3)", R"("size": 4)"))), "group's \"size\""},
+      {Doc(SimilarGroup(kPictureA, Replaced(kPictureB, R"("distance": 6)", R"("distance": 65)"))), "\"distance\""},
+      {Doc(SimilarGroup(kPictureA, Replaced(kPictureB, R"("distance": 6)", R"("distance": -1)"))), "\"distance\""},
+      {Doc(SimilarGroup(kPictureA, Replaced(kPictureB, R"("width": 320)", R"("width": 0)"))), "\"width\""},
+      {Doc(SimilarGroup(kPictureA, Replaced(kPictureB, R"("height": 240)", R"("height": 65536)"))), "\"height\""},
+      {Doc(SimilarGroup(kPictureA, Replaced(kPictureB, R"("format": "PNG")", R"("format": "")"))), "\"format\""},
+      {Doc(SimilarGroup(kPictureA, Replaced(kPictureB, R"("format": "PNG")", R"("format": "P/G")"))), "\"format\""},
+      {Doc(SimilarGroup(kPictureA, Replaced(kPictureB, R"("format": "PNG")", R"("format": "ABCDEFGHIJKLMNOPQ")"))),
+       "\"format\""},
+      {Doc(SimilarGroup(kPictureA, Replaced(kPictureB, R"(, "format": "PNG")", ""))), "together"},
+      {Doc(SimilarGroup(kPictureA, Replaced(kPictureB, R"("width": 320)", R"("width": 320, "width": 321)"))), "twice"},
+      // Picture facts in a group of identical files.
+      {Doc(Group(std::string(kFileA) + "," + Replaced(kPictureB, R"("size": 9)", R"("size": 3)"))), "similar group"},
+      // A picture's size need not be its group's, a file of identical ones must.
+      {Doc(Group(std::string(kFileA) + "," + Replaced(kFileB, R"("size": 3)", R"("size": 9)"))), "differs"},
+      // Pictures that differ are never linked or cloned.
+      {Doc(SimilarGroup(), linkB), "never linked or cloned"},
+      {Doc(SimilarGroup(), Replaced(linkB, "link", "clone")), "never linked or cloned"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseResultJson(c.text);
+      ADD_FAILURE() << "read: " << c.text;
+    } catch (const EResultFileError& e) {
+      EXPECT_EQ(e.Problem(), EResultFileError::TProblem::Broken) << c.text;
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\n" << c.text;
+    }
+  }
+}
+
+}  // namespace

@@ -1,6 +1,6 @@
 // Entry point of every test executable: a QApplication (offscreen for
 // widget tests) and settings, trash and run journal kept in temporary
-// folders, never the user's.
+// folders (the picture cache too), never the user's.
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -11,7 +11,9 @@ int main(int argc, char** argv) {
   QTemporaryDir configHome;
   qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
   // The trash and the run journal go there too, never to the user's own.
-  QTemporaryDir dataHome, stateHome;
+  // So does the picture cache.
+  QTemporaryDir dataHome, stateHome, cacheHome;
+  qputenv("XDG_CACHE_HOME", cacheHome.path().toUtf8());
   qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
   qputenv("XDG_STATE_HOME", stateHome.path().toUtf8());
   QApplication app(argc, argv);

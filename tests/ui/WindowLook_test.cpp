@@ -138,13 +138,13 @@ TEST_F(WindowLookTest, TheFolderButtonsHaveHints) {
 // The units of the size limit follow the language; a language file that
 // does not name them shows the English ones.
 TEST_F(WindowLookTest, SizeUnitsFollowTheLanguage) {
-  TfrmMain& w = Open();
-  // The window of the moment: the second one below replaces the first.
+  // Asks the window open now: the one opened first is gone below.
   const auto units = [&] {
     QStringList items;
     for (int i = 0; i < Window->cmbMinSizeMetric->count(); ++i) items << Window->cmbMinSizeMetric->itemText(i);
     return items;
   };
+  TfrmMain& w = Open();
   EXPECT_EQ(units(), (QStringList{"B", "KB", "MB"}));
   Pick("Русский");
   EXPECT_EQ(units(), (QStringList{"Б", "КБ", "МБ"}));

@@ -262,7 +262,8 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
   EXPECT_EQ(TabChain(w.tbsOption),
             (QStringList{"lbxPathFind", "edtPathFind", "btnAddDir", "btnDelDir", "cmbDrive",
                          "trvDir", "btnParamClear", "btnParamOpen", "btnParamSaveAs",
-                         "edtMinSize", "cmbMinSizeMetric", "btnAbout", "btnHelp", "btnStop",
+                         "edtMinSize", "cmbMinSizeMetric", "rbtSearchIdentical", "rbtSearchSimilar",
+                         "cmbSimilarity", "btnAbout", "btnHelp", "btnStop",
                          "btnPause", "btnFind"}));
   EXPECT_EQ(TabChain(w.tbsResult),
             (QStringList{"btnResultAutoSelect", "edtResultFilter", "cmbResultSort", "chkResultDuplicatesOnly", "chkResultPreview", "trvResult",
@@ -275,11 +276,13 @@ TEST_F(WindowTextsTest, TabGoesThroughEachPageAsItReads) {
             (QStringList{"cmbLanguage", "cbxLoadLastUseParams", "cbxDeleteReadOnlyWhat",
                          "cbxDeletePermanently", "cbxAskBeforeRun", "lbxProtected", "btnProtectedAdd",
                          "btnProtectedRemove", "edtExclude", "btnExcludeAdd", "lbxExclude",
-                         "btnExcludeDel", "lbxIgnore", "btnIgnoreRemove", "btnIgnoreClear"}));
+                         "btnExcludeDel", "lbxIgnore", "btnIgnoreRemove", "btnIgnoreClear",
+                         "btnPictureCacheClear"}));
   WithMarkingDialog([&](TMarkingDialog& d) {
     EXPECT_EQ(TabChain(&d), (QStringList{"rbtAllWithoutOne", "rbtAllDir", "edtDir", "btnDirSel",
                                          "btnDirMenu", "cbxSubDir", "rbtKeepDir", "rbtKeepNewest",
-                                         "rbtKeepOldest", "rbtKeepShortest", "rbtKeepPreferred",
+                                         "rbtKeepOldest", "rbtKeepShortest", "rbtKeepLargestDimensions",
+                                   "rbtKeepLargestFile", "rbtKeepPreferred",
                                          "lbxKeepFolders", "btnKeepAdd", "btnKeepRemove", "btnKeepUp",
                                          "rbtKeepChain", "lbxKeepChain", "btnChainAdd", "btnChainRemove",
                                          "btnChainUp", "btnOk", "btnCancel"}));

@@ -48,6 +48,8 @@ TMarkingDialog::TMarkingDialog(TWindowServices& services, TCommandList& commands
   rbtKeepNewest = Make<QRadioButton>(this, "rbtKeepNewest");
   rbtKeepOldest = Make<QRadioButton>(this, "rbtKeepOldest");
   rbtKeepShortest = Make<QRadioButton>(this, "rbtKeepShortest");
+  rbtKeepLargestDimensions = Make<QRadioButton>(this, "rbtKeepLargestDimensions");
+  rbtKeepLargestFile = Make<QRadioButton>(this, "rbtKeepLargestFile");
   rbtKeepPreferred = Make<QRadioButton>(this, "rbtKeepPreferred");
   lbxKeepFolders = Make<QListWidget>(this, "lbxKeepFolders");
   lbxKeepFolders->setMaximumHeight(lbxKeepFolders->fontMetrics().height() * 6);
@@ -64,6 +66,8 @@ TMarkingDialog::TMarkingDialog(TWindowServices& services, TCommandList& commands
   actChainNewest = mnuChainAdd->addAction(QString());
   actChainOldest = mnuChainAdd->addAction(QString());
   actChainShortest = mnuChainAdd->addAction(QString());
+  actChainLargestDimensions = mnuChainAdd->addAction(QString());
+  actChainLargestFile = mnuChainAdd->addAction(QString());
   btnChainAdd->setMenu(mnuChainAdd);
   btnChainRemove = Button(this, "btnChainRemove");
   btnChainUp = Button(this, "btnChainUp");
@@ -89,6 +93,8 @@ TMarkingDialog::TMarkingDialog(TWindowServices& services, TCommandList& commands
   column->addWidget(rbtKeepNewest);
   column->addWidget(rbtKeepOldest);
   column->addWidget(rbtKeepShortest);
+  column->addWidget(rbtKeepLargestDimensions);
+  column->addWidget(rbtKeepLargestFile);
   column->addWidget(rbtKeepPreferred);
   auto* preferred = new QGridLayout;
   preferred->addWidget(lbxKeepFolders, 0, 0, 4, 1);
@@ -137,6 +143,10 @@ TMarkingDialog::TMarkingDialog(TWindowServices& services, TCommandList& commands
           Guarded(S_, [this] { AddChainCriterion({TKeepCriterionKind::Oldest, {}}); }));
   connect(actChainShortest, &QAction::triggered, this,
           Guarded(S_, [this] { AddChainCriterion({TKeepCriterionKind::ShortestPath, {}}); }));
+  connect(actChainLargestDimensions, &QAction::triggered, this,
+          Guarded(S_, [this] { AddChainCriterion({TKeepCriterionKind::LargestDimensions, {}}); }));
+  connect(actChainLargestFile, &QAction::triggered, this,
+          Guarded(S_, [this] { AddChainCriterion({TKeepCriterionKind::LargestFile, {}}); }));
   connect(edtDir, &QLineEdit::textChanged, this, [this] {
     // edtDirChange: the folder is for one of the two choices that use it.
     if (!rbtKeepDir->isChecked()) rbtAllDir->setChecked(true);
@@ -160,6 +170,8 @@ void TMarkingDialog::ApplyLanguage() {
   rbtKeepNewest->setText(S_.GetText("AutomaticMarkerKeepNewest"));
   rbtKeepOldest->setText(S_.GetText("AutomaticMarkerKeepOldest"));
   rbtKeepShortest->setText(S_.GetText("AutomaticMarkerKeepShortest"));
+  rbtKeepLargestDimensions->setText(S_.GetText("AutomaticMarkerKeepLargestDimensions"));
+  rbtKeepLargestFile->setText(S_.GetText("AutomaticMarkerKeepLargestFile"));
   rbtKeepDir->setText(S_.GetText("AutomaticMarkerKeepInDir"));
   rbtKeepPreferred->setText(S_.GetText("AutomaticMarkerKeepPreferred"));
   btnKeepAdd->setText(S_.GetText("AutomaticMarkerKeepAdd"));
@@ -173,6 +185,8 @@ void TMarkingDialog::ApplyLanguage() {
   actChainNewest->setText(S_.GetText("AutomaticMarkerRuleNewest"));
   actChainOldest->setText(S_.GetText("AutomaticMarkerRuleOldest"));
   actChainShortest->setText(S_.GetText("AutomaticMarkerRuleShortest"));
+  actChainLargestDimensions->setText(S_.GetText("AutomaticMarkerRuleLargestDimensions"));
+  actChainLargestFile->setText(S_.GetText("AutomaticMarkerRuleLargestFile"));
   ShowKeepChain(lbxKeepChain->currentRow());
   btnDirSel->setToolTip(S_.GetText("DirSelHint"));
   btnDirMenu->setToolTip(S_.GetText("DirMenuHint"));
@@ -217,6 +231,8 @@ std::vector<TResultFile*> TMarkingDialog::FilesToMark() {
   if (rbtKeepNewest->isChecked()) rule.Kind = TKeepRuleKind::Newest;
   if (rbtKeepOldest->isChecked()) rule.Kind = TKeepRuleKind::Oldest;
   if (rbtKeepShortest->isChecked()) rule.Kind = TKeepRuleKind::ShortestPath;
+  if (rbtKeepLargestDimensions->isChecked()) rule.Kind = TKeepRuleKind::LargestDimensions;
+  if (rbtKeepLargestFile->isChecked()) rule.Kind = TKeepRuleKind::LargestFile;
   if (rbtKeepDir->isChecked()) {
     rule.Kind = TKeepRuleKind::InFolder;
     if (!folder.empty()) rule.Folders.push_back(folder);
@@ -276,6 +292,10 @@ void TMarkingDialog::ShowKeepChain(int current) {
       case TKeepCriterionKind::Newest: lbxKeepChain->addItem(rule("AutomaticMarkerRuleNewest")); break;
       case TKeepCriterionKind::Oldest: lbxKeepChain->addItem(rule("AutomaticMarkerRuleOldest")); break;
       case TKeepCriterionKind::ShortestPath: lbxKeepChain->addItem(rule("AutomaticMarkerRuleShortest")); break;
+      case TKeepCriterionKind::LargestDimensions:
+        lbxKeepChain->addItem(rule("AutomaticMarkerRuleLargestDimensions"));
+        break;
+      case TKeepCriterionKind::LargestFile: lbxKeepChain->addItem(rule("AutomaticMarkerRuleLargestFile")); break;
     }
   }
   if (current >= 0 && current < lbxKeepChain->count()) lbxKeepChain->setCurrentRow(current);

@@ -49,6 +49,7 @@ class TMarkingDialog : public QDialog {
   QMenu* mnuPath;
   // Keep rules: one file of each group stays, the others get delete lines.
   QRadioButton *rbtKeepNewest, *rbtKeepOldest, *rbtKeepShortest, *rbtKeepDir, *rbtKeepPreferred;
+  QRadioButton *rbtKeepLargestDimensions, *rbtKeepLargestFile;
   QListWidget* lbxKeepFolders;
   QPushButton *btnKeepAdd, *btnKeepRemove, *btnKeepUp;
   void btnKeepAddClick();
@@ -62,6 +63,7 @@ class TMarkingDialog : public QDialog {
   QPushButton *btnChainAdd, *btnChainRemove, *btnChainUp;
   QMenu* mnuChainAdd;
   QAction *actChainFolder, *actChainNewest, *actChainOldest, *actChainShortest;
+  QAction *actChainLargestDimensions, *actChainLargestFile;
   // The chain shown, and the one the dialog opens with (a remembered one).
   const TKeepChain& KeepChain() const { return Chain_; }
   void SetKeepChain(TKeepChain chain);

@@ -20,6 +20,13 @@
 namespace {
 // Beyond 64 bits it shows as the largest size.
 int64_t Wasted(const TResultGroup& group) {
+  if (group.Kind == TGroupKind::Similar) {
+    // Every picture but the first, each at its own size.
+    int64_t sum = 0;
+    for (size_t i = 1; i < group.Files.size(); ++i)
+      sum = group.Files[i]->Size > INT64_MAX - sum ? INT64_MAX : sum + group.Files[i]->Size;
+    return sum;
+  }
   if (group.Files.empty() || group.Size <= 0) return 0;
   const int64_t copies = int64_t(group.Files.size() - 1);
   return copies > INT64_MAX / group.Size ? INT64_MAX : group.Size * copies;
@@ -60,7 +67,10 @@ int CompareFiles(const TResultFile& a, const TResultFile& b, int column) {
   switch (column) {
     case M::NameColumn: return CompareText(NamePart(a.Path), NamePart(b.Path));
     case M::FolderColumn: return CompareText(FolderPart(a.Path), FolderPart(b.Path));
-    case M::SizeColumn: return Compare(a.Group->Size, b.Group->Size);
+    case M::SizeColumn: return Compare(a.Size, b.Size);
+    case M::DimensionsColumn:
+      return Compare(uint64_t(a.Picture().Width) * a.Picture().Height, uint64_t(b.Picture().Width) * b.Picture().Height);
+    case M::DistanceColumn: return Compare(a.Picture().Distance, b.Picture().Distance);
     case M::ModifiedColumn:
       return Compare(a.Identity.MTime, b.Identity.MTime);
     case M::FilesColumn: return Compare(a.Group->Files.size(), b.Group->Files.size());
@@ -108,6 +118,12 @@ TResultTreeModel::TResultTreeModel(TResultModel& result, QObject* parent)
 }
 
 TResultTreeModel::~TResultTreeModel() { Result_.SetObserver(nullptr); }
+
+bool TResultTreeModel::HasPictures() const {
+  for (int g = 0, n = Result_.GroupCount(); g < n; ++g)
+    if (Result_.GroupAt(g)->Kind == TGroupKind::Similar) return true;
+  return false;
+}
 
 const TResultFile* TResultTreeModel::FirstFile(const TResultGroup& group) {
   return group.Files.empty() ? nullptr : group.Files.front().get();
@@ -215,7 +231,7 @@ QVariant TResultTreeModel::FileData(const TResultFile& file, int column, int rol
       // The names of a group's files stay in line with the marked one's.
       return Flat_ ? QVariant() : QVariant(NoIcon_);
     case Qt::TextAlignmentRole:
-      if (column == SizeColumn || column == FilesColumn || column == WastedColumn)
+      if (column == SizeColumn || column == FilesColumn || column == WastedColumn || column == DistanceColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
       return {};
     case Qt::DisplayRole: break;
@@ -234,6 +250,13 @@ QVariant TResultTreeModel::FileData(const TResultFile& file, int column, int rol
     case KeptColumn:
       if (const TResultFile* kept = FirstFile(*file.Group); Flat_ && kept) return DisplayPath(kept->Path);
       return {};
+    case DimensionsColumn:
+      if (file.Picture().Distance < 0) return {};
+      return QStringLiteral("%1 \u00d7 %2 %3")
+          .arg(file.Picture().Width)
+          .arg(file.Picture().Height)
+          .arg(QString::fromStdString(file.Picture().Format));
+    case DistanceColumn: return file.Picture().Distance < 0 ? QVariant() : QVariant(QString::number(file.Picture().Distance));
     default: return {};
   }
 }
@@ -246,8 +269,10 @@ QVariant TResultTreeModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 Qt::SortOrder TResultTreeModel::InitialOrder(int column) {
-  return column == NameColumn || column == FolderColumn || column == KeptColumn ? Qt::AscendingOrder
-                                                                                : Qt::DescendingOrder;
+  // The nearest pictures first, as the group shows them.
+  return column == NameColumn || column == FolderColumn || column == KeptColumn || column == DistanceColumn
+             ? Qt::AscendingOrder
+             : Qt::DescendingOrder;
 }
 
 void TResultTreeModel::SetHeaders(const QStringList& titles) {

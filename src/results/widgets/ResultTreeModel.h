@@ -4,7 +4,8 @@
 // group's line shows its size in the name column), each file's size and
 // modification time as its search saw them, the number of files and the
 // space the extra copies take (on group lines), and the file its group
-// keeps.
+// keeps; for a picture of a similar group its dimensions and format and its
+// distance from the group's first picture.
 //
 // Sorting reorders only the view: groups by the column (by their first
 // file as shown for a name, folder or time), and the files inside each
@@ -34,6 +35,8 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
     ModifiedColumn,
     FilesColumn,
     WastedColumn,
+    DimensionsColumn,  // pictures only
+    DistanceColumn,    // pictures only
     ColumnCount
   };
 
@@ -79,6 +82,9 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   // The group or file behind an index (nullptr for the other kind).
   TResultGroup* GroupAt(const QModelIndex& index) const;
   TResultFile* FileAt(const QModelIndex& index) const;
+  // Whether any group is one of similar pictures (the picture columns
+  // are worth showing).
+  bool HasPictures() const;
   // The file a group keeps: its first in the result's order.
   static const TResultFile* FirstFile(const TResultGroup& group);
 

@@ -9,6 +9,9 @@
 
 #include "results/widgets/ResultTreeModel.h"
 
+const int TResultTreeView::kDimensions = TResultTreeModel::DimensionsColumn;
+const int TResultTreeView::kDistance = TResultTreeModel::DistanceColumn;
+
 TResultTreeView::TResultTreeView(QWidget* parent) : QTreeView(parent) {
   setIndentation(19);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -25,6 +28,11 @@ void TResultTreeView::SetResultModel(TResultTreeModel* model) {
   h->setSectionResizeMode(QHeaderView::Interactive);
   h->setSectionResizeMode(TResultTreeModel::FolderColumn, QHeaderView::Stretch);
   h->setSectionHidden(TResultTreeModel::KeptColumn, true);
+  h->setSectionHidden(kDimensions, true);
+  h->setSectionHidden(kDistance, true);
+  // A picture's facts right after its folder, where they are seen first.
+  h->moveSection(h->visualIndex(kDimensions), TResultTreeModel::FolderColumn + 1);
+  h->moveSection(h->visualIndex(kDistance), TResultTreeModel::FolderColumn + 2);
   connect(h, &QHeaderView::sectionResized, this, [this](int column) {
     if (column != TResultTreeModel::FolderColumn) KeepFolderRoom();
   });
@@ -71,6 +79,15 @@ void TResultTreeView::FitColumns() {
   fit(TResultTreeModel::SizeColumn, "99 999 999 999");
   fit(TResultTreeModel::ModifiedColumn, "2000-00-00 00:00:00");
   fit(TResultTreeModel::KeptColumn, QString(40, 'x'));
+  fit(kDimensions, QString::fromUtf8("99999 \u00d7 99999 WebP"));
+  fit(kDistance, "99");
+}
+
+void TResultTreeView::ShowPictureColumns() {
+  const bool pictures = Model_ && Model_->HasPictures();
+  header()->setSectionHidden(kDimensions, !pictures || PicturesHidden_[0]);
+  header()->setSectionHidden(kDistance, !pictures || PicturesHidden_[1]);
+  KeepFolderRoom();
 }
 
 // Measured in bold, as a marked file shows, beside the marker or lock and
@@ -99,7 +116,7 @@ void TResultTreeView::RestoreHeader(const QByteArray& state) {
   header()->setSectionHidden(TResultTreeModel::NameColumn, false);
   header()->setSectionHidden(TResultTreeModel::KeptColumn,
                              !(Model_ && Model_->DuplicatesOnly()) || KeptHidden_);
-  KeepFolderRoom();
+  ShowPictureColumns();
 }
 
 void TResultTreeView::SetDuplicatesOnly(bool on) {
@@ -130,20 +147,28 @@ QMenu* TResultTreeView::ColumnMenu() {
           SetKeptColumnHidden(!shown);
           return;
         }
+        if (IsPictureColumn(column)) {
+          PicturesHidden_[column == kDistance] = !shown;
+          ShowPictureColumns();
+          return;
+        }
         header()->setSectionHidden(column, !shown);
         KeepFolderRoom();
       });
     }
   }
   const bool flat = Model_ && Model_->DuplicatesOnly();
+  const bool pictures = Model_ && Model_->HasPictures();
   const QList<QAction*> actions = ColumnMenu_->actions();
   for (int column = 0; column < int(actions.size()); ++column) {
     QAction* action = actions[column];
     const QSignalBlocker quiet(action);
     action->setText(model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
     action->setVisible(column != TResultTreeModel::NameColumn &&
-                       (column != TResultTreeModel::KeptColumn || flat));
-    action->setChecked(column == TResultTreeModel::KeptColumn ? !KeptHidden_ : !header()->isSectionHidden(column));
+                       (column != TResultTreeModel::KeptColumn || flat) && (!IsPictureColumn(column) || pictures));
+    action->setChecked(column == TResultTreeModel::KeptColumn ? !KeptHidden_
+                       : IsPictureColumn(column)         ? !PicturesHidden_[column == kDistance]
+                                                         : !header()->isSectionHidden(column));
   }
   return ColumnMenu_;
 }

@@ -54,6 +54,9 @@ class TResultTreeView : public QTreeView {
   // shown: one checkable entry a column ("actColumn" and its number); the
   // name column always shows.
   QMenu* ColumnMenu();
+  // The picture columns (dimensions, distance) show while the result has
+  // similar pictures, unless the user hid them.
+  void ShowPictureColumns();
 
   QSize sizeHint() const override;
 
@@ -66,4 +69,9 @@ class TResultTreeView : public QTreeView {
   TResultTreeModel* Model_ = nullptr;
   QMenu* ColumnMenu_ = nullptr;
   bool KeptHidden_ = false;
+  bool PicturesHidden_[2] = {false, false};  // by the user, of the two picture columns
+  bool IsPictureColumn(int column) const {
+    return column == kDimensions || column == kDistance;
+  }
+  static const int kDimensions, kDistance;
 };

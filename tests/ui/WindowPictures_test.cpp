@@ -1,0 +1,239 @@
+// A search for similar pictures through the real window: the kind chosen
+// on the parameters page, the groups with their dimensions and distances,
+// keep rules by dimensions and file size, a run and its undo, no link or
+// clone between pictures that differ, and the result file both ways.
+
+#include <QComboBox>
+#include <QDir>
+
+#include "pictures/PictureSamples.h"
+#include "diverse/FormatSize.h"
+#include "pictures/PictureCache.h"
+#include "results/ResultJson.h"
+#include "ui/ResultWindowFixture.h"
+#include "ui/PreviewPane.h"
+#include "ui/SettingsPage.h"
+
+namespace {
+
+class WindowPicturesTest : public ResultWindowTest {
+ protected:
+  // A photo as a large JPEG of few bytes and as a half-size PNG of many
+  // more; another photo that must stay apart.
+  void MakePictures() {
+    const TRgbImage photo = SyntheticPhoto(TPhotoKind(0), 7, 640, 480);
+    Large = MakeRaw("p/large.jpg", EncodeJpeg(photo, 40));
+    Heavy = MakeRaw("p/heavy.png", EncodePng(Resized(photo, 320, 240)));
+    Other = MakeRaw("p/other.jpg", EncodeJpeg(SyntheticPhoto(TPhotoKind(1), 99, 640, 480), 80));
+    ASSERT_LT(Size(Large), Size(Heavy)) << "the smaller picture must be the larger file";
+  }
+  static int64_t Size(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
+  }
+  TfrmMain& SearchPictures() {
+    Open();
+    Window->findChild<QRadioButton*>("rbtSearchSimilar")->click();
+    return SearchRoot(Root + "p/");
+  }
+  QPushButton* ResultButton(const char* name) { return Window->findChild<QPushButton*>(name); }
+  void Run() { Click(ResultButton("btnResultRun")); }
+  QString Cell(const std::string& path, int column) const {
+    return Tree()->index(FileIndex(path).row(), column, FileIndex(path).parent()).data().toString();
+  }
+
+  std::string Large, Heavy, Other;
+};
+
+TEST_F(WindowPicturesTest, TheSearchGroupsPicturesThatLookAlikeWithTheirFacts) {
+  MakePictures();
+  TfrmMain& w = SearchPictures();
+  EXPECT_TRUE(Dialogs.Shown.empty()) << Dialogs.Texts().join("\n").toStdString();
+  // The larger dimensions lead the group, though the other is the larger file.
+  ASSERT_EQ(Groups(), (std::vector<std::vector<std::string>>{{Large, Heavy}}));
+  const TResultGroup& group = *w.Result().GroupAt(0);
+  EXPECT_EQ(group.Kind, TGroupKind::Similar);
+  EXPECT_EQ(group.Files[0]->Picture().Distance, 0);
+  EXPECT_EQ(Cell(Large, TResultTreeModel::DimensionsColumn), QString::fromUtf8("640 \u00d7 480 JPEG"));
+  EXPECT_EQ(Cell(Heavy, TResultTreeModel::DimensionsColumn), QString::fromUtf8("320 \u00d7 240 PNG"));
+  EXPECT_EQ(Cell(Heavy, TResultTreeModel::DistanceColumn), QString::number(group.Files[1]->Picture().Distance));
+  EXPECT_EQ(Cell(Heavy, TResultTreeModel::SizeColumn), QString::fromStdString(FormatSize(Size(Heavy))));
+  EXPECT_FALSE(w.trvResult->isColumnHidden(TResultTreeModel::DimensionsColumn));
+  EXPECT_FALSE(w.trvResult->isColumnHidden(TResultTreeModel::DistanceColumn));
+  // Every picture at its own size in the totals.
+  EXPECT_EQ(Totals(), TotalsFor(Size(Large) + Size(Heavy), 0, Size(Large)));
+
+  // The kind is kept for the next session, and an identical-file search
+  // shows no picture columns.
+  CloseWindow();
+  TfrmMain& again = Open();
+  EXPECT_TRUE(again.findChild<QRadioButton*>("rbtSearchSimilar")->isChecked());
+  again.findChild<QRadioButton*>("rbtSearchIdentical")->click();
+  MakeRaw("p/copy.jpg", ReadAll(Large));
+  SearchRoot(Root + "p/");
+  ASSERT_EQ(Groups().size(), 1u);
+  EXPECT_EQ(again.Result().GroupAt(0)->Kind, TGroupKind::Identical);
+  EXPECT_TRUE(again.trvResult->isColumnHidden(TResultTreeModel::DimensionsColumn));
+  EXPECT_TRUE(again.trvResult->isColumnHidden(TResultTreeModel::DistanceColumn));
+}
+
+TEST_F(WindowPicturesTest, KeepRulesByDimensionsAndByFileSizeThenRunAndUndo) {
+  MakePictures();
+  SearchPictures();
+  WithMarkingDialog([&](TMarkingDialog& d) {
+    d.rbtKeepLargestFile->click();
+    Click(d.btnOk);
+  });
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Delete: " + Large});
+  Dialogs.Answers = {true};
+  Click(Window->btnResultCancelAll);
+  WithMarkingDialog([&](TMarkingDialog& d) {
+    d.rbtKeepLargestDimensions->click();
+    Click(d.btnOk);
+  });
+  ASSERT_EQ(Lines(), std::vector<std::string>{"Delete: " + Heavy});
+
+  Run();
+  EXPECT_FALSE(Exists(Heavy));
+  EXPECT_TRUE(Exists(Large));
+  EXPECT_TRUE(Lines().empty());
+  Dialogs.Shown.clear();
+  Dialogs.Answers = {true};
+  Click(ResultButton("btnResultUndo"));
+  EXPECT_EQ(Size(Heavy), int64_t(EncodePng(Resized(SyntheticPhoto(TPhotoKind(0), 7, 640, 480), 320, 240)).size()));
+  // Back in its group, still a picture of it.
+  ASSERT_EQ(Groups(), (std::vector<std::vector<std::string>>{{Large, Heavy}}));
+  EXPECT_EQ(Window->Result().GroupAt(0)->Kind, TGroupKind::Similar);
+  EXPECT_EQ(Cell(Heavy, TResultTreeModel::DimensionsColumn), QString::fromUtf8("320 \u00d7 240 PNG"));
+}
+
+TEST_F(WindowPicturesTest, PicturesThatDifferAreNeverLinkedOrCloned) {
+  MakePictures();
+  SearchPictures();
+  for (const char* button : {"btnResultLink", "btnResultClone"}) {
+    SCOPED_TRACE(button);
+    Dialogs.Shown.clear();
+    ClickFile(Heavy);
+    Click(ResultButton(button));
+    EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesPicturesDiffer")});
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_FALSE(Bold(Heavy));
+  }
+  // Nor can the list be given one directly.
+  EXPECT_EQ(Window->Commands().Add(Window->Result().FindResultNode(Heavy), TCommandKind::Link), -1);
+  EXPECT_EQ(Window->Commands().Add(Window->Result().FindResultNode(Heavy), TCommandKind::Clone), -1);
+}
+
+TEST_F(WindowPicturesTest, DeletingEveryPictureOfAGroupAsksFirst) {
+  MakePictures();
+  SearchPictures();
+  // Both selected: the group keeps one, as it keeps a copy.
+  ClickFile(Large);
+  ClickWith(FileIndex(Heavy), Qt::ControlModifier);
+  Click(Window->btnResultDelete);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Delete: " + Heavy});
+  ASSERT_EQ(Dialogs.Shown.size(), 1u);
+  EXPECT_TRUE(Dialogs.Shown[0].Text.contains(Text("mesCopyKept"))) << Dialogs.Shown[0].Text.toStdString();
+  // The picture that stays is gone since the search: the run would leave
+  // none of the group, and asks; No changes nothing.
+  ASSERT_EQ(::unlink(Large.c_str()), 0);
+  Dialogs.Shown.clear();
+  Dialogs.Answers = {false};
+  Run();
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesRunLosesEveryCopy"), "1")});
+  EXPECT_TRUE(Exists(Heavy));
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Delete: " + Heavy});
+}
+
+TEST_F(WindowPicturesTest, ExportedAndImportedTheGroupStaysOneOfSimilarPictures) {
+  MakePictures();
+  TfrmMain& w = SearchPictures();
+  const TResultGroup& found = *w.Result().GroupAt(0);
+  const int distance = found.Files[1]->Picture().Distance;
+  ASSERT_GT(distance, 0);
+  Dialogs.Files.push_back(Q(Root + "result.json"));
+  Click(w.btnResultSaveResult);
+  const TSavedResult saved = ParseResultJson(ReadAll(Root + "result.json"));
+  ASSERT_EQ(saved.Groups.size(), 1u);
+  EXPECT_TRUE(saved.Groups[0].Similar);
+  EXPECT_EQ(saved.Groups[0].Files[1].Distance, distance);
+  EXPECT_EQ(saved.Groups[0].Files[1].Width, 320u);
+  EXPECT_EQ(saved.Groups[0].Files[1].Format, "PNG");
+
+  CloseWindow();
+  TfrmMain& again = Open();
+  Dialogs.Files.push_back(Q(Root + "result.json"));
+  Click(again.btnResultOpenResult);
+  EXPECT_TRUE(Dialogs.Shown.empty()) << Dialogs.Texts().join("\n").toStdString();
+  ASSERT_EQ(Groups(), (std::vector<std::vector<std::string>>{{Large, Heavy}}));
+  const TResultGroup& opened = *again.Result().GroupAt(0);
+  EXPECT_EQ(opened.Kind, TGroupKind::Similar);
+  EXPECT_FALSE(opened.Proven);
+  EXPECT_EQ(opened.Files[1]->Picture().Distance, distance);
+  EXPECT_EQ(Cell(Large, TResultTreeModel::DimensionsColumn), QString::fromUtf8("640 \u00d7 480 JPEG"));
+  EXPECT_EQ(Totals(), TotalsFor(Size(Large) + Size(Heavy), 0, Size(Large)));
+
+  // A picture of an opened similar group goes while another stays: its
+  // bytes are not compared with the other's, which differ.
+  ClickFile(Heavy);
+  Click(again.btnResultDelete);
+  Run();
+  EXPECT_FALSE(Exists(Heavy));
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(Exists(Large));
+}
+
+TEST_F(WindowPicturesTest, TheSettingsPageShowsThePictureCacheAndClearsIt) {
+  MakePictures();
+  SearchPictures();
+  TSettingsPage& page = *Window->findChild<TSettingsPage*>("tbsSetting");
+  page.ShowPictureCacheSize();
+  ASSERT_FALSE(page.PictureCacheFile.empty());
+  EXPECT_TRUE(Exists(page.PictureCacheFile));
+  EXPECT_TRUE(page.btnPictureCacheClear->isEnabled());
+  EXPECT_FALSE(page.lblPictureCache->text().contains(QString::fromStdString(FormatSize(0)) + " "));
+  Click(page.btnPictureCacheClear);
+  EXPECT_FALSE(Exists(page.PictureCacheFile));
+  EXPECT_FALSE(page.btnPictureCacheClear->isEnabled());
+  EXPECT_EQ(page.lblPictureCache->text(),
+            FormatMessage1(Text("PictureCacheSize"), QString::fromStdString(FormatSize(0)) + " " + Text("UnitBytes")));
+}
+
+// Quick view turns a picture by its EXIF orientation, and gives its
+// dimensions as shown.
+TEST_F(WindowPicturesTest, QuickViewTurnsAPictureByItsOrientation) {
+  const TRgbImage shown = SyntheticPhoto(TPhotoKind(2), 3, 480, 640);  // portrait
+  const std::string turned = MakeRaw("p/turned.jpg", EncodeJpeg(StoredForOrientation(shown, 6), 90, 6));
+  const TPreviewResult preview = LoadPreview(turned, QSize(1000, 1000));
+  EXPECT_EQ(preview.PictureSize, QSize(480, 640));
+  EXPECT_EQ(preview.Picture.size(), QSize(480, 640));
+}
+
+// A damaged cache is set aside and the search goes on; the window says so
+// once the search has ended.
+TEST_F(WindowPicturesTest, ADamagedCacheIsToldAndTheSearchGoesOn) {
+  MakePictures();
+  const std::string cache = DefaultPictureCacheFile();
+  ASSERT_FALSE(cache.empty());
+  QDir().mkpath(QString::fromStdString(cache).section('/', 0, -2));
+  WriteFile(cache, std::string(4096, 'x'));
+  Open();
+  Window->findChild<QRadioButton*>("rbtSearchSimilar")->click();
+  AddFolder(Root + "p/");
+  Window->edtMinSize->setValue(0);
+  QTest::mouseClick(Window->btnFind, Qt::LeftButton);
+  EXPECT_EQ(Groups(), (std::vector<std::vector<std::string>>{{Large, Heavy}}));
+  ASSERT_EQ(Dialogs.Shown.size(), 1u);
+  EXPECT_TRUE(Dialogs.Shown[0].Text.startsWith(Text("mesPictureCacheSetAside").section("%s", 0, 0)))
+      << Dialogs.Shown[0].Text.toStdString();
+  // Set aside beside it, and a new cache in its place.
+  const QStringList aside = QDir(QString::fromStdString(cache).section('/', 0, -2)).entryList({"*broken*"});
+  EXPECT_EQ(aside.size(), 1);
+  Dialogs.Shown.clear();
+  Dialogs.Answers = {true};
+  Window->pgcMain->setCurrentWidget(Window->tbsOption);
+  QTest::mouseClick(Window->btnFind, Qt::LeftButton);
+  EXPECT_TRUE(Dialogs.Shown.empty()) << Dialogs.Texts().join("\n").toStdString();
+}
+
+}  // namespace
