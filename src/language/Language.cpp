@@ -2,9 +2,11 @@
 
 #include "diverse/FileDescriptor.h"
 #include "diverse/PathParts.h"
+#include "language/PluralRules.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QString>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -134,6 +136,7 @@ std::string TLang::GetValue(std::string_view key) const {
 TLangList::TLangList(const std::string& folder, std::string language, TLanguageCombo* combo)
     : CurrentLanguage(std::move(language)) {
   LoadDir(folder);
+  SortByName();
   if (combo) FillCombo(*combo);
 }
 
@@ -171,6 +174,34 @@ std::string TLangList::GetTextBytes(std::string_view key) const {
   for (const auto& lang : Langs)
     if (lang->GetValue("Language") == CurrentLanguage) return lang->GetValue(key);
   return std::string(kNoLanguage);
+}
+
+std::string TLangList::GetCountTextBytes(std::string_view key, std::uint64_t count) const {
+  for (const auto& lang : Langs) {
+    if (lang->GetValue("Language") != CurrentLanguage) continue;
+    const TPluralForm form = PluralFormOf(lang->GetValue("Locale"), count);
+    const std::string formKey = std::string(key) + "[" + std::string(PluralFormName(form)) + "]";
+    for (const TLangItem& item : lang->Items)
+      if (item.Name == formKey) return item.Value;
+    return lang->GetValue(key);
+  }
+  return std::string(kNoLanguage);
+}
+
+QString TLangList::GetCountText(std::string_view key, std::uint64_t count) const {
+  const std::string bytes = GetCountTextBytes(key, count);
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Case folded, so "english" would sit beside "English"; Latin, Cyrillic and
+// Arabic names then follow in the order of their scripts. Equal names keep
+// the order of their files.
+void TLangList::SortByName() {
+  std::stable_sort(Langs.begin(), Langs.end(), [](const auto& a, const auto& b) {
+    const std::string an = a->GetValue("Language"), bn = b->GetValue("Language");
+    return QString::fromUtf8(an.data(), qsizetype(an.size()))
+               .compare(QString::fromUtf8(bn.data(), qsizetype(bn.size())), Qt::CaseInsensitive) < 0;
+  });
 }
 
 QString TLangList::GetText(std::string_view key) const {

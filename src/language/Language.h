@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,7 +72,8 @@ class TLanguageCombo {
 class TLangList {
  public:
   // folder ends with '/'; language: the name (UTF-8 bytes) of the language
-  // to use, as the user last chose it. Loads the folder and fills the combo
+  // to use, as the user last chose it. Loads the folder, sorts it by name
+  // and fills the combo
   // box (when given). A file that cannot be read is skipped and listed in
   // SkippedFiles, which adds a message to Problems. Never throws for bad
   // files.
@@ -83,6 +85,12 @@ class TLangList {
   // Text of key in the current language, or one of the two sentinels.
   QString GetText(std::string_view key) const;
   std::string GetTextBytes(std::string_view key) const;
+  // The text of key for count things: "key[form]" for the plural form
+  // count takes in the language's "Locale", else the plain "key".
+  QString GetCountText(std::string_view key, std::uint64_t count) const;
+  std::string GetCountTextBytes(std::string_view key, std::uint64_t count) const;
+  // Puts Langs in the order of their own names, as the combo box lists them.
+  void SortByName();
   // Lists every file's language name (in Langs order, one item per file)
   // and selects the first equal to CurrentLanguage, if any.
   void FillCombo(TLanguageCombo& combo) const;

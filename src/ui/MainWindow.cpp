@@ -237,6 +237,7 @@ TfrmMain::~TfrmMain() {
   SetSettingsProblemHandler(nullptr);  // nothing is shown at exit
   if (QtTranslator_) QCoreApplication::removeTranslator(QtTranslator_.get());
   QLocale::setDefault(QLocale::system());
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
   try {
     Params->SaveLastParam();
   } catch (const std::exception& e) {
@@ -313,6 +314,8 @@ void TfrmMain::ApplyDialogLanguage() {
   const QString code = LocaleCode();
   // Dates, month names and numbers in Qt's own dialogs follow the language.
   QLocale::setDefault(code.isEmpty() ? QLocale::system() : QLocale(code));
+  // A right-to-left language mirrors the window; its paths stay left to right.
+  QGuiApplication::setLayoutDirection(code.isEmpty() ? Qt::LeftToRight : QLocale(code).textDirection());
   if (code.isEmpty()) return;
   auto translator = std::make_unique<QTranslator>();
   if (!translator->load("qtbase_" + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

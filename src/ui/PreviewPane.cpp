@@ -1,5 +1,7 @@
 #include "ui/PreviewPane.h"
 
+#include "diverse/widgets/ShownPath.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QStyle>
@@ -367,8 +369,8 @@ std::vector<std::pair<const char*, QString>> TPreviewPane::Facts(int i) const {
   if (side.Path.empty() || side.Loading) return facts;
   const size_t slash = side.Path.rfind('/');
   const std::string_view path = side.Path;
-  facts.emplace_back("PreviewName", DisplayPath(slash == std::string::npos ? path : path.substr(slash + 1)));
-  facts.emplace_back("PreviewFolder", DisplayPath(slash == std::string::npos ? std::string_view()
+  facts.emplace_back("PreviewName", ShownPath(slash == std::string::npos ? path : path.substr(slash + 1)));
+  facts.emplace_back("PreviewFolder", ShownPath(slash == std::string::npos ? std::string_view()
                                                                              : path.substr(0, slash + 1)));
   const TFilePreview& p = side.Shown.Preview;
   if (!p.Facts.Known) return facts;

@@ -1,5 +1,7 @@
 #include "results/widgets/MarkingDialog.h"
 
+#include "diverse/widgets/ShownPath.h"
+
 #include <QCheckBox>
 #include <QBoxLayout>
 #include <QGuiApplication>
@@ -243,7 +245,8 @@ void TMarkingDialog::btnOkClick() {
   QGuiApplication::restoreOverrideCursor();
   std::vector<TResultFile*> files = std::move(split.Shown);
   if (split.HiddenGroups > 0 &&
-      S_.AskYesNo(FormatMessage1(S_.GetText("mesMarkingReachesHidden"), QString::number(split.HiddenGroups))))
+      S_.AskYesNo(FormatMessage1(S_.GetCountText("mesMarkingReachesHidden", split.HiddenGroups),
+                                    QString::number(split.HiddenGroups))))
     files.insert(files.end(), split.Hidden.begin(), split.Hidden.end());
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   try {
@@ -307,7 +310,7 @@ void TMarkingDialog::btnChainUpClick() {
 
 void TMarkingDialog::ShowKeepFolders(int current) {
   lbxKeepFolders->clear();
-  for (const std::string& folder : KeepFolders_) lbxKeepFolders->addItem(DisplayPath(folder));
+  for (const std::string& folder : KeepFolders_) lbxKeepFolders->addItem(ShownPath(folder));
   if (current >= 0 && current < lbxKeepFolders->count()) lbxKeepFolders->setCurrentRow(current);
 }
 

@@ -1,5 +1,7 @@
 #include "results/widgets/ResultTreeModel.h"
 
+#include "diverse/widgets/ShownPath.h"
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
@@ -199,7 +201,7 @@ QVariant TResultTreeModel::FileData(const TResultFile& file, int column, int rol
     case Qt::ToolTipRole: {
       // The whole path, readable whatever its bytes; then what the line's
       // look means.
-      QString tip = DisplayPath(column == KeptColumn && FirstFile(*file.Group) ? FirstFile(*file.Group)->Path
+      QString tip = ShownPath(column == KeptColumn && FirstFile(*file.Group) ? FirstFile(*file.Group)->Path
                                                                                 : file.Path);
       if (first && !FirstFileHint.isEmpty()) tip += "\n" + FirstFileHint;
       if (file.Protected && !ProtectedHint.isEmpty()) tip += "\n" + ProtectedHint;
@@ -222,8 +224,8 @@ QVariant TResultTreeModel::FileData(const TResultFile& file, int column, int rol
     default: return {};
   }
   switch (column) {
-    case NameColumn: return DisplayPath(NamePart(file.Path));
-    case FolderColumn: return DisplayPath(FolderPart(file.Path));
+    case NameColumn: return ShownPath(NamePart(file.Path));
+    case FolderColumn: return ShownPath(FolderPart(file.Path));
     case SizeColumn: return QString::fromStdString(FormatSize(file.Identity.Size));
     case ModifiedColumn: return FormatTime(file.Identity.MTime.Sec);
     // The group's figures and its kept file stand beside each line of the
@@ -232,7 +234,7 @@ QVariant TResultTreeModel::FileData(const TResultFile& file, int column, int rol
     case WastedColumn:
       return Flat_ ? QVariant(QString::fromStdString(FormatSize(Wasted(*file.Group)))) : QVariant();
     case KeptColumn:
-      if (const TResultFile* kept = FirstFile(*file.Group); Flat_ && kept) return DisplayPath(kept->Path);
+      if (const TResultFile* kept = FirstFile(*file.Group); Flat_ && kept) return ShownPath(kept->Path);
       return {};
     default: return {};
   }
