@@ -136,7 +136,6 @@ std::string TLang::GetValue(std::string_view key) const {
 TLangList::TLangList(const std::string& folder, std::string language, TLanguageCombo* combo)
     : CurrentLanguage(std::move(language)) {
   LoadDir(folder);
-  SortByName();
   if (combo) FillCombo(*combo);
 }
 
@@ -194,14 +193,21 @@ QString TLangList::GetCountText(std::string_view key, std::uint64_t count) const
 }
 
 // Case folded, so "english" would sit beside "English"; Latin, Cyrillic and
-// Arabic names then follow in the order of their scripts. Equal names keep
-// the order of their files.
-void TLangList::SortByName() {
-  std::stable_sort(Langs.begin(), Langs.end(), [](const auto& a, const auto& b) {
-    const std::string an = a->GetValue("Language"), bn = b->GetValue("Language");
-    return QString::fromUtf8(an.data(), qsizetype(an.size()))
-               .compare(QString::fromUtf8(bn.data(), qsizetype(bn.size())), Qt::CaseInsensitive) < 0;
+// Arabic names then follow in the order of their scripts. A file without a
+// name goes last; equal names keep the order of their files.
+std::vector<size_t> TLangList::ComboOrder() const {
+  std::vector<size_t> order(Langs.size());
+  std::vector<QString> names;
+  for (size_t i = 0; i < Langs.size(); ++i) {
+    order[i] = i;
+    const std::string name = Langs[i]->GetValue("Language");
+    names.push_back(name == kKeyMissing ? QString() : QString::fromUtf8(name.data(), qsizetype(name.size())));
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (names[a].isEmpty() != names[b].isEmpty()) return names[b].isEmpty();
+    return names[a].compare(names[b], Qt::CaseInsensitive) < 0;
   });
+  return order;
 }
 
 QString TLangList::GetText(std::string_view key) const {
@@ -211,14 +217,15 @@ QString TLangList::GetText(std::string_view key) const {
 
 void TLangList::FillCombo(TLanguageCombo& combo) const {
   combo.Clear();
-  for (const auto& lang : Langs) {
-    const std::string name = lang->GetValue("Language");
+  const std::vector<size_t> order = ComboOrder();
+  for (size_t i : order) {
+    const std::string name = Langs[i]->GetValue("Language");
     combo.AddItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
   }
-  // Items are Langs in order; compare the bytes, not the decoded text.
+  // Compare the bytes, not the decoded text.
   const int count = std::min(combo.Count(), static_cast<int>(Langs.size()));
   for (int i = 0; i < count; ++i) {
-    if (Langs[static_cast<size_t>(i)]->GetValue("Language") == CurrentLanguage) {
+    if (Langs[order[static_cast<size_t>(i)]]->GetValue("Language") == CurrentLanguage) {
       combo.SelectIndex(i);
       return;
     }
@@ -227,7 +234,7 @@ void TLangList::FillCombo(TLanguageCombo& combo) const {
 
 std::string TLangList::LanguageNameAt(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= Langs.size()) return {};
-  return Langs[static_cast<size_t>(index)]->GetValue("Language");
+  return Langs[ComboOrder()[static_cast<size_t>(index)]]->GetValue("Language");
 }
 
 std::string LanguageFolder() { return LanguageFolderFor(ExecutableFolder()); }

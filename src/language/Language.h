@@ -72,8 +72,7 @@ class TLanguageCombo {
 class TLangList {
  public:
   // folder ends with '/'; language: the name (UTF-8 bytes) of the language
-  // to use, as the user last chose it. Loads the folder, sorts it by name
-  // and fills the combo
+  // to use, as the user last chose it. Loads the folder and fills the combo
   // box (when given). A file that cannot be read is skipped and listed in
   // SkippedFiles, which adds a message to Problems. Never throws for bad
   // files.
@@ -89,13 +88,14 @@ class TLangList {
   // count takes in the language's "Locale", else the plain "key".
   QString GetCountText(std::string_view key, std::uint64_t count) const;
   std::string GetCountTextBytes(std::string_view key, std::uint64_t count) const;
-  // Puts Langs in the order of their own names, as the combo box lists them.
-  void SortByName();
-  // Lists every file's language name (in Langs order, one item per file)
+  // The indexes of Langs in the order the combo box lists them: by the
+  // languages' own names, a file without a name last.
+  std::vector<size_t> ComboOrder() const;
+  // Lists every file's language name (in ComboOrder, one item per file)
   // and selects the first equal to CurrentLanguage, if any.
   void FillCombo(TLanguageCombo& combo) const;
   // The exact bytes of the language name shown as combo item index (the
-  // items are Langs in order); "" when out of range. The combo box's change
+  // items are Langs in ComboOrder); "" when out of range. The combo box's change
   // handler should set CurrentLanguage from this rather than from the
   // decoded item text, so a name that is not valid UTF-8 still matches.
   std::string LanguageNameAt(int index) const;

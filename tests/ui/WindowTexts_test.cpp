@@ -188,13 +188,17 @@ QStringList Clashes(const TShortcutUse& use) {
   return clashes;
 }
 
-TEST_F(WindowTextsTest, EveryButtonHasItsOwnShortcutLetterInBothLanguages) {
+// In every language file shipped: the window's controls are the truth of
+// which captions share a page.
+TEST_F(WindowTextsTest, EveryButtonHasItsOwnShortcutLetterInEveryLanguage) {
   MakeFile("a/1", "same");
   MakeFile("b/1", "same");
   TfrmMain& w = SearchRoot();
-  for (const char* language : {"English", "Русский"}) {
-    SCOPED_TRACE(language);
-    Pick(language);
+  ASSERT_GE(w.cmbLanguage->count(), 4);
+  for (int item = 0; item < w.cmbLanguage->count(); ++item) {
+    const QByteArray language = w.cmbLanguage->itemText(item).toUtf8();
+    SCOPED_TRACE(language.constData());
+    Pick(language.constData());
     TShortcutUse tabs;
     for (int i = 0; i < w.pgcMain->count(); ++i)
       tabs.Users[MnemonicOf(w.pgcMain->tabText(i))] << "tab " + QString::number(i);
