@@ -114,6 +114,8 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "mesTitleWarning", "mesTitleError", "mesTitleQuestion", "UnitBytes", "UnitKilobytes",
     "UnitMegabytes", "StatusPaused", "AddDirHint", "DelDirHint", "DirSelHint", "DirMenuHint",
     "HelpCaption", "PreviewName", "PreviewFolder", "PreviewDimensions", "PreviewDiffers",
+    // Languages: the note before a help page shown in English.
+    "HelpInEnglish",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and

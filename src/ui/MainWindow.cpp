@@ -347,6 +347,9 @@ void TfrmMain::btnHelpClick() {
   for (const QString& page : pages) {
     const QString path = folder + "/" + page;
     if (!QFileInfo(path).isFile()) continue;
+    // A language without a page of its own says so in its own words.
+    if (page != pages.front())
+      if (const QString note = ButtonText("HelpInEnglish"); !note.isEmpty()) Services_.ShowInformation(note);
     // With no browser on the desktop, the page shows in a window of ours.
     if (!Dialogs_->OpenPage(path)) {
       if (!Help_) Help_ = new THelpWindow(GetText("HelpCaption"), this);
