@@ -55,6 +55,12 @@ TEST_F(WindowRightToLeftTest, ArabicMirrorsTheWindowAndEnglishTurnsItBack) {
     EXPECT_EQ(Cell(path, TResultTreeModel::NameColumn),
               kLeftToRightIsolate + DisplayPath(Name(path)) + kPopDirectionalIsolate);
   }
+  // Sizes and times keep their digit groups in order.
+  for (int column : {TResultTreeModel::SizeColumn, TResultTreeModel::ModifiedColumn}) {
+    EXPECT_TRUE(Cell(a, column).startsWith(kLeftToRightIsolate)) << column;
+    EXPECT_TRUE(Cell(a, column).endsWith(kPopDirectionalIsolate)) << column;
+  }
+  EXPECT_TRUE(Tree()->index(0, 0).data().toString().startsWith(kLeftToRightIsolate));
   // So is a command line, its paths included.
   ClickFile(b);
   Click(w.btnResultDelete);

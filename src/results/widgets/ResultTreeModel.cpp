@@ -27,6 +27,9 @@ int64_t Wasted(const TResultGroup& group) {
   return copies > INT64_MAX / group.Size ? INT64_MAX : group.Size * copies;
 }
 
+// A size's digit groups stay in order in a right-to-left window too.
+QString SizeText(int64_t size) { return IsolatedLeftToRight(QString::fromStdString(FormatSize(size))); }
+
 std::string_view NamePart(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
@@ -178,9 +181,9 @@ QVariant TResultTreeModel::data(const QModelIndex& index, int role) const {
       return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
-      case NameColumn: return QString::fromStdString(FormatSize(group->Size));
+      case NameColumn: return SizeText(group->Size);
       case FilesColumn: return QString::number(group->Files.size());
-      case WastedColumn: return QString::fromStdString(FormatSize(Wasted(*group)));
+      case WastedColumn: return SizeText(Wasted(*group));
       default: return {};
     }
   }
@@ -226,13 +229,13 @@ QVariant TResultTreeModel::FileData(const TResultFile& file, int column, int rol
   switch (column) {
     case NameColumn: return ShownPath(NamePart(file.Path));
     case FolderColumn: return ShownPath(FolderPart(file.Path));
-    case SizeColumn: return QString::fromStdString(FormatSize(file.Identity.Size));
-    case ModifiedColumn: return FormatTime(file.Identity.MTime.Sec);
+    case SizeColumn: return SizeText(file.Identity.Size);
+    case ModifiedColumn: return IsolatedLeftToRight(FormatTime(file.Identity.MTime.Sec));
     // The group's figures and its kept file stand beside each line of the
     // flat list only.
     case FilesColumn: return Flat_ ? QVariant(QString::number(file.Group->Files.size())) : QVariant();
     case WastedColumn:
-      return Flat_ ? QVariant(QString::fromStdString(FormatSize(Wasted(*file.Group)))) : QVariant();
+      return Flat_ ? QVariant(SizeText(Wasted(*file.Group))) : QVariant();
     case KeptColumn:
       if (const TResultFile* kept = FirstFile(*file.Group); Flat_ && kept) return ShownPath(kept->Path);
       return {};
