@@ -274,7 +274,7 @@ void TMarkingDialog::ShowKeepChain(int current) {
   for (const TKeepCriterion& c : Chain_) {
     switch (c.Kind) {
       case TKeepCriterionKind::InFolder:
-        lbxKeepChain->addItem(FormatMessage1(S_.GetText("AutomaticMarkerRuleInDir"), DisplayPath(c.Folder)));
+        lbxKeepChain->addItem(FormatMessage1(S_.GetText("AutomaticMarkerRuleInDir"), ShownPath(c.Folder)));
         break;
       case TKeepCriterionKind::Newest: lbxKeepChain->addItem(rule("AutomaticMarkerRuleNewest")); break;
       case TKeepCriterionKind::Oldest: lbxKeepChain->addItem(rule("AutomaticMarkerRuleOldest")); break;
