@@ -3,7 +3,9 @@
 // dialog-*.png; the result page also as its list of duplicates only) and in Russian (page-*-ru.png, dialog-*-ru.png): a small
 // demo tree is searched and a few commands are queued first; then a
 // search for similar pictures over a few photos (page-*-pictures.png).
-//   screenshots OUTPUT_FOLDER
+// Given a language and a suffix, only that language is taken (under Xvfb,
+// with QT_FONT_DPI, for the pictures of the other languages).
+//   screenshots OUTPUT_FOLDER [LANGUAGE SUFFIX]
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -186,7 +188,7 @@ QImage Landscape(int width, int height, int seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc != 2 && argc != 4) return 2;
   QTemporaryDir config, cache, demo(QDir::tempPath() + "/demo-XXXXXX");
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
   qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
@@ -221,6 +223,10 @@ int main(int argc, char** argv) {
     picture.save(QString::fromStdString(root + "Backup/Old camera imports/2024/sunset (copy).png"));
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
+  if (argc >= 4) {
+    Shoot(app, root, QString::fromUtf8(argv[2]), out, QString::fromUtf8(argv[3]));
+    return 0;
+  }
   Shoot(app, root, "English", out, "");
   QSettings("Harlowick Soft", "Quillmere 1.2").clear();  // each set starts afresh
   Shoot(app, root, QString::fromUtf8("Русский"), out, "-ru");

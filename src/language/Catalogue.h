@@ -129,6 +129,8 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "AutomaticMarkerRuleLargestDimensions", "AutomaticMarkerRuleLargestFile", "PictureCacheSize",
     "PictureCacheClear", "mesPictureCacheNotCleared", "LabelResultPictures", "SearchSummaryPictures",
     "mesPictureCacheSetAside", "mesPictureCacheLocked", "mesPictureCacheUnavailable",
+    // Languages: the note before a help page shown in English.
+    "HelpInEnglish",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and

@@ -2,9 +2,11 @@
 
 #include "diverse/FileDescriptor.h"
 #include "diverse/PathParts.h"
+#include "language/PluralRules.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QString>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -173,6 +175,41 @@ std::string TLangList::GetTextBytes(std::string_view key) const {
   return std::string(kNoLanguage);
 }
 
+std::string TLangList::GetCountTextBytes(std::string_view key, std::uint64_t count) const {
+  for (const auto& lang : Langs) {
+    if (lang->GetValue("Language") != CurrentLanguage) continue;
+    const TPluralForm form = PluralFormOf(lang->GetValue("Locale"), count);
+    const std::string formKey = std::string(key) + "[" + std::string(PluralFormName(form)) + "]";
+    for (const TLangItem& item : lang->Items)
+      if (item.Name == formKey) return item.Value;
+    return lang->GetValue(key);
+  }
+  return std::string(kNoLanguage);
+}
+
+QString TLangList::GetCountText(std::string_view key, std::uint64_t count) const {
+  const std::string bytes = GetCountTextBytes(key, count);
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Case folded, so "english" would sit beside "English"; Latin, Cyrillic and
+// Arabic names then follow in the order of their scripts. A file without a
+// name goes last; equal names keep the order of their files.
+std::vector<size_t> TLangList::ComboOrder() const {
+  std::vector<size_t> order(Langs.size());
+  std::vector<QString> names;
+  for (size_t i = 0; i < Langs.size(); ++i) {
+    order[i] = i;
+    const std::string name = Langs[i]->GetValue("Language");
+    names.push_back(name == kKeyMissing ? QString() : QString::fromUtf8(name.data(), qsizetype(name.size())));
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (names[a].isEmpty() != names[b].isEmpty()) return names[b].isEmpty();
+    return names[a].compare(names[b], Qt::CaseInsensitive) < 0;
+  });
+  return order;
+}
+
 QString TLangList::GetText(std::string_view key) const {
   const std::string bytes = GetTextBytes(key);
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -180,14 +217,15 @@ QString TLangList::GetText(std::string_view key) const {
 
 void TLangList::FillCombo(TLanguageCombo& combo) const {
   combo.Clear();
-  for (const auto& lang : Langs) {
-    const std::string name = lang->GetValue("Language");
+  const std::vector<size_t> order = ComboOrder();
+  for (size_t i : order) {
+    const std::string name = Langs[i]->GetValue("Language");
     combo.AddItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
   }
-  // Items are Langs in order; compare the bytes, not the decoded text.
+  // Compare the bytes, not the decoded text.
   const int count = std::min(combo.Count(), static_cast<int>(Langs.size()));
   for (int i = 0; i < count; ++i) {
-    if (Langs[static_cast<size_t>(i)]->GetValue("Language") == CurrentLanguage) {
+    if (Langs[order[static_cast<size_t>(i)]]->GetValue("Language") == CurrentLanguage) {
       combo.SelectIndex(i);
       return;
     }
@@ -196,7 +234,7 @@ void TLangList::FillCombo(TLanguageCombo& combo) const {
 
 std::string TLangList::LanguageNameAt(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= Langs.size()) return {};
-  return Langs[static_cast<size_t>(index)]->GetValue("Language");
+  return Langs[ComboOrder()[static_cast<size_t>(index)]]->GetValue("Language");
 }
 
 std::string LanguageFolder() { return LanguageFolderFor(ExecutableFolder()); }

@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,11 +84,18 @@ class TLangList {
   // Text of key in the current language, or one of the two sentinels.
   QString GetText(std::string_view key) const;
   std::string GetTextBytes(std::string_view key) const;
-  // Lists every file's language name (in Langs order, one item per file)
+  // The text of key for count things: "key[form]" for the plural form
+  // count takes in the language's "Locale", else the plain "key".
+  QString GetCountText(std::string_view key, std::uint64_t count) const;
+  std::string GetCountTextBytes(std::string_view key, std::uint64_t count) const;
+  // The indexes of Langs in the order the combo box lists them: by the
+  // languages' own names, a file without a name last.
+  std::vector<size_t> ComboOrder() const;
+  // Lists every file's language name (in ComboOrder, one item per file)
   // and selects the first equal to CurrentLanguage, if any.
   void FillCombo(TLanguageCombo& combo) const;
   // The exact bytes of the language name shown as combo item index (the
-  // items are Langs in order); "" when out of range. The combo box's change
+  // items are Langs in ComboOrder); "" when out of range. The combo box's change
   // handler should set CurrentLanguage from this rather than from the
   // decoded item text, so a name that is not valid UTF-8 still matches.
   std::string LanguageNameAt(int index) const;

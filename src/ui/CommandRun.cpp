@@ -1,5 +1,7 @@
 #include "ui/CommandRun.h"
 
+#include "diverse/widgets/ShownPath.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <algorithm>
@@ -95,9 +97,9 @@ void TCommandRun::btnResultRunClick() {
   if (const int losing = GroupsLosingEveryCopy(Page_.Result(), commands); losing > 0) {
     const QString question =
         plan.DeletesForGood()
-            ? FormatArgs(S_.GetText("mesRunDestroysForGood"),
+            ? FormatArgs(S_.GetCountText("mesRunDestroysForGood", losing),
                          {QString::number(losing), QString::number(plan.Deleted)})
-            : FormatMessage1(S_.GetText("mesRunLosesEveryCopy"), QString::number(losing));
+            : FormatMessage1(S_.GetCountText("mesRunLosesEveryCopy", losing), QString::number(losing));
     if (!S_.AskYesNo(question)) return;
   }
   // A last look: what the run is about to do, unless the user switched
@@ -116,7 +118,7 @@ void TCommandRun::btnResultRunClick() {
   const std::string journalName = JournalFileName();
   if (journal.Start(journalName) != 0) {
     const char* key = ReadJournal(journalName).empty() ? "mesJournalNotWritten" : "mesJournalOldLeft";
-    if (!S_.AskYesNo(FormatMessage1(S_.GetText(key), DisplayPath(journalName)))) return;
+    if (!S_.AskYesNo(FormatMessage1(S_.GetText(key), ShownPath(journalName)))) return;
   }
   TProgressStrip& strip = *Page_.pnlRun;
   TRunSummary summary;
@@ -130,12 +132,12 @@ void TCommandRun::btnResultRunClick() {
     options.Trash = trash;
     if (journal.Started()) options.Journal = &journal;
     options.ConfirmDeleteReadOnly = [this](const std::string& path) {
-      return S_.AskYesNo(FormatMessage1(S_.GetText("mesFileReadOnly"), DisplayPath(path)));
+      return S_.AskYesNo(FormatMessage1(S_.GetText("mesFileReadOnly"), ShownPath(path)));
     };
     options.CommandStarting = [this, &commands](int row) {
       Page_.SelectLine(row);
       const TCommand& command = commands.At(row);
-      AtHand_.Path = DisplayPath(command.Source);
+      AtHand_.Path = ShownPath(command.Source);
       AtHand_.Copies = command.Kind == TCommandKind::Move || command.Kind == TCommandKind::Copy;
       AtHand_.Done = 0;
       AtHand_.Total = command.Identity.Size;
@@ -166,14 +168,14 @@ void TCommandRun::btnResultRunClick() {
   if (summary.JournalError != 0) {
     const QString reason = QString::fromLocal8Bit(std::strerror(summary.JournalError));
     S_.ShowError(FormatArgs(S_.GetText("mesJournalWriteFailed"),
-                            {DisplayPath(journalName), reason, "\n" + DisplayPath(summary.NotJournalled)}));
+                            {ShownPath(journalName), reason, "\n" + ShownPath(summary.NotJournalled)}));
   }
   // Files an opened result grouped with files of other content: kept.
   QStringList differs;
   for (int row = 0; row < commands.Count(); ++row) {
     const TCommand& command = commands.At(row);
     if (command.Failed && command.LastResult.Status == TFileOpStatus::ContentDiffers)
-      differs << DisplayPath(command.Source);
+      differs << ShownPath(command.Source);
   }
   if (!differs.isEmpty()) S_.ShowError(S_.GetText("mesContentDiffers") + "\n\n" + differs.join('\n'));
   if (Finished) Finished();
@@ -186,7 +188,7 @@ QString UndoLeftLines(TWindowServices& services, const TUndoOutcome& outcome) {
     QString why = services.GetText(key);
     if (std::strcmp(key, "UndoLeftRefused") == 0)
       why = FormatMessage1(why, SystemErrorText(services, result.Errno));
-    lines += "\n" + DisplayPath(JournalEntryText(entry)) + " (" + why + ")";
+    lines += "\n" + ShownPath(JournalEntryText(entry)) + " (" + why + ")";
   }
   return lines;
 }

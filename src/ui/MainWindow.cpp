@@ -247,6 +247,7 @@ TfrmMain::~TfrmMain() {
   SetSettingsProblemHandler(nullptr);  // nothing is shown at exit
   if (QtTranslator_) QCoreApplication::removeTranslator(QtTranslator_.get());
   QLocale::setDefault(QLocale::system());
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
   try {
     Params->SaveLastParam();
   } catch (const std::exception& e) {
@@ -323,6 +324,8 @@ void TfrmMain::ApplyDialogLanguage() {
   const QString code = LocaleCode();
   // Dates, month names and numbers in Qt's own dialogs follow the language.
   QLocale::setDefault(code.isEmpty() ? QLocale::system() : QLocale(code));
+  // A right-to-left language mirrors the window; its paths stay left to right.
+  QGuiApplication::setLayoutDirection(code.isEmpty() ? Qt::LeftToRight : QLocale(code).textDirection());
   if (code.isEmpty()) return;
   auto translator = std::make_unique<QTranslator>();
   if (!translator->load("qtbase_" + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -354,6 +357,9 @@ void TfrmMain::btnHelpClick() {
   for (const QString& page : pages) {
     const QString path = folder + "/" + page;
     if (!QFileInfo(path).isFile()) continue;
+    // A language without a page of its own says so in its own words.
+    if (page != pages.front())
+      if (const QString note = ButtonText("HelpInEnglish"); !note.isEmpty()) Services_.ShowInformation(note);
     // With no browser on the desktop, the page shows in a window of ours.
     if (!Dialogs_->OpenPage(path)) {
       if (!Help_) Help_ = new THelpWindow(GetText("HelpCaption"), this);

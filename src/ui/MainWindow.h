@@ -56,6 +56,7 @@ class TfrmMain : public QMainWindow {
   ~TfrmMain() override;
 
   QString GetText(std::string_view key) const { return Services_.GetText(key); }
+  QString GetCountText(std::string_view key, std::uint64_t count) const { return Services_.GetCountText(key, count); }
   // Every caption from the current language; false when the totals text
   // did not fit its figures (reported, the label unchanged).
   bool ApplyLanguage();

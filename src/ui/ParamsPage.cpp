@@ -1,5 +1,7 @@
 #include "ui/ParamsPage.h"
 
+#include "diverse/widgets/ShownPath.h"
+
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -262,7 +264,7 @@ bool TParamsPage::AddTypedPath(const QString& text) {
   if (folder.empty()) return false;
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    S_.ShowInformation(FormatMessage1(S_.GetText("mesFolderNotExist"), DisplayPath(folder)));
+    S_.ShowInformation(FormatMessage1(S_.GetText("mesFolderNotExist"), ShownPath(folder)));
     return false;
   }
   return AddFolder(folder);
@@ -376,7 +378,7 @@ TLeftOut TParamsPage::FoldersLastParamLeavesOut() const {
 
 void TParamsPage::TellLeftOut(const TLeftOut& leftOut) {
   if (leftOut.empty()) return;
-  S_.ShowInformation(FormatMessage1(S_.GetText("mesFoldersNotKept"), "\n" + DisplayPathLines(leftOut)));
+  S_.ShowInformation(FormatMessage1(S_.GetText("mesFoldersNotKept"), "\n" + ShownPathLines(leftOut)));
 }
 
 void TParamsPage::LoadLastParam() {
@@ -425,7 +427,7 @@ void TParamsPage::btnParamOpenClick() {
   QString error;
   const TParamFileRead read = ReadParamFileBytes(name, bytes, error);
   if (read.Status == TParamFileRead::TooLarge) {
-    S_.ShowError(FormatMessage1(S_.GetText("mesFileTooLarge"), DisplayPath(name)));
+    S_.ShowError(FormatMessage1(S_.GetText("mesFileTooLarge"), ShownPath(name)));
     return;
   }
   if (!read) {
@@ -435,7 +437,7 @@ void TParamsPage::btnParamOpenClick() {
   // Checked whole first: a file refused changes nothing, the caption included.
   const TParamUpdate update = ParseParamFile(bytes);
   if (update.Fault) {
-    S_.ShowError(FormatArgs(S_.GetText("mesParamFileRefused"), {DisplayPath(name), ParamFaultText(update.Fault)}));
+    S_.ShowError(FormatArgs(S_.GetText("mesParamFileRefused"), {ShownPath(name), ParamFaultText(update.Fault)}));
     return;
   }
   ApplyParams(update);

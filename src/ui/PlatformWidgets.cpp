@@ -1,5 +1,7 @@
 #include "ui/PlatformWidgets.h"
 
+#include "diverse/widgets/ShownPath.h"
+
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -95,7 +97,7 @@ void TPathListBox::Refresh(int selectRow) {
   clear();
   QStringList rows;
   rows.reserve(qsizetype(Paths_.Items().size()));
-  for (const std::string& path : Paths_.Items()) rows << DisplayPath(path);
+  for (const std::string& path : Paths_.Items()) rows << ShownPath(path);
   if (RowMark)
     for (qsizetype i = 0; i < rows.size(); ++i)
       if (const QString mark = RowMark(int(i)); !mark.isEmpty()) rows[i] += QStringLiteral("  ") + mark;

@@ -1,5 +1,7 @@
 #include "ui/PreviewPane.h"
 
+#include "diverse/widgets/ShownPath.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QStyle>
@@ -369,8 +371,8 @@ std::vector<std::pair<const char*, QString>> TPreviewPane::Facts(int i) const {
   if (side.Path.empty() || side.Loading) return facts;
   const size_t slash = side.Path.rfind('/');
   const std::string_view path = side.Path;
-  facts.emplace_back("PreviewName", DisplayPath(slash == std::string::npos ? path : path.substr(slash + 1)));
-  facts.emplace_back("PreviewFolder", DisplayPath(slash == std::string::npos ? std::string_view()
+  facts.emplace_back("PreviewName", ShownPath(slash == std::string::npos ? path : path.substr(slash + 1)));
+  facts.emplace_back("PreviewFolder", ShownPath(slash == std::string::npos ? std::string_view()
                                                                              : path.substr(0, slash + 1)));
   const TFilePreview& p = side.Shown.Preview;
   if (!p.Facts.Known) return facts;
@@ -379,14 +381,14 @@ std::vector<std::pair<const char*, QString>> TPreviewPane::Facts(int i) const {
                        : p.Kind == TPreviewKind::Text ? S_.GetText("PreviewKindText")
                                                       : S_.GetText("PreviewKindOther");
   facts.emplace_back("PreviewType", p.MimeType.isEmpty() ? kind : kind + " (" + p.MimeType + ")");
-  facts.emplace_back("PreviewSize", FormatSizeShown(p.Facts.Size));
+  facts.emplace_back("PreviewSize", IsolatedLeftToRight(FormatSizeShown(p.Facts.Size)));
   if (const QSize size = side.Shown.PictureSize; size.isValid())
-    facts.emplace_back("PreviewDimensions", UnbrokenNumbers(QString::number(size.width())) +
-                                                QStringLiteral("\u00a0\u00d7\u00a0") +
-                                                UnbrokenNumbers(QString::number(size.height())));
-  facts.emplace_back("PreviewModified", FormatTime(p.Facts.Modified.Sec));
-  facts.emplace_back("PreviewChanged", FormatTime(p.Facts.Changed.Sec));
-  facts.emplace_back("PreviewAccessed", FormatTime(p.Facts.Accessed.Sec));
+    facts.emplace_back("PreviewDimensions", IsolatedLeftToRight(UnbrokenNumbers(QString::number(size.width())) +
+                                                                QStringLiteral("\u00a0\u00d7\u00a0") +
+                                                                UnbrokenNumbers(QString::number(size.height()))));
+  facts.emplace_back("PreviewModified", IsolatedLeftToRight(FormatTime(p.Facts.Modified.Sec)));
+  facts.emplace_back("PreviewChanged", IsolatedLeftToRight(FormatTime(p.Facts.Changed.Sec)));
+  facts.emplace_back("PreviewAccessed", IsolatedLeftToRight(FormatTime(p.Facts.Accessed.Sec)));
   facts.emplace_back("PreviewPermissions", QString::fromStdString(PermissionsText(p.Facts.Mode)) + " (" +
                                                QString::number(p.Facts.Mode & 07777, 8) + ")");
   facts.emplace_back("PreviewLinks", QString::number(p.Facts.Links));

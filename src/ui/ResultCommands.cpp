@@ -128,7 +128,7 @@ void TResultPage::ShowRefused(const TSelectionAdded& added, const char* countKey
   if (added.Refused.empty()) return;
   QString reasons;
   for (const auto& [key, n] : added.Refused) reasons += "\n" + S_.GetText(key) + " (" + QString::number(n) + ")";
-  S_.ShowInformation(FormatMessage1(S_.GetText(countKey), QString::number(added.RefusedCount())) + reasons);
+  S_.ShowInformation(FormatMessage1(S_.GetCountText(countKey, added.RefusedCount()), QString::number(added.RefusedCount())) + reasons);
 }
 
 // Each selected file is kept; a selection of none takes the current file.

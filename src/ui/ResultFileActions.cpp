@@ -1,5 +1,7 @@
 #include "ui/ResultFileActions.h"
 
+#include "diverse/widgets/ShownPath.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <algorithm>
@@ -66,7 +68,7 @@ void TResultFileActions::SaveResult() {
             : kind == TExportKind::Html ? ResultHtmlText(Result_, Commands_, HtmlTextsOf(S_))
                                         : ResultFileText(Result_, Commands_, Search_));
   if (!written.Ok())
-    S_.ShowError(FormatMessage1(S_.GetText("mesResultNotSaved"), DisplayPath(name)) + "\n\n" +
+    S_.ShowError(FormatMessage1(S_.GetText("mesResultNotSaved"), ShownPath(name)) + "\n\n" +
                  QString::fromStdString(SafeWriteReason(written)));
 }
 
@@ -77,7 +79,7 @@ void TResultFileActions::OpenResult() {
   if (!chosen) return;
   LastResultFile_ = *chosen;
   const std::string name = QFile::encodeName(*chosen).toStdString();
-  const QString shown = DisplayPath(name);
+  const QString shown = ShownPath(name);
   const auto notRead = [&](int error) {
     S_.ShowError(FormatMessage1(S_.GetText("mesResultNotRead"), shown) + "\n\n" +
                  (error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : S_.GetText("mesNotRegularFile")));
@@ -117,7 +119,7 @@ void TResultFileActions::OpenResult() {
     saved = ParseResultJson(bytes);
   } catch (const EResultFileError& e) {
     if (e.Problem() == EResultFileError::TProblem::BadPath) {
-      S_.ShowError(FormatArgs(S_.GetText("mesResultBadPath"), {shown, DisplayPath(e.Path())}));
+      S_.ShowError(FormatArgs(S_.GetText("mesResultBadPath"), {shown, ShownPath(e.Path())}));
       return;
     }
     const bool newer = e.Problem() == EResultFileError::TProblem::Newer;
@@ -132,8 +134,8 @@ void TResultFileActions::OpenResult() {
   // What the opened result could not be taken for, named once.
   const auto tell = [this](const char* key, const std::vector<std::string>& paths) {
     if (paths.empty()) return;
-    S_.ShowInformation(FormatMessage1(S_.GetText(key), QString::number(paths.size())) + "\n\n" +
-                       DisplayPathLines(paths));
+    S_.ShowInformation(FormatMessage1(S_.GetCountText(key, paths.size()), QString::number(paths.size())) + "\n\n" +
+                       ShownPathLines(paths));
   };
   tell("mesResultSameFile", notes.SameFileAgain);
   tell("mesResultOutsideSearch", notes.OutsideSearch);
@@ -152,12 +154,12 @@ void TResultFileActions::UndoLastRun() {
   // no question when nothing else is left to undo.
   const auto forGood = std::count_if(entries.begin(), entries.end(),
                                      [](const TJournalEntry& e) { return e.Kind == TJournalKind::Delete; });
-  const QString lost = FormatMessage1(S_.GetText("mesUndoForGoodLost"), QString::number(forGood));
+  const QString lost = FormatMessage1(S_.GetCountText("mesUndoForGoodLost", forGood), QString::number(forGood));
   if (size_t(forGood) == entries.size()) {
     S_.ShowInformation(lost);
     return;
   }
-  QString question = FormatMessage1(S_.GetText("mesWantUndo"), QString::number(entries.size() - forGood));
+  QString question = FormatMessage1(S_.GetCountText("mesWantUndo", entries.size() - forGood), QString::number(entries.size() - forGood));
   if (forGood > 0) question = lost + "\n\n" + question;
   if (!S_.AskYesNo(question)) return;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -174,10 +176,10 @@ void TResultFileActions::UndoLastRun() {
   QGuiApplication::restoreOverrideCursor();
   if (ResultChanged) ResultChanged();
   if (outcome.Left.empty()) {
-    S_.ShowInformation(FormatMessage1(S_.GetText("mesUndoDone"), QString::number(outcome.Undone)));
+    S_.ShowInformation(FormatMessage1(S_.GetCountText("mesUndoDone", outcome.Undone), QString::number(outcome.Undone)));
     return;
   }
   const QString left = UndoLeftLines(S_, outcome);
-  S_.ShowInformation(FormatMessage1(S_.GetText("mesUndoDone"), QString::number(outcome.Undone)) + "\n\n" +
+  S_.ShowInformation(FormatMessage1(S_.GetCountText("mesUndoDone", outcome.Undone), QString::number(outcome.Undone)) + "\n\n" +
                      FormatMessage1(S_.GetText("mesUndoLeft"), left));
 }

@@ -326,6 +326,7 @@ void TResultPage::ApplyLanguage() {
     ColumnsFitted_ = true;
     trvResult->FitColumns();
   }
+  trvResult->WidenForTitles();
   pnlRun->Step->setText(S_.GetText("ResultStep0"));
   AlignButtonColumns();
 }

@@ -320,6 +320,7 @@ void TSearchRun::ReportUnreadable(const std::vector<std::string>& paths, const s
   const char* key = files == 0 ? "mesUnreadableFolders" : "mesUnreadableFiles";
   QString lines = "\n\n" + UnreadableLines(S_, paths, errors, kUnreadableListed);
   if (paths.size() > kUnreadableListed)
-    lines += "\n" + FormatMessage1(S_.GetText("UnreadableMore"), QString::number(paths.size() - kUnreadableListed));
-  S_.ShowInformation(FormatArgs(S_.GetText(key), {QString::number(paths.size()), lines}));
+    lines += "\n" + FormatMessage1(S_.GetCountText("UnreadableMore", paths.size() - kUnreadableListed),
+                                     QString::number(paths.size() - kUnreadableListed));
+  S_.ShowInformation(FormatArgs(S_.GetCountText(key, paths.size()), {QString::number(paths.size()), lines}));
 }

@@ -1,5 +1,7 @@
 #include "ui/SearchSummary.h"
 
+#include "diverse/widgets/ShownPath.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -37,7 +39,7 @@ QString UnreadableLines(const TWindowServices& s, const std::vector<std::string>
   const size_t shown = most == 0 ? paths.size() : std::min(most, paths.size());
   QStringList lines;
   for (size_t i = 0; i < shown; ++i)
-    lines << DisplayPath(paths[i]) + ": " + SystemErrorText(s, i < errors.size() ? errors[i] : 0);
+    lines << ShownPath(paths[i]) + ": " + SystemErrorText(s, i < errors.size() ? errors[i] : 0);
   return lines.join('\n');
 }
 

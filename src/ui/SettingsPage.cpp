@@ -1,5 +1,7 @@
 #include "ui/SettingsPage.h"
 
+#include "diverse/widgets/ShownPath.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -214,7 +216,7 @@ void TSettingsPage::LoadOptions() {
 void TSettingsPage::ShowProtectedFolders() {
   lbxProtected->clear();
   for (const std::string& folder : Settings_.Protected().Folders())
-    lbxProtected->addItem(DisplayPath(folder));
+    lbxProtected->addItem(ShownPath(folder));
 }
 
 // Why the stored protected folders are not in force.
@@ -281,7 +283,7 @@ TScanFilter TSettingsPage::ScanFilter() const {
 // UTF-8 as "\xNN".
 void TSettingsPage::ShowPatterns(int selected) {
   lbxExclude->clear();
-  for (const std::string& pattern : Patterns_) lbxExclude->addItem(DisplayPath(pattern));
+  for (const std::string& pattern : Patterns_) lbxExclude->addItem(ShownPath(pattern));
   if (selected >= 0 && selected < lbxExclude->count()) lbxExclude->setCurrentRow(selected);
 }
 

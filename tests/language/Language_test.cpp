@@ -258,7 +258,8 @@ TEST_F(LangListTest, LoadsMatchingFilesInBytewiseNameOrder) {
                                                "high byte name"}));
   EXPECT_TRUE(list.SkippedFiles.empty());
   EXPECT_TRUE(list.Problems.empty());
-  EXPECT_EQ(combo.items, Names(list));
+  // The box lists them by name.
+  EXPECT_EQ(combo.items, (std::vector<QString>{"a", "a", "b", "C upper", "d mixed", "dot only", "high byte name"}));
 }
 
 TEST_F(LangListTest, MissingOrEmptyFolderGivesNoLanguagesAndNoProblem) {
@@ -405,8 +406,9 @@ TEST_F(LangListTest, FillComboClearsAndReselects) {
   list.CurrentLanguage = "Deutsch";
   list.FillCombo(combo);
   EXPECT_EQ(combo.clears, 1);
-  EXPECT_EQ(combo.items, (std::vector<QString>{"English", "Deutsch"}));
-  EXPECT_EQ(combo.selected, 1);
+  // Listed by their own names.
+  EXPECT_EQ(combo.items, (std::vector<QString>{"Deutsch", "English"}));
+  EXPECT_EQ(combo.selected, 0);
 }
 
 TEST(LanguageFolder, BesideTheExecutableThenTheInstalledDataFolder) {

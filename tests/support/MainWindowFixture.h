@@ -80,6 +80,8 @@ class MainWindowTest : public ::testing::Test {
     return path;
   }
   QString Text(const char* key) const { return Window->GetText(key); }
+  // A counting text in the form count takes.
+  QString CountText(const char* key, std::uint64_t count) const { return Window->GetCountText(key, count); }
 
   QTemporaryDir Dir;
   std::string Root;

@@ -240,7 +240,7 @@ TEST_F(MainWindowRunTest, FoldersThatCouldNotBeReadAreListedWithTheirReasons) {
   Dialogs.Shown.clear();
   QTest::mouseClick(w.btnFind, Qt::LeftButton);
   EXPECT_EQ(w.Result().GroupCount(), 1);
-  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatArgs(Text("mesUnreadableFolders"),
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatArgs(CountText("mesUnreadableFolders", 1),
                                                     {"1", "\n\n" + DisplayPath(gone) + ": " + Text("SysErrENOENT")})});
 }
 
@@ -270,7 +270,7 @@ TEST_F(MainWindowRunTest, FilesThatCouldNotBeReadAreListedWithTheirReasons) {
   SetPreadForTesting(nullptr);
   ASSERT_EQ(w.Result().GroupCount(), 1);
   EXPECT_EQ(w.Result().GroupAt(0)->Files.size(), 5u);
-  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatArgs(Text("mesUnreadableFiles"),
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatArgs(CountText("mesUnreadableFiles", 1),
                                                     {"1", "\n\n" + DisplayPath(sealed) + ": " + Text("SysErrEIO")})});
 }
 

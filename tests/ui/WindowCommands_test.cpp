@@ -248,7 +248,7 @@ TEST_F(WindowCommandsTest, EachKindSucceedsAndTheTreeShowsTheDisk) {
   Dialogs.Answers = {true};  // every copy of "one" goes: asked, and yes
   Run();
 
-  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesRunLosesEveryCopy"), "1")});
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(CountText("mesRunLosesEveryCopy", 1), "1")});
   EXPECT_TRUE(Lines().empty());
   EXPECT_FALSE(Exists(A1));
   EXPECT_FALSE(Exists(B1));
@@ -518,7 +518,7 @@ TEST_F(WindowCommandsTest, ARunThatWouldLeaveNoCopyAsksFirst) {
   Delete(A1);
   Delete(B1);  // every copy of "one"
   Delete(A2);  // "two" keeps B2 and C2
-  const QString question = FormatMessage1(Text("mesRunLosesEveryCopy"), "1");
+  const QString question = FormatMessage1(CountText("mesRunLosesEveryCopy", 1), "1");
   Run();  // no answer scripted: No
   EXPECT_EQ(Dialogs.Texts(), QStringList{question});
   EXPECT_EQ(Lines().size(), 3u);
@@ -609,7 +609,7 @@ TEST_F(WindowCommandsTest, StopWhilePausedEndsAfterTheCurrentCommand) {
   Run();
   EXPECT_EQ(whilePaused, Text("Return"));
   EXPECT_EQ(positionPaused, positionLater);
-  EXPECT_EQ(Dialogs.Texts(), (QStringList{FormatMessage1(Text("mesRunLosesEveryCopy"), "1"),
+  EXPECT_EQ(Dialogs.Texts(), (QStringList{FormatMessage1(CountText("mesRunLosesEveryCopy", 1), "1"),
                                           Text("mesCancelRunCommands")}));
   EXPECT_FALSE(Exists(A2));
   EXPECT_TRUE(Exists(B2));

@@ -142,7 +142,7 @@ TEST_F(WindowContextMenuTest, ThePageCommandsActOnTheSelectionAsTheButtonsDo) {
 
   RightClick(FileIndex(b));
   Choose("actResultDelete");
-  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesSomeFilesRefused"), "2") + "\n" +
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(CountText("mesSomeFilesRefused", 2), "2") + "\n" +
                                          Text("mesPathIsUsed") + " (2)"});
   Dialogs.Shown.clear();
 

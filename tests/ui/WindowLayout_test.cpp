@@ -1,5 +1,5 @@
 // Every page and dialog of the window gives each text the room it needs, in
-// both shipped languages, at the default font and at a font half as large
+// every shipped language, at the default font and at a font half as large
 // again; on a screen of device pixel ratio 2 as well; and the window opens
 // centred, large enough for 25 result rows on a 1920 x 1080 screen.
 
@@ -7,6 +7,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QAbstractSpinBox>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QProcess>
@@ -25,6 +29,13 @@
 #include "ui/ResultWindowFixture.h"
 
 namespace {
+
+QString Caption(const QWidget* w) {
+  if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+  if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+  return {};
+}
 
 // Why a control's text does not fit, or "" when it does. A control needs
 // the size Qt's own measure of its text gives (for a push button: its text
@@ -47,6 +58,20 @@ QString Clipped(QWidget* w, QWidget* window) {
                         2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, push);
     need = {push->fontMetrics().size(Qt::TextShowMnemonic, text).width() + margins,
             push->QPushButton::sizeHint().height()};
+  } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+    text = box->title();
+    need = {box->minimumSizeHint().width(), 0};
+  } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+    // Each column shown is as wide as its caption.
+    for (int i = 0; i < header->count(); ++i) {
+      if (header->isSectionHidden(i) || header->sectionSize(i) == 0) continue;
+      const QString caption = header->model()->headerData(i, header->orientation()).toString();
+      const int wide = header->fontMetrics().horizontalAdvance(caption);
+      if (!caption.isEmpty() && header->sectionSize(i) < wide)
+        return w->objectName() + " column \"" + caption + "\": " + QString::number(header->sectionSize(i)) +
+               " for " + QString::number(wide);
+    }
+    return {};
   } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     if (!qobject_cast<QCheckBox*>(w) && !qobject_cast<QRadioButton*>(w)) return {};
     text = button->text();
@@ -68,6 +93,34 @@ QString Clipped(QWidget* w, QWidget* window) {
   return w->objectName() + " \"" + text + "\": " + why;
 }
 
+// The controls a user reads or presses; their frames never overlap a
+// sibling's.
+bool IsControl(const QWidget* w) {
+  return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+         qobject_cast<const QComboBox*>(w) || qobject_cast<const QLineEdit*>(w) ||
+         qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QGroupBox*>(w) ||
+         qobject_cast<const QAbstractItemView*>(w);
+}
+
+QStringList OverlapsIn(QWidget* window) {
+  QStringList all;
+  QList<QWidget*> parents = window->findChildren<QWidget*>();
+  parents << window;
+  for (QWidget* parent : parents) {
+    if (!parent->isVisibleTo(window)) continue;
+    QList<QWidget*> controls;
+    for (QWidget* c : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (c->isVisibleTo(window) && IsControl(c) && !c->isWindow() && c->width() > 0 && c->height() > 0)
+        controls << c;
+    for (int i = 0; i < controls.size(); ++i)
+      for (int j = i + 1; j < controls.size(); ++j)
+        if (controls[i]->geometry().intersects(controls[j]->geometry()))
+          all << controls[i]->objectName() + " \"" + Caption(controls[i]) + "\" overlaps " +
+                     controls[j]->objectName() + " \"" + Caption(controls[j]) + "\"";
+  }
+  return all;
+}
+
 QStringList ClippedIn(QWidget* window) {
   QStringList all;
   for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -75,11 +128,10 @@ QStringList ClippedIn(QWidget* window) {
     const QString why = Clipped(w, window);
     if (!why.isEmpty()) all << why;
   }
-  return all;
+  return all + OverlapsIn(window);
 }
 
 struct TLook {
-  const char* Language;
   double FontScale;
 };
 
@@ -97,22 +149,25 @@ class WindowLayoutTest : public ResultWindowTest, public ::testing::WithParamInt
     QApplication::setFont(Font);
   }
 
-  // Opens the window in the language of the case, with a result of two
-  // groups whose totals run into the billions.
-  TfrmMain& OpenInLanguage() {
+  // Opens the window with a result of two groups whose totals run into
+  // the billions.
+  TfrmMain& OpenWithResult() {
     MakeFile("a/1", "same");
     MakeFile("b/1", "same");
     TfrmMain& w = SearchRoot();
-    const int index = w.cmbLanguage->findText(QString::fromUtf8(GetParam().Language));
-    EXPECT_GE(index, 0) << GetParam().Language;
-    w.cmbLanguage->setCurrentIndex(index);
-    emit w.cmbLanguage->activated(index);
     TResultGroup* huge = w.Result().AddGroup(int64_t(10) << 30);
     w.Result().AddFile(huge, Root + "huge1", {});
     w.Result().AddFile(huge, Root + "huge2", {});
     w.ResultPage->ShowTotalSize();
     Settle();
     return w;
+  }
+  // Switches to the language of combo item index, as the user does.
+  void Pick(TfrmMain& w, int index) {
+    w.cmbLanguage->setCurrentIndex(index);
+    emit w.cmbLanguage->activated(index);
+    w.ResultPage->ShowTotalSize();
+    Settle();
   }
 
   // Every page as it stands idle and with each text a run shows.
@@ -193,19 +248,29 @@ class WindowLayoutTest : public ResultWindowTest, public ::testing::WithParamInt
   QFont Font;
 };
 
+// Every language file shipped, each switched to at run time.
 TEST_P(WindowLayoutTest, EveryTextHasTheRoomItNeeds) {
-  TfrmMain& w = OpenInLanguage();
-  ExpectEveryPageFits(w);
-  ExpectDialogsFit(w);
+  TfrmMain& w = OpenWithResult();
+  ASSERT_GE(w.cmbLanguage->count(), 4);
+  for (int item = 0; item < w.cmbLanguage->count(); ++item) {
+    SCOPED_TRACE(w.cmbLanguage->itemText(item).toStdString());
+    Pick(w, item);
+    ExpectEveryPageFits(w);
+    ExpectDialogsFit(w);
+  }
 }
 
 // The window keeps fitting when the user makes it as small as it goes.
 TEST_P(WindowLayoutTest, TheSmallestWindowStillFitsEveryText) {
-  TfrmMain& w = OpenInLanguage();
-  w.resize(1, 1);
-  Settle();
-  EXPECT_GT(w.width(), 1);
-  ExpectEveryPageFits(w, true);
+  TfrmMain& w = OpenWithResult();
+  for (int item = 0; item < w.cmbLanguage->count(); ++item) {
+    SCOPED_TRACE(w.cmbLanguage->itemText(item).toStdString());
+    Pick(w, item);
+    w.resize(1, 1);
+    Settle();
+    EXPECT_GT(w.width(), 1);
+    ExpectEveryPageFits(w, true);
+  }
 
   // The result's folders keep room to be read; the other columns scroll.
   w.pgcMain->setCurrentWidget(w.tbsResult);
@@ -221,15 +286,9 @@ TEST_P(WindowLayoutTest, TheSmallestWindowStillFitsEveryText) {
   EXPECT_GT(header->sectionSize(TResultTreeModel::FolderColumn), least);
 }
 
-INSTANTIATE_TEST_SUITE_P(LanguagesAndFonts, WindowLayoutTest,
-                         ::testing::Values(TLook{"English", 1.0}, TLook{"English", 1.5},
-                                           TLook{"Русский", 1.0}, TLook{"Русский", 1.5}),
-                         [](const auto& info) {
-                           return std::string(info.param.Language == std::string("English")
-                                                  ? "English"
-                                                  : "Russian") +
-                                  (info.param.FontScale > 1 ? "Larger" : "Default");
-                         });
+// The larger font is what QT_FONT_DPI=144 gives.
+INSTANTIATE_TEST_SUITE_P(Fonts, WindowLayoutTest, ::testing::Values(TLook{1.0}, TLook{1.5}),
+                         [](const auto& info) { return std::string(info.param.FontScale > 1 ? "Larger" : "Default"); });
 
 // ---- other screens ----
 

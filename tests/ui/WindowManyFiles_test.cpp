@@ -29,7 +29,7 @@ TEST_F(WindowManyFilesTest, DeleteActsOnEachSelectedFileAndSumsUpTheRefusals) {
                                                "Delete: " + groups[0][2]}));
   ASSERT_EQ(Dialogs.Shown.size(), 1u);
   EXPECT_EQ(Dialogs.Shown[0].Text,
-            FormatMessage1(Text("mesSomeFilesRefused"), "1") + "\n" + Text("mesPathIsUsed") + " (1)");
+            FormatMessage1(CountText("mesSomeFilesRefused", 1), "1") + "\n" + Text("mesPathIsUsed") + " (1)");
   EXPECT_EQ(Totals(), TotalsFor(4 * 3000 + 2 * 1000, 3 * 3000, 4000));
   // The last file of the group with the rest: it is the copy the group keeps.
   Dialogs.Shown.clear();
@@ -38,7 +38,7 @@ TEST_F(WindowManyFilesTest, DeleteActsOnEachSelectedFileAndSumsUpTheRefusals) {
   Click(w.btnResultDelete);
   EXPECT_EQ(Lines().size(), 3u);
   EXPECT_FALSE(Bold(groups[0][3]));
-  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesSomeFilesRefused"), "4") + "\n" +
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(CountText("mesSomeFilesRefused", 4), "4") + "\n" +
                                          Text("mesPathIsUsed") + " (3)\n" + Text("mesCopyKept") + " (1)"});
 }
 
@@ -58,7 +58,7 @@ TEST_F(WindowManyFilesTest, AGroupLineSelectsItsFilesAndOneFolderServesAMove) {
   Click(w.btnResultMove);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Move: " + groups[1][1] + "->" + to}));
   EXPECT_EQ(Dialogs.FolderStarts.size(), 1u);
-  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesSomeFilesRefused"), "1") + "\n" +
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(CountText("mesSomeFilesRefused", 1), "1") + "\n" +
                                          Text("mesCopyKept") + " (1)"});
 
   // The folder picker cancelled: nothing is added.

@@ -51,7 +51,7 @@ TEST_F(WindowOpenedResultTest, DifferentContentIsNotDeletedThoughTheFileSaysSo) 
   // No at the question runs nothing.
   Dialogs.Answers = {false};
   Click(Window->btnResultRun);
-  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesRunLosesEveryCopy"), "1")});
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(CountText("mesRunLosesEveryCopy", 1), "1")});
   EXPECT_EQ(Lines(), std::vector<std::string>{"Delete: " + b});
   // Yes runs it, and the run refuses it all the same.
   Dialogs.Shown.clear();
@@ -78,7 +78,7 @@ TEST_F(WindowOpenedResultTest, ProtectedFolderWrittenOtherwiseProtectsTheFile) {
   Open();
   ASSERT_EQ(Window->UserSettings().Protected().Folders(), std::vector<std::string>{Root + "p//safe"});
   OpenResult(Crafted({a, named}, {named}));
-  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesResultProtectedCommands"), "1") + "\n\n" +
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(CountText("mesResultProtectedCommands", 1), "1") + "\n\n" +
                                          DisplayPath(named)});
   EXPECT_TRUE(Lines().empty());
   Dialogs.Shown.clear();
@@ -113,7 +113,7 @@ TEST_F(WindowOpenedResultTest, PathsNotPlainAndOneFileUnderTwoNamesAreTold) {
   const std::string again = Root + "t/a";
   OpenResult(Crafted({a, again, b}, {}));
   EXPECT_EQ(Dialogs.Texts(),
-            QStringList{FormatMessage1(Text("mesResultSameFile"), "1") + "\n\n" + DisplayPath(again)});
+            QStringList{FormatMessage1(CountText("mesResultSameFile", 1), "1") + "\n\n" + DisplayPath(again)});
   ASSERT_EQ(Window->Result().GroupCount(), 1);
   EXPECT_EQ(Window->Result().GroupAt(0)->Files.size(), 2u);
 }

@@ -198,7 +198,7 @@ TEST_F(WindowResultFileTest, CommandsOnFilesNowProtectedAreLeftOutAndTold) {
   Open();
   Dialogs.Shown.clear();
   OpenResult(Root + "result.json");
-  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesResultProtectedCommands"), "2") + "\n\n" +
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(CountText("mesResultProtectedCommands", 2), "2") + "\n\n" +
                                          DisplayPathLines({p1, p3})});
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Copy: " + p2 + "->" + dest, "Move: " + q + "->" + dest2}));
   EXPECT_FALSE(Window->Result().FindResultNode(p1)->Marked);

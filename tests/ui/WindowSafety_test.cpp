@@ -33,8 +33,8 @@ TEST_F(WindowSafetyTest, DeleteGoesToTheTrashAndUndoBringsItBackAfterARestart) {
   Dialogs.Answers = {true};
   Click(ResultButton("btnResultUndo"));
   EXPECT_EQ(ReadAll(b), "same");
-  EXPECT_EQ(Dialogs.Texts(), (QStringList{FormatMessage1(Text("mesWantUndo"), "1"),
-                                          FormatMessage1(Text("mesUndoDone"), "1")}));
+  EXPECT_EQ(Dialogs.Texts(), (QStringList{FormatMessage1(CountText("mesWantUndo", 1), "1"),
+                                          FormatMessage1(CountText("mesUndoDone", 1), "1")}));
   Dialogs.Shown.clear();
   Click(ResultButton("btnResultUndo"));
   EXPECT_EQ(Dialogs.Texts(), QStringList{Text("mesNothingToUndo")});
@@ -80,7 +80,7 @@ TEST_F(WindowSafetyTest, DeletingEveryCopyForGoodIsToldAsSuchAndUndoSaysItCannot
   Run();  // no answer scripted: the default, No
   EXPECT_TRUE(Exists(a));
   EXPECT_TRUE(Exists(b));
-  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatArgs(Text("mesRunDestroysForGood"), {"1", "2"})});
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatArgs(CountText("mesRunDestroysForGood", 1), {"1", "2"})});
 
   Dialogs.Shown.clear();
   Dialogs.Answers = {true};
@@ -89,7 +89,7 @@ TEST_F(WindowSafetyTest, DeletingEveryCopyForGoodIsToldAsSuchAndUndoSaysItCannot
   EXPECT_FALSE(Exists(b));
   Dialogs.Shown.clear();
   Click(ResultButton("btnResultUndo"));
-  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesUndoForGoodLost"), "2")});
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(CountText("mesUndoForGoodLost", 2), "2")});
 
   // Deleted for good beside a move: said, then asked for the rest.
   const std::string moved = Root + "moved";
@@ -107,8 +107,8 @@ TEST_F(WindowSafetyTest, DeletingEveryCopyForGoodIsToldAsSuchAndUndoSaysItCannot
   Dialogs.Answers = {true};
   Click(ResultButton("btnResultUndo"));
   ASSERT_GE(Dialogs.Shown.size(), 1u);
-  EXPECT_EQ(Dialogs.Shown[0].Text, FormatMessage1(Text("mesUndoForGoodLost"), "1") + "\n\n" +
-                                       FormatMessage1(Text("mesWantUndo"), "1"));
+  EXPECT_EQ(Dialogs.Shown[0].Text, FormatMessage1(CountText("mesUndoForGoodLost", 1), "1") + "\n\n" +
+                                       FormatMessage1(CountText("mesWantUndo", 1), "1"));
   EXPECT_TRUE(Exists(d));
 }
 

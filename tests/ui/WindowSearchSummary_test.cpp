@@ -98,7 +98,7 @@ TEST_F(WindowSearchSummaryTest, UnreadableFoldersAreToldWithReasonsBeforeNoIdent
     EXPECT_EQ(w.pgcMain->currentWidget(), w.tbsResult);
     ASSERT_EQ(Dialogs.Texts().size(), 2) << Dialogs.Texts().join(" | ").toStdString();
     const QString told = Dialogs.Texts()[0];
-    EXPECT_TRUE(told.startsWith(FormatArgs(Text("mesUnreadableFolders"), {"3", "%"}).section('%', 0, 0))) << told.toStdString();
+    EXPECT_TRUE(told.startsWith(FormatArgs(CountText("mesUnreadableFolders", 3), {"3", "%"}).section('%', 0, 0))) << told.toStdString();
     for (const auto& [path, reason] : {std::pair{missing, "SysErrENOENT"}, std::pair{vanish, "SysErrENOENT"},
                                        std::pair{broken, "SysErrEIO"}})
       EXPECT_TRUE(told.contains("\n" + DisplayPath(path) + ": " + Text(reason))) << path << "\n" << told.toStdString();
@@ -130,7 +130,7 @@ TEST_F(WindowSearchSummaryTest, ManyUnreadableFoldersAreCountedAndAllListedInThe
   ASSERT_EQ(Dialogs.Texts().size(), 1);
   const QString told = Dialogs.Texts()[0];
   EXPECT_EQ(told.count(": " + Text("SysErrENOENT")), qsizetype(TSearchRun::kUnreadableListed));
-  EXPECT_TRUE(told.endsWith(FormatMessage1(Text("UnreadableMore"), "3"))) << told.toStdString();
+  EXPECT_TRUE(told.endsWith(FormatMessage1(CountText("UnreadableMore", 3), "3"))) << told.toStdString();
   EXPECT_EQ(UnreadableListed().split('\n').size(), qsizetype(count));
   EXPECT_EQ(w.Result().GroupCount(), 1);
 }

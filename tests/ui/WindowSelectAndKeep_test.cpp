@@ -45,7 +45,7 @@ class WindowSelectAndKeepTest : public ResultWindowTest {
       all += n;
       text += "\n" + Text(key) + " (" + QString::number(n) + ")";
     }
-    return FormatMessage1(Text(countKey), QString::number(all)) + text;
+    return FormatMessage1(CountText(countKey, all), QString::number(all)) + text;
   }
   const TPreviewPane::TSide& Preview() const { return Window->ResultPage->pnlResultPreview->Side(0); }
 };
@@ -108,7 +108,7 @@ TEST_F(WindowSelectAndKeepTest, MarkingAsksBeforeReachingHiddenGroups) {
   TypeFilter("berry");
   Dialogs.Answers = {false};
   WithMarkingDialog([&](TMarkingDialog& d) { Click(d.btnOk); });
-  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesMarkingReachesHidden"), "2")});
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(CountText("mesMarkingReachesHidden", 2), "2")});
   EXPECT_EQ(Dialogs.Shown[0].Kind, TDialogs::Icon::Question);
   EXPECT_EQ(Lines(), std::vector<std::string>{"Delete: " + berries[1]});
   // A group the filter shows in part: only its shown files are marked,
@@ -120,7 +120,7 @@ TEST_F(WindowSelectAndKeepTest, MarkingAsksBeforeReachingHiddenGroups) {
   Dialogs.Shown.clear();
   Dialogs.Answers = {true};
   WithMarkingDialog([&](TMarkingDialog& d) { Click(d.btnOk); });
-  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesMarkingReachesHidden"), "2")});
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(CountText("mesMarkingReachesHidden", 2), "2")});
   EXPECT_EQ(Lines().size(), 4u);
   EXPECT_FALSE(Bold(apples[0]));
   EXPECT_FALSE(Bold(cherries[0]));

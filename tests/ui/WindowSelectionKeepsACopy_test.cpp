@@ -24,7 +24,7 @@ class WindowSelectionKeepsACopyTest : public ResultWindowTest {
     ClickWith(Tree()->index(1, 0), Qt::ControlModifier);
   }
   QString KeptMessage(int refused, int kept) const {
-    QString text = FormatMessage1(Text("mesSomeFilesRefused"), QString::number(refused)) + "\n" +
+    QString text = FormatMessage1(CountText("mesSomeFilesRefused", refused), QString::number(refused)) + "\n" +
                    Text("mesCopyKept") + " (" + QString::number(kept) + ")";
     return text;
   }
@@ -100,7 +100,7 @@ TEST_F(WindowSelectionKeepsACopyTest, NothingIsLeftOutWhereACopyStaysAnyway) {
                                                "Delete: " + groups[1][0], "Delete: " + groups[0][1],
                                                "Delete: " + groups[0][2]}));
   EXPECT_FALSE(Bold(groups[1][1]));
-  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesSomeFilesRefused"), "3") + "\n" +
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(CountText("mesSomeFilesRefused", 3), "3") + "\n" +
                                          Text("mesPathIsUsed") + " (2)" + "\n" + Text("mesCopyKept") + " (1)"});
 }
 
@@ -120,7 +120,7 @@ TEST_F(WindowSelectionKeepsACopyTest, AProtectedFileKeepsItsGroupsCopy) {
   for (const std::string& file : groups[0]) EXPECT_EQ(Bold(file), file != safe) << file;
   EXPECT_FALSE(Bold(groups[1][0]));
   EXPECT_TRUE(Bold(groups[1][1]));
-  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesSomeFilesRefused"), "2") + "\n" +
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(CountText("mesSomeFilesRefused", 2), "2") + "\n" +
                                          Text("mesFileProtected") + " (1)" + "\n" + Text("mesCopyKept") + " (1)"});
 }
 

@@ -67,11 +67,15 @@ TEST_F(WindowTextsTest, HelpOpensThePageOfTheLanguage) {
   Click(w.btnHelp);
   Pick("Русский");
   Click(w.btnHelp);
+  EXPECT_EQ(Dialogs.Texts(), QStringList());
   QFile::remove(Q(help + "quillmere.ru.html"));
-  Click(w.btnHelp);  // English when the language has no page
+  Click(w.btnHelp);  // English when the language has no page, with a note in the language
   EXPECT_EQ(Dialogs.Opened, (QStringList{Q(help + "quillmere.en.html"),
                                          Q(help + "quillmere.ru.html"),
                                          Q(help + "quillmere.en.html")}));
+  EXPECT_EQ(Dialogs.Texts(), QStringList{Text("HelpInEnglish")});
+  EXPECT_TRUE(Text("HelpInEnglish").contains(QString::fromUtf8("русский")));
+  Dialogs.Shown.clear();
   QFile::remove(Q(help + "quillmere.en.html"));
   Click(w.btnHelp);
   EXPECT_EQ(Dialogs.Texts(),
@@ -127,6 +131,12 @@ TEST_F(WindowTextsTest, RealBoxesAndDialogsSpeakTheLanguage) {
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
     Pick("English");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+    // Each shipped language with Qt's texts, in its own words.
+    for (const auto& [language, lookIn] : {std::pair{"Deutsch", "Suchen in:"}, std::pair{"العربية", "اعثر في:"}}) {
+      SCOPED_TRACE(language);
+      Pick(language);
+      EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf8(lookIn));
+    }
     Pick("Русский");
   } else {
     ADD_FAILURE() << "Qt's translations are missing from " << qtTexts.toStdString()
@@ -188,13 +198,17 @@ QStringList Clashes(const TShortcutUse& use) {
   return clashes;
 }
 
-TEST_F(WindowTextsTest, EveryButtonHasItsOwnShortcutLetterInBothLanguages) {
+// In every language file shipped: the window's controls are the truth of
+// which captions share a page.
+TEST_F(WindowTextsTest, EveryButtonHasItsOwnShortcutLetterInEveryLanguage) {
   MakeFile("a/1", "same");
   MakeFile("b/1", "same");
   TfrmMain& w = SearchRoot();
-  for (const char* language : {"English", "Русский"}) {
-    SCOPED_TRACE(language);
-    Pick(language);
+  ASSERT_GE(w.cmbLanguage->count(), 4);
+  for (int item = 0; item < w.cmbLanguage->count(); ++item) {
+    const QByteArray language = w.cmbLanguage->itemText(item).toUtf8();
+    SCOPED_TRACE(language.constData());
+    Pick(language.constData());
     TShortcutUse tabs;
     for (int i = 0; i < w.pgcMain->count(); ++i)
       tabs.Users[MnemonicOf(w.pgcMain->tabText(i))] << "tab " + QString::number(i);

@@ -87,8 +87,8 @@ TEST_F(WindowUndoSafetyTest, UndoInALaterSessionKeepsCopiesWhoseOriginalsAreGone
   const QString why = " (" + Text("UndoLeftLastCopy") + ")";
   const QString left = "\n" + DisplayPath("Copy: " + b + "->" + backup + "/") + why + "\n" +
                        DisplayPath("Copy: " + a + "->" + backup + "/") + why;
-  EXPECT_EQ(Dialogs.Texts(), (QStringList{FormatMessage1(Text("mesWantUndo"), "2"),
-                                          FormatMessage1(Text("mesUndoDone"), "0") + "\n\n" +
+  EXPECT_EQ(Dialogs.Texts(), (QStringList{FormatMessage1(CountText("mesWantUndo", 2), "2"),
+                                          FormatMessage1(CountText("mesUndoDone", 0), "0") + "\n\n" +
                                               FormatMessage1(Text("mesUndoLeft"), left)}));
 }
 
@@ -210,8 +210,8 @@ TEST_F(WindowUndoSafetyTest, UndoBringsFilesBackIntoTheirGroups) {
   Dialogs.Shown.clear();
   Dialogs.Answers = {true};
   Click(Undo());
-  EXPECT_EQ(Dialogs.Texts(), (QStringList{FormatMessage1(Text("mesWantUndo"), "5"),
-                                          FormatMessage1(Text("mesUndoDone"), "5")}));
+  EXPECT_EQ(Dialogs.Texts(), (QStringList{FormatMessage1(CountText("mesWantUndo", 5), "5"),
+                                          FormatMessage1(CountText("mesUndoDone", 5), "5")}));
   EXPECT_EQ(Groups(), before);
   EXPECT_EQ(Totals(), totalsBefore);
   // Each file is the one on disk now: a command on it acts.

@@ -10,6 +10,11 @@ QString TWindowServices::GetText(std::string_view key) const {
                     : QString::fromLatin1(kNoLanguage.data(), qsizetype(kNoLanguage.size()));
 }
 
+QString TWindowServices::GetCountText(std::string_view key, std::uint64_t count) const {
+  return Languages_ ? Languages_->GetCountText(key, count)
+                    : QString::fromLatin1(kNoLanguage.data(), qsizetype(kNoLanguage.size()));
+}
+
 bool TWindowServices::IsMissing(const QString& text) {
   return text == QLatin1String(kKeyMissing.data(), qsizetype(kKeyMissing.size())) ||
          text == QLatin1String(kNoLanguage.data(), qsizetype(kNoLanguage.size()));

@@ -5,6 +5,7 @@
 // dialogs are handed this instead of the window itself.
 
 #include <QString>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ class TWindowServices {
   void SetLanguages(const TLangList* languages) { Languages_ = languages; }
   const TLangList* Languages() const { return Languages_; }
   QString GetText(std::string_view key) const;
+  // The text of key for count things, in the plural form count takes.
+  QString GetCountText(std::string_view key, std::uint64_t count) const;
   // Whether text is one of the two sentinels of a missing text.
   static bool IsMissing(const QString& text);
 

@@ -1,5 +1,7 @@
 #include "results/widgets/CommandListModel.h"
 
+#include "diverse/widgets/ShownPath.h"
+
 TCommandListModel::TCommandListModel(TCommandList& commands, QObject* parent)
     : QAbstractListModel(parent), Commands_(commands) {
   Commands_.SetObserver(this);
@@ -14,7 +16,8 @@ int TCommandListModel::rowCount(const QModelIndex& parent) const {
 QVariant TCommandListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= Commands_.Count()) return {};
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-  const QString line = Commands_.DisplayLine(index.row());
+  // The command word and its paths stay in their own order, right to left too.
+  const QString line = IsolatedLeftToRight(Commands_.DisplayLine(index.row()));
   const QString why = Reason(index.row());
   if (why.isEmpty()) return role == Qt::DisplayRole ? QVariant(line) : QVariant();
   return role == Qt::DisplayRole ? line + QString::fromUtf8(" \u2014 ") + why : line + '\n' + why;

@@ -1,5 +1,7 @@
 #include "results/widgets/MarkingDialog.h"
 
+#include "diverse/widgets/ShownPath.h"
+
 #include <QCheckBox>
 #include <QBoxLayout>
 #include <QGuiApplication>
@@ -259,7 +261,8 @@ void TMarkingDialog::btnOkClick() {
   QGuiApplication::restoreOverrideCursor();
   std::vector<TResultFile*> files = std::move(split.Shown);
   if (split.HiddenGroups > 0 &&
-      S_.AskYesNo(FormatMessage1(S_.GetText("mesMarkingReachesHidden"), QString::number(split.HiddenGroups))))
+      S_.AskYesNo(FormatMessage1(S_.GetCountText("mesMarkingReachesHidden", split.HiddenGroups),
+                                    QString::number(split.HiddenGroups))))
     files.insert(files.end(), split.Hidden.begin(), split.Hidden.end());
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   try {
@@ -287,7 +290,7 @@ void TMarkingDialog::ShowKeepChain(int current) {
   for (const TKeepCriterion& c : Chain_) {
     switch (c.Kind) {
       case TKeepCriterionKind::InFolder:
-        lbxKeepChain->addItem(FormatMessage1(S_.GetText("AutomaticMarkerRuleInDir"), DisplayPath(c.Folder)));
+        lbxKeepChain->addItem(FormatMessage1(S_.GetText("AutomaticMarkerRuleInDir"), ShownPath(c.Folder)));
         break;
       case TKeepCriterionKind::Newest: lbxKeepChain->addItem(rule("AutomaticMarkerRuleNewest")); break;
       case TKeepCriterionKind::Oldest: lbxKeepChain->addItem(rule("AutomaticMarkerRuleOldest")); break;
@@ -327,7 +330,7 @@ void TMarkingDialog::btnChainUpClick() {
 
 void TMarkingDialog::ShowKeepFolders(int current) {
   lbxKeepFolders->clear();
-  for (const std::string& folder : KeepFolders_) lbxKeepFolders->addItem(DisplayPath(folder));
+  for (const std::string& folder : KeepFolders_) lbxKeepFolders->addItem(ShownPath(folder));
   if (current >= 0 && current < lbxKeepFolders->count()) lbxKeepFolders->setCurrentRow(current);
 }
 

@@ -1,5 +1,7 @@
 #include "results/widgets/ResultTreeModel.h"
 
+#include "diverse/widgets/ShownPath.h"
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
@@ -31,6 +33,9 @@ int64_t Wasted(const TResultGroup& group) {
   const int64_t copies = int64_t(group.Files.size() - 1);
   return copies > INT64_MAX / group.Size ? INT64_MAX : group.Size * copies;
 }
+
+// A size's digit groups stay in order in a right-to-left window too.
+QString SizeText(int64_t size) { return IsolatedLeftToRight(QString::fromStdString(FormatSize(size))); }
 
 std::string_view NamePart(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -192,9 +197,9 @@ QVariant TResultTreeModel::data(const QModelIndex& index, int role) const {
       return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
-      case NameColumn: return QString::fromStdString(FormatSize(group->Size));
+      case NameColumn: return SizeText(group->Size);
       case FilesColumn: return QString::number(group->Files.size());
-      case WastedColumn: return QString::fromStdString(FormatSize(Wasted(*group)));
+      case WastedColumn: return SizeText(Wasted(*group));
       default: return {};
     }
   }
@@ -215,7 +220,7 @@ QVariant TResultTreeModel::FileData(const TResultFile& file, int column, int rol
     case Qt::ToolTipRole: {
       // The whole path, readable whatever its bytes; then what the line's
       // look means.
-      QString tip = DisplayPath(column == KeptColumn && FirstFile(*file.Group) ? FirstFile(*file.Group)->Path
+      QString tip = ShownPath(column == KeptColumn && FirstFile(*file.Group) ? FirstFile(*file.Group)->Path
                                                                                 : file.Path);
       if (first && !FirstFileHint.isEmpty()) tip += "\n" + FirstFileHint;
       if (file.Protected && !ProtectedHint.isEmpty()) tip += "\n" + ProtectedHint;
@@ -238,17 +243,17 @@ QVariant TResultTreeModel::FileData(const TResultFile& file, int column, int rol
     default: return {};
   }
   switch (column) {
-    case NameColumn: return DisplayPath(NamePart(file.Path));
-    case FolderColumn: return DisplayPath(FolderPart(file.Path));
-    case SizeColumn: return QString::fromStdString(FormatSize(file.Identity.Size));
-    case ModifiedColumn: return FormatTime(file.Identity.MTime.Sec);
+    case NameColumn: return ShownPath(NamePart(file.Path));
+    case FolderColumn: return ShownPath(FolderPart(file.Path));
+    case SizeColumn: return SizeText(file.Identity.Size);
+    case ModifiedColumn: return IsolatedLeftToRight(FormatTime(file.Identity.MTime.Sec));
     // The group's figures and its kept file stand beside each line of the
     // flat list only.
     case FilesColumn: return Flat_ ? QVariant(QString::number(file.Group->Files.size())) : QVariant();
     case WastedColumn:
-      return Flat_ ? QVariant(QString::fromStdString(FormatSize(Wasted(*file.Group)))) : QVariant();
+      return Flat_ ? QVariant(SizeText(Wasted(*file.Group))) : QVariant();
     case KeptColumn:
-      if (const TResultFile* kept = FirstFile(*file.Group); Flat_ && kept) return DisplayPath(kept->Path);
+      if (const TResultFile* kept = FirstFile(*file.Group); Flat_ && kept) return ShownPath(kept->Path);
       return {};
     case DimensionsColumn:
       if (file.Picture().Distance < 0) return {};

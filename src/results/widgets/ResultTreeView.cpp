@@ -62,12 +62,28 @@ void TResultTreeView::KeepFolderRoom() {
   if (!roomy && h->sectionSize(folder) < least) h->resizeSection(folder, least);
 }
 
+// Room for the header's margins and its sort arrow.
+int TResultTreeView::HeaderMargin() const {
+  const QHeaderView* h = header();
+  return 4 * h->style()->pixelMetric(QStyle::PM_HeaderMargin) + h->style()->pixelMetric(QStyle::PM_HeaderMarkSize) +
+         2 * fontMetrics().horizontalAdvance(' ');
+}
+
+void TResultTreeView::WidenForTitles() {
+  QHeaderView* h = header();
+  for (int column = 0; column < h->count(); ++column) {
+    if (column == TResultTreeModel::FolderColumn) continue;  // it stretches
+    const int title = h->fontMetrics().horizontalAdvance(
+                          model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                      HeaderMargin();
+    if (h->sectionSize(column) < title) h->resizeSection(column, title);
+  }
+}
+
 void TResultTreeView::FitColumns() {
   QHeaderView* h = header();
   const QFontMetrics metrics = fontMetrics();
-  // Room for the header's margins and its sort arrow.
-  const int margin = 4 * h->style()->pixelMetric(QStyle::PM_HeaderMargin) +
-                     h->style()->pixelMetric(QStyle::PM_HeaderMarkSize) + 2 * metrics.horizontalAdvance(' ');
+  const int margin = HeaderMargin();
   const auto fit = [&](int column, const QString& sample) {
     const int title = h->fontMetrics().horizontalAdvance(
         model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());

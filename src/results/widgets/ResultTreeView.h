@@ -38,6 +38,9 @@ class TResultTreeView : public QTreeView {
   // The figure columns as wide as their title or a large figure needs, so
   // the folder column gets the rest.
   void FitColumns();
+  // Widens each column whose title (in a language switched to) is wider
+  // than the column; never narrows one.
+  void WidenForTitles();
   // The name column made wide enough for the longest names of the result
   // (never narrower than it is).
   void FitNameColumn();
@@ -66,6 +69,7 @@ class TResultTreeView : public QTreeView {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  int HeaderMargin() const;
   TResultTreeModel* Model_ = nullptr;
   QMenu* ColumnMenu_ = nullptr;
   bool KeptHidden_ = false;
