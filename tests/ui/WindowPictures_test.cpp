@@ -140,7 +140,7 @@ TEST_F(WindowPicturesTest, DeletingEveryPictureOfAGroupAsksFirst) {
   Dialogs.Shown.clear();
   Dialogs.Answers = {false};
   Run();
-  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(Text("mesRunLosesEveryCopy"), "1")});
+  EXPECT_EQ(Dialogs.Texts(), QStringList{FormatMessage1(CountText("mesRunLosesEveryCopy", 1), "1")});
   EXPECT_TRUE(Exists(Heavy));
   EXPECT_EQ(Lines(), std::vector<std::string>{"Delete: " + Heavy});
 }
