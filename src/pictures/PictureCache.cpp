@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+constexpr int kOpenRetryMs = 20;
 constexpr size_t kBatch = 512;
 constexpr int kSchemaVersion = 1;
 
@@ -108,6 +109,27 @@ struct TPictureCache::TImpl {
     // The mode is kept by the file; asking again is cheap.
     if ((rc = sqlite3_exec(Db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr)) != SQLITE_OK) return rc;
     if ((rc = sqlite3_exec(Db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK) return rc;
+    // The schema is read and written under the write lock taken first: a
+    // read lock that wants to become a write lock beside another instance's
+    // would be refused at once, without waiting.
+    if ((rc = sqlite3_exec(Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK) return rc;
+    if ((rc = SetUpSchema()) != SQLITE_OK) {
+      sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+      return rc;
+    }
+    if ((rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) return rc;
+    bool whole = true;
+    rc = sqlite3_exec(Db, "PRAGMA quick_check(1)", [](void* flag, int columns, char** values, char**) {
+      if (columns < 1 || !values[0] || std::strcmp(values[0], "ok") != 0) *static_cast<bool*>(flag) = false;
+      return 0;
+    }, &whole, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    if (!whole) return SQLITE_CORRUPT;
+    return Prepare();
+  }
+
+  int SetUpSchema() {
+    int rc;
     if ((rc = sqlite3_exec(Db, kSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) return rc;
     // A later version of the program may have written entries of its own
     // kinds: they stay, never read by this one.
@@ -119,14 +141,7 @@ struct TPictureCache::TImpl {
     sqlite3_finalize(read);
     if (rc != SQLITE_ROW) return rc;
     if (stored == 0 && (rc = sqlite3_exec(Db, version.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) return rc;
-    bool whole = true;
-    rc = sqlite3_exec(Db, "PRAGMA quick_check(1)", [](void* flag, int columns, char** values, char**) {
-      if (columns < 1 || !values[0] || std::strcmp(values[0], "ok") != 0) *static_cast<bool*>(flag) = false;
-      return 0;
-    }, &whole, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    if (!whole) return SQLITE_CORRUPT;
-    return Prepare();
+    return SQLITE_OK;
   }
 
   int Prepare() {
@@ -168,7 +183,15 @@ struct TPictureCache::TImpl {
       Tell(TCacheTrouble::Unavailable, std::strerror(e));
       return;
     }
+    // Switching a new file to WAL takes the whole file; beside another
+    // instance doing the same, SQLite may answer "busy" at once rather than
+    // wait, so a busy start is tried again within the busy timeout.
     int rc = TryOpen();
+    for (int waited = 0; IsLock(rc) && waited < kBusyTimeoutMs; waited += kOpenRetryMs) {
+      Close();
+      ::usleep(kOpenRetryMs * 1000);
+      rc = TryOpen();
+    }
     if (rc == SQLITE_OK) return;
     Fail(rc);
   }
