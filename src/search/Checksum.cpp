@@ -27,6 +27,8 @@ std::function<void()> gAfterFirstBlocks;
 // Lists shorter than this are read by the calling thread alone.
 constexpr size_t kMinItemsForHelpers = 64;
 constexpr size_t kBatch = 16;
+// How far a file's first block has got (the step's read marks).
+constexpr uint8_t kRead = 1, kBlock = 2, kEarly = 4;
 
 }  // namespace
 
@@ -62,6 +64,13 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
   for (const TFileItem& item : list) bytes.ToRead += std::max<int64_t>(item.Size, 0);
   timer.CountBytes(&bytes);
 
+  // Files settled so far (below); a stop during the first blocks drops no
+  // file beyond them, whichever thread had read it.
+  size_t settled = 0;
+  bool firstBlocksSettled = false;
+  // kRead once read, kBlock besides when a block was read, kEarly when its
+  // key was read before this step.
+  std::vector<std::atomic<uint8_t>> read(n);
   try {
     // Every file once, its first block only. Helper threads may share the
     // work; the pump and the bar stay with the calling thread, which makes
@@ -71,21 +80,20 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
     // before it are read: its position and its pump come in list order, as
     // one reader gives them, however many threads read and whenever each
     // is done.
-    std::vector<std::atomic<uint8_t>> read(n);  // 1 once read, 2 once read with a block
     std::atomic<size_t> next{0};
     std::atomic<bool> stop{false};
-    size_t settled = 0, finals = 0;
+    size_t finals = 0;
     std::exception_ptr helperError;
     std::mutex errorMutex;
     auto settleReady = [&] {
       while (settled < n) {
         const uint8_t r = read[settled].load(std::memory_order_acquire);
-        if (r == 0) return;
+        if (!r) return;
         const size_t i = settled++;
         if (state[i] == kFinal) ++finals;
-        if (r == 2) bytes.Done += state[i] == kPartial ? int64_t(kPrefixSize) : list[i].Size;
+        if (r & kBlock) bytes.Done += state[i] == kPartial ? int64_t(kPrefixSize) : list[i].Size;
         progress.SetPosition(ClampToInt(finals));
-        if (r == 2) timer.Pump();
+        if (r & kBlock) timer.Pump();
       }
     };
     auto processBatch = [&](TFolderCache& folders, char* buf, bool callerThread) {
@@ -96,11 +104,12 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
         uint32_t crc = 0;
         uint32_t where = UINT32_MAX;
         int blocks = 0;
+        const uint8_t early = IsReadEarly(list[i]) ? kEarly : 0;
         uint8_t result = ReadFirstBlock(list[i], folders, buf, crc, where, blocks, errors[i]);
         prefixCrc[i] = crc;
         physical[i] = where;
         state[i] = result;
-        read[i].store(blocks ? 2 : 1, std::memory_order_release);
+        read[i].store(uint8_t(kRead | early | (blocks ? kBlock : 0)), std::memory_order_release);
         if (callerThread) {
           settleReady();
           timer.Tick();
@@ -142,6 +151,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
     }
     if (helperError) std::rethrow_exception(helperError);
     settleReady();
+    firstBlocksSettled = true;
     done = finals;
     progress.SetPosition(ClampToInt(done));
     // The files the first pass could not read, told here on the caller's
@@ -217,6 +227,13 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
           nextClass);
     }
   } catch (...) {
+    // As one reader leaves them: no file after the last settled is read.
+    if (!firstBlocksSettled)
+      for (size_t i = settled; i < n; ++i) {
+        state[i] = kUnread;
+        const uint8_t r = read[i].load();
+        if ((r & kRead) && !(r & kEarly)) list[i].Checksum = kChecksumNotComputed;
+      }
     compact();
     throw;
   }
