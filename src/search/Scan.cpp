@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -579,7 +580,11 @@ struct TFolderScan::TImpl {
   }
 
   void EndPrefetch() {
+    const bool helped = Prefetch != nullptr;
     Prefetch.reset();
+    // What the helpers' heaps hold free goes back to the system, so that
+    // the next step's buffers do not come on top of it.
+    if (helped) ::malloc_trim(0);
     TopFd = TFd();
     WindowStart = WindowBlocks = 0;
     PrefetchRuled = false;
