@@ -25,12 +25,17 @@ TResultGroup* TResultModel::AddGroup(int64_t size, bool proven, TGroupKind kind)
   // First group smaller than the new one: everything before it is larger or equal.
   auto pos = std::partition_point(Groups_.begin(), Groups_.end(),
                                   [size](const std::unique_ptr<TResultGroup>& g) { return g->Size >= size; });
+  return InsertGroup(pos, size, NextSeq_++, proven, kind);
+}
+
+TResultGroup* TResultModel::InsertGroup(TGroupList::iterator pos, int64_t size, uint64_t seq, bool proven,
+                                        TGroupKind kind) {
   const int row = int(pos - Groups_.begin());
   auto group = std::make_unique<TResultGroup>();
   group->Size = size;
   group->Proven = proven;
   group->Kind = kind;
-  group->Seq = NextSeq_++;
+  group->Seq = seq;
   group->Model = this;
   TResultGroup* raw = group.get();
   if (Observer_) Observer_->BeginInsertGroup(row);
@@ -199,19 +204,7 @@ TResultGroup* TResultModel::GroupWithSeq(int64_t size, uint64_t seq, bool proven
   };
   auto pos = std::partition_point(Groups_.begin(), Groups_.end(), before);
   if (pos != Groups_.end() && (*pos)->Seq == seq) return pos->get();
-  const int row = int(pos - Groups_.begin());
-  auto group = std::make_unique<TResultGroup>();
-  group->Size = size;
-  group->Proven = proven;
-  group->Kind = kind;
-  group->Seq = seq;
-  group->Model = this;
-  TResultGroup* raw = group.get();
-  if (Observer_) Observer_->BeginInsertGroup(row);
-  Groups_.insert(pos, std::move(group));
-  Totals_.Groups += size;
-  if (Observer_) Observer_->EndInsertGroup();
-  return raw;
+  return InsertGroup(pos, size, seq, proven, kind);
 }
 
 TResultFile* TResultModel::RestoreFile(const std::string& path, const TFileIdentity& now) {

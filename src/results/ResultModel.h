@@ -191,7 +191,8 @@ class TResultModel {
   TResultTotals Totals() const;
 
  private:
-  std::vector<std::unique_ptr<TResultGroup>> Groups_;
+  using TGroupList = std::vector<std::unique_ptr<TResultGroup>>;
+  TGroupList Groups_;
   std::unordered_map<std::string_view, TResultFile*> Index_;  // views into TResultFile::Path
   // Sums of sizes of up to 2^62 each, wide enough never to overflow.
   struct TWideTotals {
@@ -221,4 +222,6 @@ class TResultModel {
                           TPictureInfo picture = {});
   // The group of size made with seq, or a new one with them at its place.
   TResultGroup* GroupWithSeq(int64_t size, uint64_t seq, bool proven, TGroupKind kind);
+  // A new group at pos, announced.
+  TResultGroup* InsertGroup(TGroupList::iterator pos, int64_t size, uint64_t seq, bool proven, TGroupKind kind);
 };

@@ -27,6 +27,13 @@
 
 class ResultWindowTest : public MainWindowTest {
  protected:
+  // Chooses language in the settings page's box, as a click would.
+  void Pick(const char* language) {
+    const int index = Window->cmbLanguage->findText(QString::fromUtf8(language));
+    ASSERT_GE(index, 0) << language;
+    Window->cmbLanguage->setCurrentIndex(index);
+    emit Window->cmbLanguage->activated(index);
+  }
   // Opens the window and searches folder (Root unless given; size limit
   // 0); the result page shows.
   TfrmMain& SearchRoot(const std::string& folder = {}) {

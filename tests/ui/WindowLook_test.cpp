@@ -23,15 +23,7 @@
 
 namespace {
 
-class WindowLookTest : public ResultWindowTest {
- protected:
-  void Pick(const char* language) {
-    const int index = Window->cmbLanguage->findText(QString::fromUtf8(language));
-    ASSERT_GE(index, 0) << language;
-    Window->cmbLanguage->setCurrentIndex(index);
-    emit Window->cmbLanguage->activated(index);
-  }
-};
+class WindowLookTest : public ResultWindowTest {};
 
 // An information, a question and an error, each with the caption of its
 // kind, in both languages.

@@ -16,10 +16,7 @@ std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind
 class WindowRightToLeftTest : public ResultWindowTest {
  protected:
   void Pick(const char* language) {
-    const int index = Window->cmbLanguage->findText(QString::fromUtf8(language));
-    ASSERT_GE(index, 0) << language;
-    Window->cmbLanguage->setCurrentIndex(index);
-    emit Window->cmbLanguage->activated(index);
+    ResultWindowTest::Pick(language);
     Settle();
   }
   // Where a button stands, from the window's left edge.

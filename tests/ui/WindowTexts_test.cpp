@@ -27,12 +27,6 @@ namespace {
 
 class WindowTextsTest : public ResultWindowTest {
  protected:
-  void Pick(const char* language) {
-    const int index = Window->cmbLanguage->findText(QString::fromUtf8(language));
-    ASSERT_GE(index, 0) << language;
-    Window->cmbLanguage->setCurrentIndex(index);
-    emit Window->cmbLanguage->activated(index);
-  }
   // A language folder with the shipped languages and, beside it, a help
   // folder with the pages named.
   std::string LanguagesWithHelp(const std::vector<std::string>& pages) {
