@@ -28,7 +28,7 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "mesNoCommandsCancledAll", "mesFileExistSave", "mesWantClearParams", "mesFileNotExist",
     "mesNoCommands", "mesFileReadOnly", "mesCancelRunCommands",
     // Messages of this program beyond the original set.
-    "mesRunLosesEveryCopy", "mesFoldersNotRead", "mesFilesNotRead", "mesSettingsNotKept", "mesFileTooLarge",
+    "mesRunLosesEveryCopy", "mesSettingsNotKept", "mesFileTooLarge",
     "mesLastParamTooLarge", "mesPathNotStorable", "mesFoldersNotKept", "mesFolderNotExist",
     "mesHelpMissing",
     // Hints, the About box, the message boxes' buttons, the typed folder.
@@ -136,7 +136,7 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
 // How many "%s" the text of key is filled with: the total, marked and
 // one-per-group sizes for "LabelTotalSize"; the file's path for
 // "mesFileReadOnly" and "mesFileTooLarge"; a number of groups or folders for
-// "mesRunLosesEveryCopy", "mesFoldersNotRead" and "mesFilesNotRead"; the settings file for
+// "mesRunLosesEveryCopy"; the settings file for
 // "mesSettingsNotKept"; the folders left out, one per line, for
 // "mesFoldersNotKept"; a folder for "mesFolderNotExist" and
 // "mesHelpMissing"; the result file for "mesResultNotSaved", "mesResultNotRead",
@@ -217,7 +217,7 @@ constexpr int CataloguePlaceholders(std::string_view key) {
     return 1;
   if (key == "mesJournalWriteFailed") return 3;
   if (key == "mesFileReadOnly" || key == "mesFileTooLarge" || key == "mesRunLosesEveryCopy" ||
-      key == "mesFoldersNotRead" || key == "mesFilesNotRead" || key == "mesSettingsNotKept" || key == "mesFoldersNotKept" ||
+      key == "mesSettingsNotKept" || key == "mesFoldersNotKept" ||
       key == "mesFolderNotExist" || key == "mesHelpMissing" || key == "AboutVersion" ||
       key == "TranslatorThanks" || key == "mesResultNotSaved" || key == "mesResultNotRead" ||
       key == "mesResultBroken" || key == "mesResultNewer" || key == "mesSomeFilesRefused")
