@@ -1,11 +1,14 @@
 #include "settings/Params.h"
 
+#include <set>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,18 +134,22 @@ TParamUpdate ParseLastParam(std::string_view text) {
     if (!unit) return update;
     update.Unit = UnitIndexOrNone(*unit);
   }
-  // The roles field, after the third ">"; entries of no known letter are
-  // passed over, as this form passes over what it cannot use.
+  // The roles field, after the third ">"; entries of no known letter, of no
+  // absolute folder, or of a folder listed already are passed over, as this
+  // form passes over what it cannot use.
   if (sizeEnd == std::string_view::npos) return update;
   const size_t unitEnd = rest.find('>', sizeEnd + 1);
   if (unitEnd == std::string_view::npos) return update;
   const std::string_view rolesField = rest.substr(unitEnd + 1, rest.find('>', unitEnd + 1) - unitEnd - 1);
   std::vector<std::string> entries;
   SplitEntries(rolesField, entries);
+  std::set<std::string_view> listed(update.AddFolders.begin(), update.AddFolders.end());
   for (const std::string& entry : entries) {
     TFolderRole role;
     std::string_view folder;
-    if (SplitRole(entry, role, folder)) AddRole(update, role, std::string(folder));
+    if (!SplitRole(entry, role, folder) || folder.empty() || folder[0] != '/' || !listed.insert(folder).second)
+      continue;
+    AddRole(update, role, std::string(folder));
   }
   return update;
 }

@@ -29,7 +29,9 @@ void RoundTrip(std::string_view text) {
   // As at start-up: an empty list, size 0, unit KB.
   TSearchParams params;
   ApplyParamUpdate(update, params);
-  Check(params.Folders.Count() == int(update.AddFolders.size()));
+  Check(params.Folders.Count() == int(update.AddFolders.size() + update.AddProtected.size() + update.AddExcluded.size()));
+  for (const auto* roles : {&update.AddProtected, &update.AddExcluded})
+    for (const std::string& folder : *roles) Check(!folder.empty() && folder[0] == '/');
 
   TLeftOut leftOut;
   const std::string written = MakeLastParam(params, &leftOut);

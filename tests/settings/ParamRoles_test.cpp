@@ -91,6 +91,8 @@ TEST(ParamRoles, LastParamTable) {
       {"/a/;>>>P/r/;X/a/x", {"/a/"}, {"/r/"}, {}, false},     // text after the last ";" dropped
       {"/a/;>>>Q/q/;P/r/;", {"/a/"}, {"/r/"}, {}, false},     // an unknown letter passed over
       {"/a/;>>>P/r/;>later", {"/a/"}, {"/r/"}, {}, false},    // a later field ignored
+      {"/a/;>>>X;Pr/;P/r/;", {"/a/"}, {"/r/"}, {}, false},     // no folder, a relative one passed over
+      {"/a/;>>>P/a/;X/r/;P/r/;", {"/a/"}, {}, {"/r/"}, false},  // a folder listed already passed over
       {"/a/;>abc>1>P/r/;", {"/a/"}, {}, {}, true},            // reading stops at the error
       {"/a/;>5>>P/r/;", {"/a/"}, {}, {}, true},
   };
