@@ -267,8 +267,11 @@ TResultTotals TResultModel::Totals() const {
   return {narrow(Totals_.All), narrow(Totals_.Marked), narrow(Totals_.Groups)};
 }
 
-QString FormatTotalSize(const QString& format, const TResultTotals& totals) {
-  return FormatArgs(format, {QString::fromStdString(FormatSize(totals.All)),
-                             QString::fromStdString(FormatSize(totals.Marked)),
-                             QString::fromStdString(FormatSize(totals.Groups))});
+QString FormatTotalSize(const QString& format, const TResultTotals& totals,
+                        const std::function<QString(const QString&)>& shown) {
+  const auto figure = [&](int64_t value) {
+    const QString text = QString::fromStdString(FormatSize(value));
+    return shown ? shown(text) : text;
+  };
+  return FormatArgs(format, {figure(totals.All), figure(totals.Marked), figure(totals.Groups)});
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,7 +79,9 @@ struct TResultTotals {
 
 // "LabelTotalSize": up to three "%s" for All, Marked and Groups, each as
 // FormatSize gives it. Throws EFormatError; the caller keeps the old text.
-QString FormatTotalSize(const QString& format, const TResultTotals& totals);
+// shown, when given, dresses each figure as the window shows numbers.
+QString FormatTotalSize(const QString& format, const TResultTotals& totals,
+                        const std::function<QString(const QString&)>& shown = {});
 
 // Change notifications, shaped like a Qt item model's begin/end pairs.
 class TResultObserver {

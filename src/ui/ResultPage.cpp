@@ -18,6 +18,7 @@
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/WindowServices.h"
+#include "diverse/widgets/ShownPath.h"
 #include "diverse/widgets/SystemErrorText.h"
 #include "results/FailureReason.h"
 #include "results/widgets/CommandListModel.h"
@@ -353,7 +354,7 @@ void TResultPage::changeEvent(QEvent* event) {
 
 bool TResultPage::ShowTotalSize() {
   try {
-    lblResultTotalSize->setText(FormatTotalSize(S_.GetText("LabelTotalSize"), Result_.Totals()));
+    lblResultTotalSize->setText(FormatTotalSize(S_.GetText("LabelTotalSize"), Result_.Totals(), IsolatedLeftToRight));
     return true;
   } catch (const EFormatError& e) {
     S_.ReportFailure(e);

@@ -20,7 +20,8 @@
 
 namespace {
 
-QString Size(int64_t value) { return QString::fromStdString(FormatSize(value)); }
+// A figure kept in its order in a right-to-left line.
+QString Size(int64_t value) { return IsolatedLeftToRight(QString::fromStdString(FormatSize(value))); }
 
 // A text of the language with its placeholders filled; "" when it does not
 // fit them.

@@ -2,10 +2,12 @@
 // to and back; paths keep their left-to-right order inside it.
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/ShownPath.h"
+#include "ui/ResultPage.h"
 #include "ui/ResultWindowFixture.h"
 
 namespace {
@@ -58,6 +60,8 @@ TEST_F(WindowRightToLeftTest, ArabicMirrorsTheWindowAndEnglishTurnsItBack) {
     EXPECT_TRUE(Cell(a, column).endsWith(kPopDirectionalIsolate)) << column;
   }
   EXPECT_TRUE(Tree()->index(0, 0).data().toString().startsWith(kLeftToRightIsolate));
+  // The figures of the totals keep their order too.
+  EXPECT_TRUE(w.ResultPage->lblResultTotalSize->text().contains(kLeftToRightIsolate));
   // So is a command line, its paths included.
   ClickFile(b);
   Click(w.btnResultDelete);
