@@ -49,7 +49,7 @@ TfrmAbout::TfrmAbout(TWindowServices& services, QWidget* parent)
   lblVer->setText(QStringList{FormatMessage1(S_.GetText("AboutVersion"), QUILLMERE_VERSION),
                                S_.GetText("AboutPurpose1"), S_.GetText("AboutPurpose2"),
                                S_.GetText("AboutCredit")}
-                       .join("\r\n"));
+                       .join('\n'));  // a "\r" would be drawn as a glyph of its own
   lblHomePage = Make<QLabel>(this, "Label1");
   lblHomePage->setText(S_.GetText("AboutHomePage"));
   lblSiteLink = new TLinkLabel(kHomePage, this, [this] { lblSiteLinkClick(); });

@@ -646,7 +646,10 @@ TEST_F(MainWindowTest, AboutOpensItsLinksThroughTheDesktop) {
     auto* box = static_cast<TfrmAbout*>(about);
     box->lblMailLinkClick();
     box->lblSiteLinkClick();
-    EXPECT_EQ(box->lblVer->text().count("\r\n"), 3);  // four lines
+    // Four lines, broken by line feeds alone: a carriage return is drawn
+    // as a glyph of its own and pushed a right-to-left text out of the box.
+    EXPECT_EQ(box->lblVer->text().count('\n'), 3);
+    EXPECT_FALSE(box->lblVer->text().contains('\r'));
     QMetaObject::invokeMethod(about, "reject", Qt::QueuedConnection);
   });
   QTest::mouseClick(w.btnAbout, Qt::LeftButton);

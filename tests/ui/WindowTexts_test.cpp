@@ -98,7 +98,7 @@ TEST_F(WindowTextsTest, HintsAndTheAboutBoxComeInTheLanguage) {
     EXPECT_EQ(about.lblVer->text(),
               QStringList({FormatMessage1(Text("AboutVersion"), QUILLMERE_VERSION),
                            Text("AboutPurpose1"), Text("AboutPurpose2"), Text("AboutCredit")})
-                  .join("\r\n"));
+                  .join('\n'));
     EXPECT_EQ(about.lblHomePage->text(), Text("AboutHomePage"));
     EXPECT_EQ(about.lblSupport->text(), Text("AboutSupport"));
     EXPECT_EQ(about.btnOk->text(), Text("ButtonOK"));
