@@ -9,27 +9,9 @@
 
 #include "cli/CommandLine.h"
 #include "cli/FindRun.h"
+#include "support/MemoryStream.h"
 
 namespace {
-
-class TMemoryStream {
- public:
-  TMemoryStream() : File_(open_memstream(&Buffer_, &Size_)) {}
-  ~TMemoryStream() {
-    std::fclose(File_);
-    std::free(Buffer_);
-  }
-  std::FILE* File() const { return File_; }
-  std::string Text() {
-    std::fflush(File_);
-    return std::string(Buffer_, Size_);
-  }
-
- private:
-  char* Buffer_ = nullptr;
-  size_t Size_ = 0;
-  std::FILE* File_;
-};
 
 TSimilarPicture Picture(const std::string& name, uint32_t group, uint32_t width, uint32_t height, int distance,
                         TPictureFormat format = TPictureFormat::Jpeg) {

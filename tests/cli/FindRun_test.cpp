@@ -16,28 +16,9 @@
 #include "search/Grouping.h"
 #include "../search/SearchTestSupport.h"
 #include "support/IdentityFields.h"
+#include "support/MemoryStream.h"
 
 namespace {
-
-// A stream in memory; Text() holds what was written to it.
-class TMemoryStream {
- public:
-  TMemoryStream() : File_(open_memstream(&Buffer_, &Size_)) {}
-  ~TMemoryStream() {
-    std::fclose(File_);
-    std::free(Buffer_);
-  }
-  std::FILE* File() const { return File_; }
-  std::string Text() {
-    std::fflush(File_);
-    return std::string(Buffer_, Size_);
-  }
-
- private:
-  char* Buffer_ = nullptr;
-  size_t Size_ = 0;
-  std::FILE* File_;
-};
 
 TFileItem Item(const std::string& folder, const std::string& name, int64_t size, uint32_t group, ino_t inode) {
   TFileItem item;
