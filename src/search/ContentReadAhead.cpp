@@ -251,15 +251,14 @@ void TContentReadAhead::Begin(size_t k, const std::function<void()>& tick) {
   lock.unlock();
 }
 
-TFd TContentReadAhead::TakeOpened(uint32_t index) {
+TFd TContentReadAhead::TakeOpened(size_t place, uint32_t index) {
   TImpl& impl = *Impl_;
   std::lock_guard<std::mutex> lock(impl.Mutex);
   if (impl.Current >= impl.Slots.size()) return TFd();
   TSetSlot& slot = impl.Slots[impl.Current];
   const auto& set = impl.Sets[impl.Current];
-  for (size_t f = 0; f < slot.Fds.size(); ++f)
-    if (set[f] == index) return std::move(slot.Fds[f]);
-  return TFd();
+  if (place >= slot.Fds.size() || set[place] != index) return TFd();
+  return std::move(slot.Fds[place]);
 }
 
 size_t MaxOpenAhead() {

@@ -42,9 +42,9 @@ class TContentReadAhead {
   // The comparison starts on set k (in order): waits while a helper is
   // busy with it, calling tick every few milliseconds (tick may throw).
   void Begin(size_t k, const std::function<void()>& tick);
-  // The descriptor a helper opened for the file of that index in the set
-  // begun, once; invalid when there is none.
-  TFd TakeOpened(uint32_t index);
+  // The descriptor a helper opened for the file at place in the set begun
+  // (of that index in the list), once; invalid when there is none.
+  TFd TakeOpened(size_t place, uint32_t index);
 
  private:
   struct TImpl;

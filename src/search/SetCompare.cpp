@@ -168,7 +168,7 @@ class TSetComparer::TImpl {
     if (!member.Fd.Valid() && ReadAhead_ && !member.AskedAhead) {
       // Opened by a helper as OpenScanned below would open it.
       member.AskedAhead = true;
-      member.Fd = ReadAhead_->TakeOpened(uint32_t(member.Index));
+      member.Fd = ReadAhead_->TakeOpened(f, uint32_t(member.Index));
       struct stat st;
       if (member.Fd.Valid() && (::fstat(member.Fd.Get(), &st) != 0 || !SameFile(item.Identity, IdentityOf(st))))
         member.Fd.Reset();
