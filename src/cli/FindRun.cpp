@@ -179,8 +179,17 @@ class TReportOutput {
   std::FILE* Out_;
 };
 
-bool GroupStartsAt(const TFileList& list, size_t i) { return i == 0 || list[i].Group != list[i - 1].Group; }
-bool GroupEndsAt(const TFileList& list, size_t i) { return i + 1 == list.size() || list[i].Group != list[i + 1].Group; }
+uint32_t GroupOf(const TFileItem& item) { return item.Group; }
+uint32_t GroupOf(const TSimilarPicture& picture) { return picture.File.Group; }
+// Where a group of a list of files or of pictures begins and ends.
+template <class TList>
+bool GroupStartsAt(const TList& list, size_t i) {
+  return i == 0 || GroupOf(list[i]) != GroupOf(list[i - 1]);
+}
+template <class TList>
+bool GroupEndsAt(const TList& list, size_t i) {
+  return i + 1 == list.size() || GroupOf(list[i]) != GroupOf(list[i + 1]);
+}
 
 bool WriteText(const TFileList& list, const TFindOptions& options, TReportOutput& out) {
   for (size_t i = 0; i < list.size(); ++i) {
@@ -226,12 +235,6 @@ bool WriteJson(const TFileList& list, const TSavedResult& header, TReportOutput&
   return out.Finish();
 }
 
-bool PictureGroupStartsAt(const std::vector<TSimilarPicture>& list, size_t i) {
-  return i == 0 || list[i].File.Group != list[i - 1].File.Group;
-}
-bool PictureGroupEndsAt(const std::vector<TSimilarPicture>& list, size_t i) {
-  return i + 1 == list.size() || list[i].File.Group != list[i + 1].File.Group;
-}
 
 // A result file's header for this run.
 TSavedResult Header(const TFindOptions& options, const std::vector<std::string>& named,
@@ -253,7 +256,7 @@ bool WritePicturesJson(const std::vector<TSimilarPicture>& list, const TSavedRes
   writer.Begin(header);
   for (size_t i = 0; i < list.size(); ++i) {
     const TSimilarPicture& p = list[i];
-    if (PictureGroupStartsAt(list, i)) writer.BeginGroup(p.File.Size, true);
+    if (GroupStartsAt(list, i)) writer.BeginGroup(p.File.Size, true);
     TSavedFile file = SavedFileOf(p.File.FullName(), p.File.Identity);
     file.Size = p.File.Size;  // the walk's, as the group's is
     file.Distance = p.Distance;
@@ -261,7 +264,7 @@ bool WritePicturesJson(const std::vector<TSimilarPicture>& list, const TSavedRes
     file.Height = p.Facts.Height;
     file.Format = PictureFormatName(p.Facts.Format);
     writer.File(file);
-    if (PictureGroupEndsAt(list, i)) writer.EndGroup();
+    if (GroupEndsAt(list, i)) writer.EndGroup();
     if (!out.Drain()) return false;
   }
   writer.End();
@@ -270,9 +273,9 @@ bool WritePicturesJson(const std::vector<TSimilarPicture>& list, const TSavedRes
 
 bool WritePicturesText(const std::vector<TSimilarPicture>& list, const TFindOptions& options, TReportOutput& out) {
   for (size_t i = 0; i < list.size(); ++i) {
-    if (PictureGroupStartsAt(list, i)) {
+    if (GroupStartsAt(list, i)) {
       size_t count = 1;
-      while (!PictureGroupEndsAt(list, i + count - 1)) ++count;
+      while (!GroupEndsAt(list, i + count - 1)) ++count;
       out.Text += std::to_string(count) + " pictures\n";
       if (options.OmitFirst) continue;
     }
@@ -282,18 +285,6 @@ bool WritePicturesText(const std::vector<TSimilarPicture>& list, const TFindOpti
     if (options.Sizes) out.Text += std::to_string(p.File.Size) + "\t";
     out.Text += EscapePath(p.File.FullName(), TBackslashes::Always);
     out.Text += '\n';
-    if (!out.Drain()) return false;
-  }
-  return out.Finish();
-}
-
-bool WritePicturesNull(const std::vector<TSimilarPicture>& list, const TFindOptions& options, TReportOutput& out) {
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (!(options.OmitFirst && PictureGroupStartsAt(list, i))) {
-      out.Text += list[i].File.FullName();
-      out.Text += '\0';
-    }
-    if (PictureGroupEndsAt(list, i)) out.Text += '\0';
     if (!out.Drain()) return false;
   }
   return out.Finish();
@@ -399,7 +390,7 @@ int RunFind(const TFindOptions& options, const TSearchFunction& search, const TF
         out.Text = SummaryLine(list) + "\n";
         written = out.Finish();
       } else if (options.Format == TOutputFormat::Null) {
-        written = WritePicturesNull(found, options, out);
+        written = WriteNull(list, options, out);
       } else if (json) {
         written = WritePicturesJson(found, Header(options, named, progress), out);
       } else {
