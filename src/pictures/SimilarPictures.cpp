@@ -141,8 +141,9 @@ void RunSimilarPictures(const std::vector<std::string>& folders, int64_t minSize
   result.clear();
   progress.BeginStep(1);
   TFileList list;
-  ScanPaths(folders, minSize, list, progress, filter);
-  std::erase_if(list, [](const TFileItem& item) { return !IsPictureName(item.Name); });
+  TScanFilter pictures = filter;
+  pictures.TakesName = IsPictureName;  // no other file is looked at
+  ScanPaths(folders, minSize, list, progress, pictures);
   DropSameFiles(list, progress);
 
   progress.BeginStep(2);

@@ -241,7 +241,7 @@ struct TFolderScan::TImpl {
     // Beside the walk and its stat helper, enough readers to keep up with
     // the walk without taking much of its time: two on two cores.
     const unsigned cores = std::thread::hardware_concurrency();
-    if (cores >= 2 && gSmallFileReads.load(std::memory_order_relaxed))
+    if (cores >= 2 && !filter.TakesName && gSmallFileReads.load(std::memory_order_relaxed))
       SmallReads = std::make_unique<TSmallFileReads>(int(std::clamp(cores / 2, 2u, 16u)));
   }
 
@@ -464,6 +464,7 @@ struct TFolderScan::TImpl {
         case DT_REG: case DT_UNKNOWN:
           // Patterns for folders only wait for the entry's status.
           if (Filtering && LeftOut(name, TExclusions::kAnyEntry)) return false;
+          if (type == DT_REG && Filter.TakesName && !Filter.TakesName(name)) return false;
           listing->Files.push_back(uint32_t(entries.size()));
           break;
         default: return false;  // links, FIFOs, sockets, devices
@@ -528,7 +529,8 @@ struct TFolderScan::TImpl {
               ++folders;
             }
           } else if (S_ISREG(st.st_mode) && (MinSize == 0 || int64_t(st.st_size) >= MinSize) &&
-                     (MaxSize < 0 || int64_t(st.st_size) <= MaxSize)) {
+                     (MaxSize < 0 || int64_t(st.st_size) <= MaxSize) &&
+                     (!Filter.TakesName || Filter.TakesName(name))) {
             kind = kTake;
             frame.Taken.push_back(IdentityOf(st));
           }

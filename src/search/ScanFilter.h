@@ -26,6 +26,9 @@ struct TScanFilter {
   int64_t MaxSize = -1;
   // false: files and folders whose names start with "." are left out.
   bool Hidden = true;
+  // When set, only files whose name it takes are taken; the others are
+  // passed over before their status is read, and nothing is read ahead.
+  bool (*TakesName)(std::string_view name) = nullptr;
 
   bool operator==(const TScanFilter&) const = default;
 };

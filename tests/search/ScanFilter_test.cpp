@@ -127,6 +127,8 @@ std::vector<TFilterCase> FilterCases() {
   noHidden.Hidden = false;
   TScanFilter maxSize;
   maxSize.MaxSize = 9;  // each file holds its own path: 9 bytes for "build/x.o"
+  TScanFilter textNames;
+  textNames.TakesName = [](std::string_view name) { return name.ends_with(".txt") || name.ends_with(".c"); };
   return {
       {"default", {}, {}},
       {"name pattern at any depth", Excluding({"*.tmp"}), {"a.tmp", "keep/b.tmp"}},
@@ -145,6 +147,9 @@ std::vector<TFilterCase> FilterCases() {
       {"case counts", Excluding({"*.TMP", "BUILD"}), {}},
       {"slashes only match nothing", Excluding({"/", "//"}), {}},
       {"hidden left out", noHidden, {".hidden", ".config/c", "src/.git/obj"}},
+      {"names the filter does not take (folders are still entered)", textNames,
+       {"a.tmp", ".hidden", ".config/c", "keep/b.tmp", "build/x.o", "src/build/y.o", "src/.git/obj", "bad\xff/n",
+        "odd\xfe\xff.bin", "file-named-build/build"}},
       {"files above the maximum", maxSize,
        {"keep/k.txt", "keep/b.tmp", "src/build/y.o", "src/main.c", "src/.git/obj", "file-named-build/build"}},
   };
