@@ -1,5 +1,6 @@
 #include "results/HideIgnored.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,10 @@ size_t HideIgnored(TResultModel& result, const TIgnoreList& list) {
   std::vector<std::string> paths;
   for (int g = 0; g < result.GroupCount(); ++g) {
     TResultGroup* group = result.GroupAt(g);
+    // Most groups hold no listed file: nothing to copy for them.
+    if (std::none_of(group->Files.begin(), group->Files.end(),
+                     [&](const auto& file) { return list.PartnersOf(file->Path); }))
+      continue;
     paths.clear();
     for (const auto& file : group->Files) paths.push_back(file->Path);
     const std::vector<bool> leaves = IgnoredInGroup(paths, list);

@@ -176,7 +176,7 @@ bool TResultModel::RenameFile(TResultFile* file, std::string path, const TFileId
   taken->Path = std::move(path);
   taken->Identity = identity;
   taken->Protected = IsProtectedPath(taken->Path);
-  if (!SearchFolders_.empty()) taken->OutsideSearch = !TFolderSet(SearchFolders_).Holds(taken->Path, false);
+  if (!SearchFolders_.empty()) taken->OutsideSearch = !Search_.Holds(taken->Path, false);
   Index_.emplace(std::string_view(taken->Path), taken.get());
   if (Observer_) Observer_->BeginInsertFile(*group, row);
   group->Files.insert(group->Files.begin() + row, std::move(taken));
@@ -258,6 +258,7 @@ void TResultModel::Clear() {
   Groups_.clear();
   Totals_ = {};
   SearchFolders_.clear();
+  Search_ = TFolderSet();
   Departed_.clear();
   if (Observer_) Observer_->EndReset();
 }

@@ -185,7 +185,10 @@ class TResultModel {
   // An opened result's search folders: commands act only on files below
   // them. Empty (none set) for a result of this session's search; Clear
   // forgets them.
-  void SetSearchFolders(std::vector<std::string> folders) { SearchFolders_ = std::move(folders); }
+  void SetSearchFolders(std::vector<std::string> folders) {
+    SearchFolders_ = std::move(folders);
+    Search_ = TFolderSet(SearchFolders_);
+  }
   const std::vector<std::string>& SearchFolders() const { return SearchFolders_; }
 
   // All and Marked count each file at its size (TResultFile::Size); Groups counts
@@ -207,6 +210,7 @@ class TResultModel {
   std::vector<std::string> SettingsProtected_, Reference_;
   void UpdateProtected();
   std::vector<std::string> SearchFolders_;
+  TFolderSet Search_;  // SearchFolders_ known by device and inode
   // A file taken away by a run: where it was.
   struct TDeparted {
     TFileIdentity Identity;

@@ -104,9 +104,10 @@ TKeepAdded KeepFiles(TCommandList& commands, const std::vector<TResultFile*>& ke
   TKeepAdded added;
   std::unordered_set<const TResultFile*> keeping;
   std::vector<const TResultGroup*> groups;  // in the order first met
+  std::unordered_set<const TResultGroup*> met;
   for (const TResultFile* file : kept) {
     if (!file || !file->Group || !keeping.insert(file).second) continue;
-    if (std::find(groups.begin(), groups.end(), file->Group) == groups.end()) groups.push_back(file->Group);
+    if (met.insert(file->Group).second) groups.push_back(file->Group);
   }
   // The kept files first: nothing below may count on a command of theirs.
   for (const TResultFile* file : kept)

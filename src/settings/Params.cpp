@@ -1,7 +1,5 @@
 #include "settings/Params.h"
 
-#include <set>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>

@@ -13,6 +13,7 @@
 
 #include "diverse/Diverse.h"
 #include "diverse/FormatSize.h"
+#include "diverse/PathParts.h"
 #include "diverse/FormatTime.h"
 
 // In the tree a top-level index carries no pointer and a file index
@@ -36,15 +37,6 @@ int64_t Wasted(const TResultGroup& group) {
 
 // A size's digit groups stay in order in a right-to-left window too.
 QString SizeText(int64_t size) { return IsolatedLeftToRight(QString::fromStdString(FormatSize(size))); }
-
-std::string_view NamePart(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
-}
-std::string_view FolderPart(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash + 1);
-}
 
 // Bytes in order, ASCII letters without regard to case (UTF-8 keeps the
 // order of its characters); texts that differ only in case by their bytes.
@@ -70,8 +62,8 @@ int Compare(const T& a, const T& b) {
 int CompareFiles(const TResultFile& a, const TResultFile& b, int column) {
   using M = TResultTreeModel;
   switch (column) {
-    case M::NameColumn: return CompareText(NamePart(a.Path), NamePart(b.Path));
-    case M::FolderColumn: return CompareText(FolderPart(a.Path), FolderPart(b.Path));
+    case M::NameColumn: return CompareText(NameOf(a.Path), NameOf(b.Path));
+    case M::FolderColumn: return CompareText(FolderOf(a.Path), FolderOf(b.Path));
     case M::SizeColumn: return Compare(a.Size, b.Size);
     case M::DimensionsColumn:
       return Compare(uint64_t(a.Picture().Width) * a.Picture().Height, uint64_t(b.Picture().Width) * b.Picture().Height);
@@ -95,8 +87,8 @@ bool IsTextColumn(int column) {
 // What a text column compares, cut out once for a whole sort.
 std::string_view TextKey(const TResultFile& file, int column) {
   using M = TResultTreeModel;
-  if (column == M::NameColumn) return NamePart(file.Path);
-  if (column == M::FolderColumn) return FolderPart(file.Path);
+  if (column == M::NameColumn) return NameOf(file.Path);
+  if (column == M::FolderColumn) return FolderOf(file.Path);
   const TResultFile* kept = M::FirstFile(*file.Group);
   return kept ? std::string_view(kept->Path) : std::string_view();
 }
@@ -243,8 +235,8 @@ QVariant TResultTreeModel::FileData(const TResultFile& file, int column, int rol
     default: return {};
   }
   switch (column) {
-    case NameColumn: return ShownPath(NamePart(file.Path));
-    case FolderColumn: return ShownPath(FolderPart(file.Path));
+    case NameColumn: return ShownPath(NameOf(file.Path));
+    case FolderColumn: return ShownPath(FolderOf(file.Path));
     case SizeColumn: return SizeText(file.Identity.Size);
     case ModifiedColumn: return IsolatedLeftToRight(FormatTime(file.Identity.MTime.Sec));
     // The group's figures and its kept file stand beside each line of the
@@ -502,12 +494,12 @@ TResultFile* TResultTreeModel::FileAt(const QModelIndex& index) const {
 QStringList TResultTreeModel::LongestNames(size_t count) const {
   std::vector<std::pair<size_t, const TResultFile*>> names;
   for (int g = 0; g < Result_.GroupCount(); ++g)
-    for (const auto& file : Result_.GroupAt(g)->Files) names.push_back({NamePart(file->Path).size(), file.get()});
+    for (const auto& file : Result_.GroupAt(g)->Files) names.push_back({NameOf(file->Path).size(), file.get()});
   count = std::min(count, names.size());
   std::partial_sort(names.begin(), names.begin() + ptrdiff_t(count), names.end(),
                     [](const auto& a, const auto& b) { return a.first > b.first; });
   QStringList shown;
-  for (size_t i = 0; i < count; ++i) shown << DisplayPath(NamePart(names[i].second->Path));
+  for (size_t i = 0; i < count; ++i) shown << DisplayPath(NameOf(names[i].second->Path));
   return shown;
 }
 
