@@ -420,16 +420,17 @@ void TResultPage::ApplyGroupOrder() {
 // Files whose path as shown does not hold the text are hidden, and groups
 // left with none; a group that shows again comes up open. Commands are
 // not touched.
-bool TResultPage::FilterShows(const TResultFile* file) const {
-  const QString text = edtResultFilter->text();
-  return text.isEmpty() || DisplayPath(file->Path).contains(text, Qt::CaseInsensitive);
+namespace {
+bool Shows(const QString& filter, const TResultFile* file) {
+  return filter.isEmpty() || DisplayPath(file->Path).contains(filter, Qt::CaseInsensitive);
 }
+}  // namespace
+
+bool TResultPage::FilterShows(const TResultFile* file) const { return Shows(edtResultFilter->text(), file); }
 
 void TResultPage::ApplyFilter() {
   const QString text = edtResultFilter->text();
-  const auto shows = [&text](const TResultFile* file) {
-    return text.isEmpty() || DisplayPath(file->Path).contains(text, Qt::CaseInsensitive);
-  };
+  const auto shows = [&text](const TResultFile* file) { return Shows(text, file); };
   trvResult->setUpdatesEnabled(false);
   if (ResultView_->DuplicatesOnly()) {
     for (int r = 0; r < ResultView_->rowCount(); ++r) {
@@ -465,9 +466,8 @@ void TResultPage::ShowDuplicatesOnly(bool on) {
   if (ResultView_->DuplicatesOnly() == on) return;
   const std::vector<TResultFile*> selected = SelectedFiles();
   const TResultFile* current = SelectedFile();
-  trvResult->SetDuplicatesOnly(on);
+  trvResult->SetDuplicatesOnly(on);  // the model's reset applies the filter
   trvResult->expandAll();
-  ApplyFilter();
   QItemSelection lines;
   for (const TResultFile* file : selected)
     if (const QModelIndex line = ResultView_->FileIndex(file); line.isValid()) lines.select(line, line);

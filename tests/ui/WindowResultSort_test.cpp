@@ -352,6 +352,12 @@ TEST_F(WindowResultSortTest, DuplicatesOnlyListsEveryFileButEachGroupsFirstAndCo
   int shown = 0;
   for (int r = 0; r < Tree()->rowCount(); ++r) shown += w.trvResult->isRowHidden(r, {}) ? 0 : 1;
   EXPECT_EQ(shown, 2);
+  // And still after a switch to the tree and back.
+  DuplicatesOnly()->click();
+  DuplicatesOnly()->click();
+  shown = 0;
+  for (int r = 0; r < Tree()->rowCount(); ++r) shown += w.trvResult->isRowHidden(r, {}) ? 0 : 1;
+  EXPECT_EQ(shown, 2);
   Filter()->clear();
 
   // A run takes the lines of the files it deleted.
