@@ -15,25 +15,30 @@ bool FileInFolder(std::string_view path, std::string_view folder, bool withSubfo
   return withSubfolders ? InFolder(path, folder) : FolderOf(path) == folder;
 }
 
-}  // namespace
-
-std::vector<TResultFile*> FilesAllButFirst(const TCommandList& commands) {
+// Every file but the one keptOf names for its group, in group order; groups
+// with none kept are passed over, marked and protected files left out.
+template <class KeptOf>
+std::vector<TResultFile*> FilesBesidesKept(const TCommandList& commands, KeptOf keptOf) {
   std::vector<TResultFile*> files;
   const TResultModel& model = commands.Model();
   for (int g = 0, n = model.GroupCount(); g < n; ++g) {
-    const auto& group = model.GroupAt(g)->Files;
-    const TResultFile* kept = nullptr;
-    for (const auto& file : group) {
-      if (!commands.ToBeDeleted(file.get())) {
-        kept = file.get();
-        break;
-      }
-    }
+    const TResultGroup& group = *model.GroupAt(g);
+    const TResultFile* kept = keptOf(group);
     if (!kept) continue;
-    for (const auto& file : group)
+    for (const auto& file : group.Files)
       if (file.get() != kept && !file->Marked && !file->Protected) files.push_back(file.get());
   }
   return files;
+}
+
+}  // namespace
+
+std::vector<TResultFile*> FilesAllButFirst(const TCommandList& commands) {
+  return FilesBesidesKept(commands, [&](const TResultGroup& group) -> const TResultFile* {
+    for (const auto& file : group.Files)
+      if (!commands.ToBeDeleted(file.get())) return file.get();
+    return nullptr;
+  });
 }
 
 std::vector<TResultFile*> FilesInFolder(const TCommandList& commands, std::string_view folder,
@@ -61,67 +66,6 @@ namespace {
 
 uint64_t Pixels(const TResultFile& file) { return uint64_t(file.Picture().Width) * file.Picture().Height; }
 
-// The file of group the rule keeps, among the files that may be kept (no
-// Delete, Link or Clone command); nullptr when the rule finds none.
-const TResultFile* KeptByRule(const TCommandList& commands, const TResultGroup& group, const TKeepRule& rule) {
-  std::vector<const TResultFile*> candidates;
-  for (const auto& file : group.Files) {
-    const TCommand* command = commands.CommandOf(file.get());
-    if (!command || command->Kind == TCommandKind::Move || command->Kind == TCommandKind::Copy)
-      candidates.push_back(file.get());
-  }
-  const TResultFile* best = nullptr;
-  switch (rule.Kind) {
-    case TKeepRuleKind::Newest:
-    case TKeepRuleKind::Oldest:
-      for (const TResultFile* f : candidates) {
-        const bool better = !best || (rule.Kind == TKeepRuleKind::Newest ? f->Identity.MTime > best->Identity.MTime
-                                                                        : f->Identity.MTime < best->Identity.MTime);
-        if (better) best = f;
-      }
-      return best;
-    case TKeepRuleKind::ShortestPath:
-      for (const TResultFile* f : candidates)
-        if (!best || f->Path.size() < best->Path.size()) best = f;
-      return best;
-    case TKeepRuleKind::LargestDimensions:
-      for (const TResultFile* f : candidates)
-        if (!best || Pixels(*f) > Pixels(*best)) best = f;
-      return best;
-    case TKeepRuleKind::LargestFile:
-      for (const TResultFile* f : candidates)
-        if (!best || f->Size > best->Size) best = f;
-      return best;
-    case TKeepRuleKind::InFolder:
-    case TKeepRuleKind::PreferredFolders:
-      for (const std::string& folder : rule.Folders) {
-        if (folder.empty()) continue;
-        const std::string wanted = WithSlash(folder);
-        for (const TResultFile* f : candidates)
-          if (FileInFolder(f->Path, wanted, rule.WithSubfolders)) return f;
-      }
-      return nullptr;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-std::vector<TResultFile*> FilesKeepingOne(const TCommandList& commands, const TKeepRule& rule) {
-  std::vector<TResultFile*> files;
-  const TResultModel& model = commands.Model();
-  for (int g = 0, n = model.GroupCount(); g < n; ++g) {
-    const TResultGroup& group = *model.GroupAt(g);
-    const TResultFile* kept = KeptByRule(commands, group, rule);
-    if (!kept) continue;
-    for (const auto& file : group.Files)
-      if (file.get() != kept && !file->Marked && !file->Protected) files.push_back(file.get());
-  }
-  return files;
-}
-
-namespace {
-
 // Whether a is better to keep than b by criterion: -1, 0 for equal, +1.
 int Compare(const TResultFile& a, const TResultFile& b, const TKeepCriterion& criterion) {
   const auto order = [](const auto& x, const auto& y) { return x < y ? -1 : y < x ? 1 : 0; };
@@ -137,11 +81,18 @@ int Compare(const TResultFile& a, const TResultFile& b, const TKeepCriterion& cr
   return 0;
 }
 
+// A file may be kept when no Delete, Link or Clone command removes it.
+bool MayBeKept(const TCommandList& commands, const TResultFile& file) {
+  const TCommand* command = commands.CommandOf(&file);
+  return !command || command->Kind == TCommandKind::Move || command->Kind == TCommandKind::Copy;
+}
+
+// The file of group the chain keeps among those that may be kept: the
+// first that no later one beats; nullptr when none may be kept.
 const TResultFile* KeptByChain(const TCommandList& commands, const TResultGroup& group, const TKeepChain& chain) {
   const TResultFile* best = nullptr;
   for (const auto& file : group.Files) {
-    const TCommand* command = commands.CommandOf(file.get());
-    if (command && command->Kind != TCommandKind::Move && command->Kind != TCommandKind::Copy) continue;
+    if (!MayBeKept(commands, *file)) continue;
     if (!best) {
       best = file.get();
       continue;
@@ -155,22 +106,44 @@ const TResultFile* KeptByChain(const TCommandList& commands, const TResultGroup&
   return best;
 }
 
+// The file the rule keeps: a folder rule takes the first file that may be
+// kept in its first folder holding one (none when no folder does); the
+// other rules are a chain of their one criterion.
+const TResultFile* KeptByRule(const TCommandList& commands, const TResultGroup& group, const TKeepRule& rule) {
+  const auto byOne = [&](TKeepCriterionKind kind) {
+    return KeptByChain(commands, group, {TKeepCriterion{kind, {}}});
+  };
+  switch (rule.Kind) {
+    case TKeepRuleKind::Newest: return byOne(TKeepCriterionKind::Newest);
+    case TKeepRuleKind::Oldest: return byOne(TKeepCriterionKind::Oldest);
+    case TKeepRuleKind::ShortestPath: return byOne(TKeepCriterionKind::ShortestPath);
+    case TKeepRuleKind::LargestDimensions: return byOne(TKeepCriterionKind::LargestDimensions);
+    case TKeepRuleKind::LargestFile: return byOne(TKeepCriterionKind::LargestFile);
+    case TKeepRuleKind::InFolder:
+    case TKeepRuleKind::PreferredFolders:
+      for (const std::string& folder : rule.Folders) {
+        if (folder.empty()) continue;
+        const std::string wanted = WithSlash(folder);
+        for (const auto& file : group.Files)
+          if (MayBeKept(commands, *file) && FileInFolder(file->Path, wanted, rule.WithSubfolders))
+            return file.get();
+      }
+      return nullptr;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+std::vector<TResultFile*> FilesKeepingOne(const TCommandList& commands, const TKeepRule& rule) {
+  return FilesBesidesKept(commands, [&](const TResultGroup& group) { return KeptByRule(commands, group, rule); });
+}
 
 std::vector<TResultFile*> FilesKeepingByChain(const TCommandList& commands, const TKeepChain& chain) {
   TKeepChain wanted = chain;
   for (TKeepCriterion& c : wanted)
     if (c.Kind == TKeepCriterionKind::InFolder) c.Folder = WithSlash(c.Folder);
-  std::vector<TResultFile*> files;
-  const TResultModel& model = commands.Model();
-  for (int g = 0, n = model.GroupCount(); g < n; ++g) {
-    const TResultGroup& group = *model.GroupAt(g);
-    const TResultFile* kept = KeptByChain(commands, group, wanted);
-    if (!kept) continue;
-    for (const auto& file : group.Files)
-      if (file.get() != kept && !file->Marked && !file->Protected) files.push_back(file.get());
-  }
-  return files;
+  return FilesBesidesKept(commands, [&](const TResultGroup& group) { return KeptByChain(commands, group, wanted); });
 }
 
 TShownSplit SplitByShown(const std::vector<TResultFile*>& files,
