@@ -13,46 +13,47 @@ T ReadOne(const char* name, const T& defaultValue, Read read, QStringList& wrong
   return value;
 }
 
+// A list setting read item by item: parse(text, value) takes one stored
+// text. Any text it refuses gives the default for the whole list, with the
+// name noted; so does a value of the wrong kind.
+template <class T, class Parse>
+T ReadParsedList(const char* name, const T& defaultValue, QStringList& wrongKind, Parse parse) {
+  TSettingState state;
+  const QStringList texts = ReadListSetting(name, {}, &state);
+  if (state == TSettingState::WrongKind) wrongKind << name;
+  if (state != TSettingState::Stored) return defaultValue;
+  T value{};
+  for (const QString& text : texts) {
+    if (!parse(text.toStdString(), value)) {
+      wrongKind << name;
+      NoteBadSetting(name);
+      return defaultValue;
+    }
+  }
+  return value;
+}
+
 constexpr const char* kMarkingChain = "MarkingChain";
 
-// Every text a criterion, or the default with the name noted.
 TKeepChain ReadMarkingChain(QStringList& wrongKind) {
-  TSettingState state;
-  const QStringList texts = ReadListSetting(kMarkingChain, {}, &state);
-  if (state == TSettingState::WrongKind) wrongKind << kMarkingChain;
-  if (state != TSettingState::Stored) return TSettings::DefaultMarkingChain();
-  TKeepChain chain;
-  for (const QString& text : texts) {
-    TKeepCriterion criterion;
-    if (!ParseKeepCriterion(text.toStdString(), criterion)) {
-      wrongKind << kMarkingChain;
-      NoteBadSetting(kMarkingChain);
-      return TSettings::DefaultMarkingChain();
-    }
-    chain.push_back(std::move(criterion));
-  }
-  return chain;
+  return ReadParsedList(kMarkingChain, TSettings::DefaultMarkingChain(), wrongKind,
+                        [](const std::string& text, TKeepChain& chain) {
+                          TKeepCriterion criterion;
+                          if (!ParseKeepCriterion(text, criterion)) return false;
+                          chain.push_back(std::move(criterion));
+                          return true;
+                        });
 }
 
 constexpr const char* kIgnoreList = "IgnoreList";
 
-// Every text a pair, or the default (empty) with the name noted.
 TIgnoreList ReadIgnoreList(QStringList& wrongKind) {
-  TSettingState state;
-  const QStringList texts = ReadListSetting(kIgnoreList, {}, &state);
-  if (state == TSettingState::WrongKind) wrongKind << kIgnoreList;
-  TIgnoreList list;
-  if (state != TSettingState::Stored) return list;
-  std::string a, b;
-  for (const QString& text : texts) {
-    if (!ParseIgnorePair(text.toStdString(), a, b)) {
-      wrongKind << kIgnoreList;
-      NoteBadSetting(kIgnoreList);
-      return {};
-    }
+  return ReadParsedList(kIgnoreList, TIgnoreList{}, wrongKind, [](const std::string& text, TIgnoreList& list) {
+    std::string a, b;
+    if (!ParseIgnorePair(text, a, b)) return false;
     list.Add(a, b);
-  }
-  return list;
+    return true;
+  });
 }
 
 }  // namespace
