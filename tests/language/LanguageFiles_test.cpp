@@ -156,6 +156,9 @@ TEST(ShippedLanguages, AreListedUnderDistinctNamesWithEnglishFirstChoice) {
   EXPECT_TRUE(names.contains("Русский"));
   EXPECT_TRUE(names.contains("Deutsch"));
   EXPECT_TRUE(names.contains("العربية"));
+  EXPECT_TRUE(names.contains("Français"));
+  EXPECT_TRUE(names.contains("Español"));
+  EXPECT_TRUE(names.contains("Italiano"));
   list.CurrentLanguage = "English";
   EXPECT_EQ(list.GetText("Find"), "Search!");
   list.CurrentLanguage = "Русский";

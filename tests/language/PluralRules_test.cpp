@@ -45,6 +45,9 @@ TEST(PluralRules, GiveEachLanguageItsForms) {
       {"zh_CN", {{1, 'x'}}},
       {"tr", {{1, 'o'}, {2, 'x'}}},
       {"", {{1, 'o'}, {2, 'x'}}},  // no code: as English
+      {"es", {{0, 'x'}, {1, 'o'}, {2, 'x'}, {1000000, 'x'}}},
+      {"it", {{0, 'x'}, {1, 'o'}, {2, 'x'}, {11, 'x'}}},
+      {"fr_CA", {{0, 'o'}, {1, 'o'}, {2, 'x'}, {100, 'x'}}},
   };
   for (const TCounts& row : table) {
     SCOPED_TRACE(row.Locale);
@@ -94,14 +97,14 @@ TEST(CountText, TakesTheFormOfTheCountElseThePlainKey) {
 
 TEST(LanguageList, IsSortedByTheLanguagesOwnNames) {
   TLangList list("/nonexistent/", "English", nullptr);
-  for (const char* name : {"Русский", "", "English", "العربية", "Deutsch", "español"}) {
+  for (const char* name : {"Русский", "", "English", "العربية", "Deutsch", "español", "Italiano", "Français"}) {
     auto lang = std::make_unique<TLang>();
     lang->LoadFromBytes(*name ? std::string("Language=") + name + "\n" : std::string("Find=x\n"));
     list.Langs.push_back(std::move(lang));
   }
   std::vector<std::string> names;
   for (int i = 0; i < int(list.Langs.size()); ++i) names.push_back(list.LanguageNameAt(i));
-  EXPECT_EQ(names, (std::vector<std::string>{"Deutsch", "English", "español", "Русский", "العربية",
+  EXPECT_EQ(names, (std::vector<std::string>{"Deutsch", "English", "español", "Français", "Italiano", "Русский", "العربية",
                                               std::string(kKeyMissing)}));
 }
 

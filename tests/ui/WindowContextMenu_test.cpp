@@ -206,10 +206,10 @@ TEST_F(WindowContextMenuTest, TheKeyboardOpensTheMenuForTheCurrentLine) {
   EXPECT_EQ(Desktop.Opened, (std::vector<std::string>{FileUri(b), FileUri(a)}));
 }
 
-// The menu's entries have shortcut letters of their own in both languages.
+// The menu's entries have shortcut letters of their own in each language.
 TEST_F(WindowContextMenuTest, EveryEntryHasItsOwnShortcutLetter) {
   TfrmMain& w = Open();
-  for (const char* language : {"English", "Русский"}) {
+  for (const char* language : {"English", "Русский", "Français", "Español", "Italiano"}) {
     SCOPED_TRACE(language);
     const int index = w.cmbLanguage->findText(QString::fromUtf8(language));
     ASSERT_GE(index, 0);

@@ -126,7 +126,9 @@ TEST_F(WindowTextsTest, RealBoxesAndDialogsSpeakTheLanguage) {
     Pick("English");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
     // Each shipped language with Qt's texts, in its own words.
-    for (const auto& [language, lookIn] : {std::pair{"Deutsch", "Suchen in:"}, std::pair{"العربية", "اعثر في:"}}) {
+    for (const auto& [language, lookIn] : {std::pair{"Deutsch", "Suchen in:"}, std::pair{"العربية", "اعثر في:"},
+                                           std::pair{"Français", "Voir dans :"}, std::pair{"Español", "Ver en:"},
+                                           std::pair{"Italiano", "Cerca in:"}}) {
       SCOPED_TRACE(language);
       Pick(language);
       EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf8(lookIn));
