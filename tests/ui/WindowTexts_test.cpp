@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -185,6 +186,26 @@ void CollectShortcuts(QWidget* window, TShortcutUse& use, QStringList& without) 
   }
 }
 
+// The shortcut letters of every entry of menu, shown now or not (an entry
+// shown only in some states, such as "Show the kept file", opens with the
+// others then); in a menu whose entries have letters, the entries without.
+void CollectMenuShortcuts(const QMenu& menu, TShortcutUse& use, QStringList& without) {
+  bool lettered = false;
+  QStringList bare;
+  for (QAction* entry : menu.actions()) {
+    if (entry->isSeparator() || entry->menu()) continue;
+    const QString name = entry->objectName().isEmpty() ? "\"" + entry->text() + "\"" : entry->objectName();
+    const QChar letter = MnemonicOf(entry->text());
+    if (!letter.isNull()) {
+      use.Users[letter] << name;
+      lettered = true;
+    } else if (std::any_of(entry->text().begin(), entry->text().end(), [](QChar c) { return c.isLetter(); })) {
+      bare << name + " \"" + entry->text() + "\"";
+    }
+  }
+  if (lettered) without << bare;
+}
+
 QStringList Clashes(const TShortcutUse& use) {
   QStringList clashes;
   for (const auto& [letter, users] : use.Users)
@@ -222,12 +243,26 @@ TEST_F(WindowTextsTest, EveryButtonHasItsOwnShortcutLetterInEveryLanguage) {
       EXPECT_EQ(Clashes(use), QStringList());
       EXPECT_EQ(without, QStringList());
     }
+    // Each context menu of the window, and the marking dialog's menus.
+    const auto menusOf = [](QWidget* owner) {
+      for (QMenu* menu : owner->findChildren<QMenu*>()) {
+        TShortcutUse use{menu->objectName(), {}};
+        QStringList without;
+        CollectMenuShortcuts(*menu, use, without);
+        EXPECT_EQ(Clashes(use), QStringList());
+        EXPECT_EQ(without, QStringList()) << menu->objectName().toStdString();
+      }
+    };
+    EXPECT_TRUE(w.findChild<QMenu*>("mnuResult"));
+    EXPECT_TRUE(w.findChild<QMenu*>("mnuFolderRole"));
+    menusOf(&w);
     WithMarkingDialog([&](TMarkingDialog& d) {
       TShortcutUse use{"marking dialog", {}};
       QStringList without;
       CollectShortcuts(&d, use, without);
       EXPECT_EQ(Clashes(use), QStringList());
       EXPECT_EQ(without, QStringList());
+      menusOf(&d);
     });
   }
 }
