@@ -270,6 +270,8 @@ bool TfrmMain::Busy() const { return Search->Running() || Run->Running(); }
 void TfrmMain::SetCaption(const QString& fileName) { setWindowTitle(MakeCaption(fileName)); }
 
 bool TfrmMain::ApplyLanguage() {
+  // The direction first: the pages isolate paths and figures by it.
+  ApplyLocale();
   Params->ApplyLanguage();
   ResultPage->ApplyLanguage();
   Settings->ApplyLanguage();
@@ -303,6 +305,15 @@ QString TfrmMain::ButtonText(std::string_view key) const {
   return TWindowServices::IsMissing(text) ? QString() : text;
 }
 
+// The locale of the language for Qt's own dialogs, and the window's direction.
+void TfrmMain::ApplyLocale() {
+  const QString code = LocaleCode();
+  // Dates, month names and numbers in Qt's own dialogs follow the language.
+  QLocale::setDefault(code.isEmpty() ? QLocale::system() : QLocale(code));
+  // A right-to-left language mirrors the window; its paths stay left to right.
+  QGuiApplication::setLayoutDirection(code.isEmpty() ? Qt::LeftToRight : QLocale(code).textDirection());
+}
+
 // The message boxes' buttons and Qt's own texts (file dialogs and the
 // like) in the current language, where Qt has them.
 void TfrmMain::ApplyDialogLanguage() {
@@ -322,10 +333,6 @@ void TfrmMain::ApplyDialogLanguage() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
   }
   const QString code = LocaleCode();
-  // Dates, month names and numbers in Qt's own dialogs follow the language.
-  QLocale::setDefault(code.isEmpty() ? QLocale::system() : QLocale(code));
-  // A right-to-left language mirrors the window; its paths stay left to right.
-  QGuiApplication::setLayoutDirection(code.isEmpty() ? Qt::LeftToRight : QLocale(code).textDirection());
   if (code.isEmpty()) return;
   auto translator = std::make_unique<QTranslator>();
   if (!translator->load("qtbase_" + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -4,16 +4,64 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTextLayout>
+#include <unistd.h>
 
 #include "diverse/Diverse.h"
 #include "diverse/widgets/ShownPath.h"
 #include "ui/ResultPage.h"
 #include "ui/ResultWindowFixture.h"
+#include "ui/SearchSummary.h"
+#include "ui/SettingsPage.h"
 
 namespace {
 
 std::string Name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// The digits of text that are not the Western ones the window's sizes use.
+QString ForeignDigits(const QString& text) {
+  QString foreign;
+  for (QChar c : text)
+    if (c.isDigit() && (c < u'0' || c > u'9')) foreign += c;
+  return foreign;
+}
+
+// The numbers of text (digits, with single blanks, no-break spaces, points
+// or commas between them: "19 892 534", "1.5") whose characters do not
+// stand from left to right when text is laid out as a right-to-left line:
+// a number whose digit groups the bidi algorithm put in the other order.
+QStringList NumbersOutOfOrder(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1e6);
+  layout.endLayout();
+  const QString between = QStringLiteral(" \u00a0.,");
+  QStringList wrong;
+  for (qsizetype start = 0; start < text.size();) {
+    if (!text[start].isDigit()) {
+      ++start;
+      continue;
+    }
+    qsizetype end = start + 1;
+    while (end < text.size() && (text[end].isDigit() || (between.contains(text[end]) && end + 1 < text.size() &&
+                                                         text[end + 1].isDigit())))
+      ++end;
+    // Each place between two of its characters lies right of the one before.
+    for (qsizetype at = start + 1; at + 1 < end; ++at)
+      if (line.cursorToX(int(at)) >= line.cursorToX(int(at + 1))) {
+        wrong << text.mid(start, end - start);
+        break;
+      }
+    start = end;
+  }
+  return wrong;
+}
 
 class WindowRightToLeftTest : public ResultWindowTest {
  protected:
@@ -75,6 +123,44 @@ TEST_F(WindowRightToLeftTest, ArabicMirrorsTheWindowAndEnglishTurnsItBack) {
   EXPECT_TRUE(buttonsAfterTree());
   EXPECT_EQ(Cell(a, TResultTreeModel::FolderColumn), englishFolder);
   EXPECT_FALSE(Shown()[0].contains(kLeftToRightIsolate));
+}
+
+// Sizes, counts and the search's time in one kind of digits, each number
+// reading left to right: the summary, the totals, the tree and the size of
+// the picture cache.
+TEST_F(WindowRightToLeftTest, FiguresHaveOneKindOfDigitsAndReadInOrder) {
+  const std::string same(123456, 's');
+  const std::string a = MakeFile("a/1", same);
+  MakeFile("b/1", same);
+  MakeFile("c/1", same);
+  const std::string cache = MakeFile("cache/pictures.sqlite", "");
+  ASSERT_EQ(::truncate(cache.c_str(), 1234567), 0);
+  TfrmMain& w = Open();
+  Pick("العربية");
+  AddFolder(Root + "a/");
+  AddFolder(Root + "b/");
+  AddFolder(Root + "c/");
+  w.edtMinSize->setValue(0);
+  Click(w.btnFind);
+  ASSERT_EQ(w.Result().GroupCount(), 1);
+  w.Settings->PictureCacheFile = cache;
+  w.pgcMain->setCurrentWidget(w.tbsSetting);
+  Settle();
+
+  const QLabel* summary = w.ResultPage->pnlSearchSummary->lblSearchSummary;
+  const QStringList shown = {summary->text(),
+                             w.ResultPage->lblResultTotalSize->text(),
+                             Tree()->index(0, 0).data().toString(),
+                             Cell(a, TResultTreeModel::SizeColumn),
+                             Cell(a, TResultTreeModel::ModifiedColumn),
+                             w.Settings->lblPictureCache->text()};
+  for (const QString& text : shown) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_EQ(ForeignDigits(text), QString());
+    EXPECT_EQ(NumbersOutOfOrder(text, summary->font()), QStringList());
+  }
+  EXPECT_TRUE(summary->text().contains(TakenTimeText(w.Services(), w.ResultPage->pnlSearchSummary->Figures().Milliseconds)));
+  EXPECT_TRUE(w.Settings->lblPictureCache->text().contains(Text("UnitBytes")));
 }
 
 TEST_F(WindowRightToLeftTest, TheChosenRightToLeftLanguageMirrorsTheWindowFromItsStart) {
