@@ -23,6 +23,7 @@
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Dialogs.h"
 #include "diverse/widgets/Mnemonics.h"
+#include "diverse/widgets/ShortcutUnderlines.h"
 #include "settings/SettingsStore.h"
 #include "ui/About.h"
 #include "ui/CommandRun.h"
@@ -248,6 +249,7 @@ TfrmMain::~TfrmMain() {
   if (QtTranslator_) QCoreApplication::removeTranslator(QtTranslator_.get());
   QLocale::setDefault(QLocale::system());
   QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  UnderlineShortcutLetters(true);
   try {
     Params->SaveLastParam();
   } catch (const std::exception& e) {
@@ -305,13 +307,15 @@ QString TfrmMain::ButtonText(std::string_view key) const {
   return TWindowServices::IsMissing(text) ? QString() : text;
 }
 
-// The locale of the language for Qt's own dialogs, and the window's direction.
+// The locale of the language for Qt's own dialogs, the window's direction
+// and the look of its shortcut letters.
 void TfrmMain::ApplyLocale() {
   const QString code = LocaleCode();
   // Dates, month names and numbers in Qt's own dialogs follow the language.
   QLocale::setDefault(code.isEmpty() ? QLocale::system() : QLocale(code));
   // A right-to-left language mirrors the window; its paths stay left to right.
   QGuiApplication::setLayoutDirection(code.isEmpty() ? Qt::LeftToRight : QLocale(code).textDirection());
+  UnderlineShortcutLetters(!JoinsLetters(code));
 }
 
 // The message boxes' buttons and Qt's own texts (file dialogs and the

@@ -4,11 +4,13 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextLayout>
 #include <unistd.h>
 
 #include "diverse/Diverse.h"
+#include "diverse/widgets/ShortcutUnderlines.h"
 #include "diverse/widgets/ShownPath.h"
 #include "ui/ResultPage.h"
 #include "ui/ResultWindowFixture.h"
@@ -161,6 +163,30 @@ TEST_F(WindowRightToLeftTest, FiguresHaveOneKindOfDigitsAndReadInOrder) {
   }
   EXPECT_TRUE(summary->text().contains(TakenTimeText(w.Services(), w.ResultPage->pnlSearchSummary->Figures().Milliseconds)));
   EXPECT_TRUE(w.Settings->lblPictureCache->text().contains(Text("UnitBytes")));
+}
+
+TEST(JoinsLetters, ByTheScriptOfTheLanguage) {
+  const std::pair<const char*, bool> cases[] = {
+      {"ar", true}, {"ar_MA", true}, {"fa", true}, {"ur", true}, {"he", false},
+      {"de", false}, {"ru", false}, {"ja", false}, {"", false},
+  };
+  for (const auto& [code, joins] : cases) EXPECT_EQ(JoinsLetters(code), joins) << code;
+}
+
+// In Arabic the shortcut letters are not underlined (an underlined letter
+// would be shaped apart and tear its word); another language underlines
+// them again.
+TEST_F(WindowRightToLeftTest, ArabicLeavesShortcutLettersUnderlinedNowhere) {
+  TfrmMain& w = Open();
+  const auto underlined = [&](QWidget* control) {
+    return control->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, control) != 0;
+  };
+  const bool usual = underlined(w.btnFind);
+  Pick("العربية");
+  EXPECT_FALSE(underlined(w.btnFind));
+  EXPECT_FALSE(underlined(w.pgcMain->tabBar()));
+  Pick("Deutsch");
+  EXPECT_EQ(underlined(w.btnFind), usual);
 }
 
 TEST_F(WindowRightToLeftTest, TheChosenRightToLeftLanguageMirrorsTheWindowFromItsStart) {
