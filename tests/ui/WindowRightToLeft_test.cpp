@@ -165,6 +165,26 @@ TEST_F(WindowRightToLeftTest, FiguresHaveOneKindOfDigitsAndReadInOrder) {
   EXPECT_TRUE(w.Settings->lblPictureCache->text().contains(Text("UnitBytes")));
 }
 
+// The folder tree's root, a full path, keeps its leading slash in front;
+// so do its tips.
+TEST_F(WindowRightToLeftTest, TheFolderTreeKeepsItsPathsLeftToRight) {
+  Folder("tree/sub");
+  TfrmMain& w = Open();
+  w.trvDir->SetRoot(Q(Root + "tree"));
+  Settle();
+  const QModelIndex root = w.trvDir->model()->index(0, 0);
+  const QString english = root.data().toString();
+  ASSERT_TRUE(english.startsWith('/')) << english.toStdString();
+  const QModelIndex sub = w.trvDir->model()->index(0, 0, root);
+  ASSERT_TRUE(sub.isValid());
+  Pick("العربية");
+  EXPECT_EQ(root.data().toString(), kLeftToRightIsolate + english + kPopDirectionalIsolate);
+  EXPECT_EQ(sub.data().toString(), kLeftToRightIsolate + QString("sub") + kPopDirectionalIsolate);
+  EXPECT_TRUE(sub.data(Qt::ToolTipRole).toString().startsWith(kLeftToRightIsolate + english));
+  Pick("English");
+  EXPECT_EQ(root.data().toString(), english);
+}
+
 TEST(JoinsLetters, ByTheScriptOfTheLanguage) {
   const std::pair<const char*, bool> cases[] = {
       {"ar", true}, {"ar_MA", true}, {"fa", true}, {"ur", true}, {"he", false},

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "diverse/Diverse.h"
+#include "diverse/widgets/ShownPath.h"
 
 struct TFolderModel::TNode {
   std::string Name;  // the root's whole path for the top row
@@ -214,8 +215,10 @@ QModelIndex TFolderModel::IndexOf(const std::string& path) {
 QVariant TFolderModel::data(const QModelIndex& index, int role) const {
   const TNode* node = NodeOf(index);
   if (!node) return {};
+  // Isolated left to right: in a right-to-left window the root's leading
+  // slash would go to the other end.
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-    return DisplayPath(role == Qt::ToolTipRole ? Path(index) : node->Name);
+    return ShownPath(role == Qt::ToolTipRole ? Path(index) : node->Name);
   if (role == Qt::DecorationRole) return FolderIcon_;
   return {};
 }
