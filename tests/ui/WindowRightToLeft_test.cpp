@@ -12,6 +12,7 @@
 #include "diverse/Diverse.h"
 #include "diverse/widgets/ShortcutUnderlines.h"
 #include "diverse/widgets/ShownPath.h"
+#include "ui/About.h"
 #include "ui/ResultPage.h"
 #include "ui/ResultWindowFixture.h"
 #include "ui/SearchSummary.h"
@@ -63,6 +64,22 @@ QStringList NumbersOutOfOrder(const QString& text, const QFont& font) {
     start = end;
   }
   return wrong;
+}
+
+// Whether the characters of text from start to end stand from left to
+// right when text is laid out as a right-to-left line.
+bool StandsLeftToRight(const QString& text, const QFont& font, qsizetype start, qsizetype end) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1e6);
+  layout.endLayout();
+  for (qsizetype at = start + 1; at + 1 < end; ++at)
+    if (line.cursorToX(int(at)) >= line.cursorToX(int(at + 1))) return false;
+  return true;
 }
 
 class WindowRightToLeftTest : public ResultWindowTest {
@@ -183,6 +200,18 @@ TEST_F(WindowRightToLeftTest, TheFolderTreeKeepsItsPathsLeftToRight) {
   EXPECT_TRUE(sub.data(Qt::ToolTipRole).toString().startsWith(kLeftToRightIsolate + english));
   Pick("English");
   EXPECT_EQ(root.data().toString(), english);
+}
+
+// The About box's copyright line, Latin in every language, keeps "(c)"
+// in front of the name.
+TEST_F(WindowRightToLeftTest, TheAboutBoxKeepsItsCopyrightInOrder) {
+  TfrmMain& w = Open();
+  Pick("العربية");
+  TfrmAbout about(w.Services(), &w);
+  const QString credit = about.lblVer->text().section('\n', -1);
+  const qsizetype from = credit.indexOf("(c)");
+  ASSERT_GE(from, 0) << credit.toStdString();
+  EXPECT_TRUE(StandsLeftToRight(credit, about.lblVer->font(), from, credit.size())) << credit.toStdString();
 }
 
 TEST(JoinsLetters, ByTheScriptOfTheLanguage) {
