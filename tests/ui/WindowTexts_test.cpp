@@ -5,13 +5,16 @@
 
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <map>
@@ -82,6 +85,38 @@ TEST_F(WindowTextsTest, HelpOpensThePageOfTheLanguage) {
   Click(w.btnHelp);
   QFile::remove(beside);
   EXPECT_EQ(Dialogs.Opened.last(), beside);
+}
+
+// Each help page shipped opens with its language chosen, with no note that
+// the English page is shown; it says its language (and a right-to-left
+// one its direction), and every picture it shows lies beside it.
+TEST_F(WindowTextsTest, EveryShippedHelpPageOpensInItsLanguage) {
+  TfrmMain& w = Open();
+  const QString help = QDir::cleanPath(Q(BuildLanguageFolder()) + "/../help");
+  const std::pair<const char*, const char*> pages[] = {
+      {"English", "en"}, {"Русский", "ru"}, {"Deutsch", "de"}, {"العربية", "ar"}};
+  for (const auto& [language, code] : pages) {
+    SCOPED_TRACE(code);
+    Pick(language);
+    Dialogs.Shown.clear();
+    Dialogs.Opened.clear();
+    Click(w.btnHelp);
+    const QString path = help + "/quillmere." + code + ".html";
+    EXPECT_EQ(Dialogs.Opened, QStringList{path});
+    EXPECT_EQ(Dialogs.Texts(), QStringList());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    const bool rightToLeft = QLocale(code).textDirection() == Qt::RightToLeft;
+    EXPECT_TRUE(page.contains(QString("<html lang=\"%1\"%2>").arg(code, rightToLeft ? " dir=\"rtl\"" : "")));
+    static const QRegularExpression kPicture("<img src=\"([^\"]+)\"");
+    int pictures = 0;
+    for (const QRegularExpressionMatch& picture : kPicture.globalMatch(page)) {
+      ++pictures;
+      EXPECT_TRUE(QFileInfo(help + "/" + picture.captured(1)).isFile()) << picture.captured(1).toStdString();
+    }
+    EXPECT_EQ(pictures, 3);
+  }
 }
 
 // ---- texts ----
