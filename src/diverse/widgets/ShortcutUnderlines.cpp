@@ -4,12 +4,14 @@
 #include <QEvent>
 #include <QLocale>
 #include <QProxyStyle>
+#include <QStyleFactory>
 #include <QWidget>
 
 namespace {
 
 class TShortcutLookStyle : public QProxyStyle {
  public:
+  using QProxyStyle::QProxyStyle;
   bool Underlined = true;
 
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -39,7 +41,9 @@ void UnderlineShortcutLetters(bool underlined) {
   auto* ours = dynamic_cast<TShortcutLookStyle*>(QApplication::style());
   if (!ours) {
     if (underlined) return;
-    ours = new TShortcutLookStyle;
+    // Over a style of the same kind as the application's (its own or one
+    // the user chose), which the proxy owns.
+    ours = new TShortcutLookStyle(QStyleFactory::create(QApplication::style()->name()));
     ours->Underlined = false;
     QApplication::setStyle(ours);  // the widgets take in the new look
     return;
