@@ -17,6 +17,7 @@
 #include "ui/ResultWindowFixture.h"
 #include "ui/SearchSummary.h"
 #include "ui/SettingsPage.h"
+#include "ui/WindowPump.h"
 
 namespace {
 
@@ -180,6 +181,32 @@ TEST_F(WindowRightToLeftTest, FiguresHaveOneKindOfDigitsAndReadInOrder) {
   }
   EXPECT_TRUE(summary->text().contains(TakenTimeText(w.Services(), w.ResultPage->pnlSearchSummary->Figures().Milliseconds)));
   EXPECT_TRUE(w.Settings->lblPictureCache->text().contains(Text("UnitBytes")));
+
+  // A search's progress line: the files found and the bytes read.
+  TWindowPump& pump = w.FindPump();
+  pump.FilesFound(1234567);
+  pump.BeginStep(2);
+  pump.Bytes(int64_t(100) << 30, int64_t(2048) << 30);
+  pump.Flush();
+  const QString step = w.lblStep->text();
+  pump.ClearFigures();
+  EXPECT_TRUE(step.contains(Text("StepBytesRead").section("%s", 1, 1))) << step.toStdString();
+  // The question before a run, with the bytes it frees.
+  w.Settings->cbxAskBeforeRun->setChecked(true);
+  w.pgcMain->setCurrentWidget(w.tbsResult);
+  ClickFile(a);
+  Click(w.btnResultDelete);
+  Dialogs.Shown.clear();
+  Dialogs.Answers = {false};
+  Click(w.btnResultRun);
+  ASSERT_EQ(Dialogs.Texts().size(), 1);
+  const QString question = Dialogs.Texts()[0];
+  EXPECT_TRUE(question.contains("123")) << question.toStdString();
+  for (const QString& text : {step, question}) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_EQ(ForeignDigits(text), QString());
+    EXPECT_EQ(NumbersOutOfOrder(text, summary->font()), QStringList());
+  }
 }
 
 // The folder tree's root, a full path, keeps its leading slash in front;
