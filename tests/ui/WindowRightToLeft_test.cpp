@@ -138,6 +138,11 @@ TEST_F(WindowRightToLeftTest, ArabicMirrorsTheWindowAndEnglishTurnsItBack) {
   EXPECT_TRUE(Shown()[0].endsWith(kPopDirectionalIsolate));
   EXPECT_TRUE(Shown()[0].contains(DisplayPath(b)));
 
+  // Typing a name's first letters still finds its line.
+  w.trvResult->setCurrentIndex(Tree()->index(0, 0));
+  w.trvResult->keyboardSearch("1 (c");
+  EXPECT_EQ(w.trvResult->currentIndex(), FileIndex(b));
+
   Pick("English");
   EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
   EXPECT_TRUE(buttonsAfterTree());
@@ -225,6 +230,11 @@ TEST_F(WindowRightToLeftTest, TheFolderTreeKeepsItsPathsLeftToRight) {
   EXPECT_EQ(root.data().toString(), kLeftToRightIsolate + english + kPopDirectionalIsolate);
   EXPECT_EQ(sub.data().toString(), kLeftToRightIsolate + QString("sub") + kPopDirectionalIsolate);
   EXPECT_TRUE(sub.data(Qt::ToolTipRole).toString().startsWith(kLeftToRightIsolate + english));
+  // Typing a name's first letters still finds it.
+  w.trvDir->expand(root);
+  w.trvDir->setCurrentIndex(root);
+  w.trvDir->keyboardSearch("su");
+  EXPECT_EQ(w.trvDir->currentIndex(), sub);
   Pick("English");
   EXPECT_EQ(root.data().toString(), english);
 }
