@@ -55,8 +55,8 @@ void TCommandRun::ShowStep() {
   QString format = S_.GetText("RunStepFile");
   if (underWay && AtHand_.Copies && AtHand_.Done > 0) {
     format = S_.GetText("RunStepBytes");
-    args.push_back(QString::fromStdString(FormatSize(AtHand_.Done)));
-    args.push_back(QString::fromStdString(FormatSize(AtHand_.Total)));
+    args.push_back(IsolatedLeftToRight(QString::fromStdString(FormatSize(AtHand_.Done))));
+    args.push_back(IsolatedLeftToRight(QString::fromStdString(FormatSize(AtHand_.Total))));
   }
   // A pixel of slack each side, as for the search's step: the label asks
   // for a pixel more than a text's measure, and a text that filled it
@@ -108,7 +108,7 @@ void TCommandRun::btnResultRunClick() {
     std::vector<QString> figures;
     for (int n : {plan.Trashed, plan.Deleted, plan.Moved, plan.Copied, plan.Linked, plan.Cloned})
       figures.push_back(QString::number(n));
-    figures.push_back(QString::fromStdString(FormatSize(plan.BytesFreed)));
+    figures.push_back(IsolatedLeftToRight(QString::fromStdString(FormatSize(plan.BytesFreed))));
     if (!S_.AskYesNo(FormatArgs(S_.GetText("mesRunSummary"), figures))) return;
   }
   // The journal that lets the run be undone, written as the run goes.

@@ -23,6 +23,7 @@
 #include "diverse/Diverse.h"
 #include "diverse/widgets/Dialogs.h"
 #include "diverse/widgets/Mnemonics.h"
+#include "diverse/widgets/ShortcutUnderlines.h"
 #include "settings/SettingsStore.h"
 #include "ui/About.h"
 #include "ui/CommandRun.h"
@@ -248,6 +249,7 @@ TfrmMain::~TfrmMain() {
   if (QtTranslator_) QCoreApplication::removeTranslator(QtTranslator_.get());
   QLocale::setDefault(QLocale::system());
   QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  UnderlineShortcutLetters(true);
   try {
     Params->SaveLastParam();
   } catch (const std::exception& e) {
@@ -270,6 +272,8 @@ bool TfrmMain::Busy() const { return Search->Running() || Run->Running(); }
 void TfrmMain::SetCaption(const QString& fileName) { setWindowTitle(MakeCaption(fileName)); }
 
 bool TfrmMain::ApplyLanguage() {
+  // The direction first: the pages isolate paths and figures by it.
+  ApplyLocale();
   Params->ApplyLanguage();
   ResultPage->ApplyLanguage();
   Settings->ApplyLanguage();
@@ -303,6 +307,17 @@ QString TfrmMain::ButtonText(std::string_view key) const {
   return TWindowServices::IsMissing(text) ? QString() : text;
 }
 
+// The locale of the language for Qt's own dialogs, the window's direction
+// and the look of its shortcut letters.
+void TfrmMain::ApplyLocale() {
+  const QString code = LocaleCode();
+  // Dates, month names and numbers in Qt's own dialogs follow the language.
+  QLocale::setDefault(code.isEmpty() ? QLocale::system() : QLocale(code));
+  // A right-to-left language mirrors the window; its paths stay left to right.
+  QGuiApplication::setLayoutDirection(code.isEmpty() ? Qt::LeftToRight : QLocale(code).textDirection());
+  UnderlineShortcutLetters(!JoinsLetters(code));
+}
+
 // The message boxes' buttons and Qt's own texts (file dialogs and the
 // like) in the current language, where Qt has them.
 void TfrmMain::ApplyDialogLanguage() {
@@ -322,10 +337,6 @@ void TfrmMain::ApplyDialogLanguage() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
   }
   const QString code = LocaleCode();
-  // Dates, month names and numbers in Qt's own dialogs follow the language.
-  QLocale::setDefault(code.isEmpty() ? QLocale::system() : QLocale(code));
-  // A right-to-left language mirrors the window; its paths stay left to right.
-  QGuiApplication::setLayoutDirection(code.isEmpty() ? Qt::LeftToRight : QLocale(code).textDirection());
   if (code.isEmpty()) return;
   auto translator = std::make_unique<QTranslator>();
   if (!translator->load("qtbase_" + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -138,6 +138,7 @@ class TfrmMain : public QMainWindow {
   QMargins KnownFrameMargins() const;
   QMargins FrameMargins() const;
   void FitIntoScreen(bool centre);
+  void ApplyLocale();
   void ApplyDialogLanguage();
   QString LocaleCode() const;
   QString ButtonText(std::string_view key) const;

@@ -11,6 +11,7 @@
 #include "diverse/Diverse.h"
 #include "diverse/FormatSize.h"
 #include "diverse/widgets/Mnemonics.h"
+#include "diverse/widgets/ShownPath.h"
 #include "diverse/widgets/WindowServices.h"
 #include "results/HideIgnored.h"
 #include "pictures/PictureCache.h"
@@ -199,7 +200,8 @@ QString Filled(TWindowServices& s, std::string_view key, const std::vector<QStri
   }
 }
 
-QString Size(int64_t value) { return QString::fromStdString(FormatSize(value)); }
+// A figure kept in its order in a right-to-left line.
+QString Size(int64_t value) { return IsolatedLeftToRight(QString::fromStdString(FormatSize(value))); }
 
 // The time left in the language: seconds below a minute, whole minutes
 // below an hour, then hours and minutes.

@@ -14,6 +14,7 @@
 
 #include "diverse/Diverse.h"
 #include "diverse/FormatSize.h"
+#include "diverse/UnbrokenNumbers.h"
 #include "diverse/widgets/Controls.h"
 #include "diverse/widgets/SystemErrorText.h"
 #include "diverse/widgets/WindowServices.h"
@@ -21,7 +22,18 @@
 namespace {
 
 // A figure kept in its order in a right-to-left line.
-QString Size(int64_t value) { return IsolatedLeftToRight(QString::fromStdString(FormatSize(value))); }
+QString Size(int64_t value) { return IsolatedLeftToRight(FormatSizeShown(value)); }
+
+// A number with a tenth: the Western digits every other figure of the window
+// has, with the language's decimal sign where its own digits are those; a
+// language with digits of its own (Arabic) has the point that goes with
+// Western digits there.
+QString Tenths(const QString& code, double value) {
+  QString text = QString::number(value, 'f', 1);
+  if (const QLocale locale(code); locale.zeroDigit() == QLatin1String("0"))
+    text.replace('.', locale.decimalPoint());
+  return text;
+}
 
 // A text of the language with its placeholders filled; "" when it does not
 // fit them.
@@ -45,9 +57,9 @@ QString UnreadableLines(const TWindowServices& s, const std::vector<std::string>
 }
 
 QString TakenTimeText(const TWindowServices& s, int64_t milliseconds) {
-  // Below ten seconds with a tenth, in the language's own decimal sign.
+  // Below ten seconds with a tenth.
   if (milliseconds < 10000)
-    return Filled(s, "TimeSeconds", {QLocale(s.GetText("Locale")).toString(double(milliseconds) / 1000, 'f', 1)});
+    return Filled(s, "TimeSeconds", {Tenths(s.GetText("Locale"), double(milliseconds) / 1000)});
   const int64_t seconds = std::llround(double(milliseconds) / 1000);
   if (seconds < 60) return Filled(s, "TimeSeconds", {QString::number(seconds)});
   const int64_t minutes = std::llround(double(seconds) / 60);

@@ -159,7 +159,9 @@ void TSettingsPage::showEvent(QShowEvent* event) {
 
 void TSettingsPage::ShowPictureCacheSize() {
   const int64_t bytes = PictureCacheFile.empty() ? 0 : PictureCacheBytes(PictureCacheFile);
-  const QString size = QString::fromStdString(FormatSize(bytes)) + " " + S_.TextOr("UnitBytes", "B");
+  // The figure isolated, so its digit groups keep their order in a
+  // right-to-left line; the unit follows it as the language reads.
+  const QString size = IsolatedLeftToRight(QString::fromStdString(FormatSize(bytes))) + " " + S_.TextOr("UnitBytes", "B");
   try {
     lblPictureCache->setText(FormatMessage1(S_.GetText("PictureCacheSize"), size));
   } catch (const EFormatError&) {

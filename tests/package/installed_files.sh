@@ -25,6 +25,8 @@ share=$prefix/share
 for file in bin/quillmere bin/quillmere-find \
             share/quillmere/Language/English.qln share/quillmere/Language/Russian.qln \
             share/quillmere/help/quillmere.en.html share/quillmere/help/quillmere.ru.html \
+            share/quillmere/help/quillmere.de.html share/quillmere/help/quillmere.ar.html \
+            share/quillmere/help/page-settings-de.png share/quillmere/help/page-settings-ar.png \
             share/quillmere/help/page-result.png share/quillmere/help/page-result-ru.png \
             "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
             share/icons/hicolor/scalable/apps/quillmere.svg \

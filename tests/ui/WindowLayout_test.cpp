@@ -20,6 +20,8 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextLayout>
+#include <cmath>
 
 #include "diverse/Diverse.h"
 #include "results/widgets/ResultTreeView.h"
@@ -35,6 +37,52 @@ QString Caption(const QWidget* w) {
   if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
   if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
   return {};
+}
+
+// How much wider than Qt's measure of a caption the caption is drawn: with
+// its shortcut letter underlined, Qt shapes that letter apart from the rest,
+// which in a script whose letters join makes the word wider.
+int DrawnWider(const QWidget* w, const QString& caption) {
+  if (!w->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, w)) return 0;
+  QString text = caption;
+  qsizetype letter = -1;
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (text[i] == '&') {
+      text.remove(i, 1);
+      if (letter < 0 && i < text.size() && text[i] != '&') letter = i;
+    }
+  if (letter < 0) return 0;
+  QTextLayout layout(text, w->font());
+  QTextOption option;
+  option.setTextDirection(w->layoutDirection());
+  layout.setTextOption(option);
+  QTextLayout::FormatRange underline;
+  underline.start = int(letter);
+  underline.length = 1;
+  underline.format.setFontUnderline(true);
+  layout.setFormats({underline});
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1e6);
+  layout.endLayout();
+  const int drawn = int(std::ceil(line.naturalTextWidth()));
+  // A pixel is rounding (a kerning pair split in a Latin word).
+  const int wider = drawn - w->fontMetrics().size(Qt::TextShowMnemonic, caption).width();
+  return wider > 1 ? wider : 0;
+}
+
+// Why a tab's caption does not fit its tab, or "" when all do.
+QString ClippedTabs(QTabBar* bar) {
+  const int room = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+  QStringList why;
+  for (int i = 0; i < bar->count(); ++i) {
+    const int need = bar->fontMetrics().size(Qt::TextShowMnemonic, bar->tabText(i)).width() +
+                     DrawnWider(bar, bar->tabText(i)) + room;
+    if (bar->tabRect(i).width() < need)
+      why << "tab \"" + bar->tabText(i) + "\": " + QString::number(bar->tabRect(i).width()) + " for " +
+                 QString::number(need);
+  }
+  return why.join(", ");
 }
 
 // Why a control's text does not fit, or "" when it does. A control needs
@@ -61,6 +109,8 @@ QString Clipped(QWidget* w, QWidget* window) {
   } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
     text = box->title();
     need = {box->minimumSizeHint().width(), 0};
+  } else if (auto* bar = qobject_cast<QTabBar*>(w)) {
+    return ClippedTabs(bar);
   } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
     // Each column shown is as wide as its caption.
     for (int i = 0; i < header->count(); ++i) {
@@ -80,6 +130,10 @@ QString Clipped(QWidget* w, QWidget* window) {
     return {};
   }
   if (text.isEmpty()) return {};
+  // A label shows a shortcut letter only when it names a control.
+  const auto* label = qobject_cast<QLabel*>(w);
+  if (!qobject_cast<QGroupBox*>(w) && (!label || (label->buddy() && !label->wordWrap())))
+    need.rwidth() += DrawnWider(w, text);
   const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
   QString why;
   if (w->width() < need.width() || w->height() < need.height())

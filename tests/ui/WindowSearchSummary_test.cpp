@@ -9,6 +9,8 @@
 #include "ui/SearchRun.h"
 #include "ui/SearchSummary.h"
 #include "language/Language.h"
+#include "diverse/UnbrokenNumbers.h"
+#include "diverse/widgets/ShownPath.h"
 #include "diverse/widgets/WindowServices.h"
 #include "ui/ResultWindowFixture.h"
 
@@ -166,7 +168,8 @@ TEST_F(WindowSearchSummaryTest, TheSummaryGivesTheSearchsFigures) {
     SCOPED_TRACE(language);
     UseLanguage(language);
     EXPECT_EQ(Summary().lblSearchSummary->text(),
-              FormatArgs(Text("SearchSummary"), {"6", "5", "15 004", TakenTimeText(services, f.Milliseconds), "2", "10 002"}));
+              FormatArgs(Text("SearchSummary"), {"6", "5", UnbrokenNumbers("15 004"), TakenTimeText(services, f.Milliseconds),
+                                                 "2", UnbrokenNumbers("10 002")}));
   }
   // A new search starts with the summary hidden; an opened result has none.
   Dialogs.Files = {Q(Root + "r.json")};
@@ -175,6 +178,45 @@ TEST_F(WindowSearchSummaryTest, TheSummaryGivesTheSearchsFigures) {
   Click(w.btnResultOpenResult);
   EXPECT_FALSE(Summary().HasFigures());
   EXPECT_FALSE(Summary().isVisibleTo(&w));
+}
+
+// Switched to a right-to-left language after the search, the summary is
+// written again in it, each figure and each path of what was not read
+// isolated left to right; switched back, in the first language again with
+// nothing isolated.
+TEST_F(WindowSearchSummaryTest, TheSummaryFollowsASwitchToRightToLeftAndBack) {
+  const std::string same(5000, 's');
+  MakeFile("s/a/1", same);
+  MakeFile("s/b/1", same);
+  const std::string missing = Root + "missing/";
+  TfrmMain& w = Open();
+  AddFolder(Root + "s/");
+  AddFolder(missing);
+  w.edtMinSize->setValue(0);
+  Click(w.btnFind);
+  ASSERT_TRUE(Summary().HasFigures());
+  const TSearchFigures& f = Summary().Figures();
+  ASSERT_EQ(f.Unreadable.size(), 1u);
+  const TWindowServices& services = w.Services();
+  const auto expected = [&](const std::function<QString(const QString&)>& figure) {
+    return FormatArgs(Text("SearchSummary"), {figure("2"), figure("3"), figure(UnbrokenNumbers("10 000")),
+                                              TakenTimeText(services, f.Milliseconds), figure("1"),
+                                              figure(UnbrokenNumbers("5 000"))});
+  };
+  const auto isolated = [](const QString& text) { return kLeftToRightIsolate + text + kPopDirectionalIsolate; };
+  const auto plain = [](const QString& text) { return text; };
+
+  UseLanguage("العربية");
+  Settle();
+  EXPECT_EQ(Summary().lblSearchSummary->text(), expected(isolated));
+  EXPECT_EQ(Summary().btnSearchUnreadable->text(), FormatMessage1(Text("SearchSummaryUnreadable"), isolated("1")));
+  EXPECT_EQ(UnreadableListed(), isolated(DisplayPath(missing)) + ": " + Text("SysErrENOENT"));
+
+  UseLanguage("English");
+  Settle();
+  EXPECT_EQ(Summary().lblSearchSummary->text(), expected(plain));
+  EXPECT_FALSE(Summary().btnSearchUnreadable->text().contains(kLeftToRightIsolate));
+  EXPECT_EQ(UnreadableListed(), DisplayPath(missing) + ": " + Text("SysErrENOENT"));
 }
 
 TEST(SearchSummaryTime, TakenTimeInTheLanguage) {
@@ -190,6 +232,12 @@ TEST(SearchSummaryTime, TakenTimeInTheLanguage) {
   TLangList russian(BuildLanguageFolder(), "Русский", nullptr);
   services.SetLanguages(&russian);
   EXPECT_EQ(TakenTimeText(services, 1234), "1,2 с");
+  // Arabic shows Western digits, as in every other figure of its window,
+  // with the point that goes with them.
+  TLangList arabic(BuildLanguageFolder(), "العربية", nullptr);
+  services.SetLanguages(&arabic);
+  EXPECT_EQ(TakenTimeText(services, 1234), QString::fromUtf8("1.2 ث"));
+  EXPECT_EQ(TakenTimeText(services, 12400), QString::fromUtf8("12 ث"));
 }
 
 }  // namespace

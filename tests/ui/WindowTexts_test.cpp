@@ -5,12 +5,16 @@
 
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <map>
@@ -81,6 +85,38 @@ TEST_F(WindowTextsTest, HelpOpensThePageOfTheLanguage) {
   Click(w.btnHelp);
   QFile::remove(beside);
   EXPECT_EQ(Dialogs.Opened.last(), beside);
+}
+
+// Each help page shipped opens with its language chosen, with no note that
+// the English page is shown; it says its language (and a right-to-left
+// one its direction), and every picture it shows lies beside it.
+TEST_F(WindowTextsTest, EveryShippedHelpPageOpensInItsLanguage) {
+  TfrmMain& w = Open();
+  const QString help = QDir::cleanPath(Q(BuildLanguageFolder()) + "/../help");
+  const std::pair<const char*, const char*> pages[] = {
+      {"English", "en"}, {"Русский", "ru"}, {"Deutsch", "de"}, {"العربية", "ar"}};
+  for (const auto& [language, code] : pages) {
+    SCOPED_TRACE(code);
+    Pick(language);
+    Dialogs.Shown.clear();
+    Dialogs.Opened.clear();
+    Click(w.btnHelp);
+    const QString path = help + "/quillmere." + code + ".html";
+    EXPECT_EQ(Dialogs.Opened, QStringList{path});
+    EXPECT_EQ(Dialogs.Texts(), QStringList());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    const bool rightToLeft = QLocale(code).textDirection() == Qt::RightToLeft;
+    EXPECT_TRUE(page.contains(QString("<html lang=\"%1\"%2>").arg(code, rightToLeft ? " dir=\"rtl\"" : "")));
+    static const QRegularExpression kPicture("<img src=\"([^\"]+)\"");
+    int pictures = 0;
+    for (const QRegularExpressionMatch& picture : kPicture.globalMatch(page)) {
+      ++pictures;
+      EXPECT_TRUE(QFileInfo(help + "/" + picture.captured(1)).isFile()) << picture.captured(1).toStdString();
+    }
+    EXPECT_EQ(pictures, 3);
+  }
 }
 
 // ---- texts ----
@@ -187,6 +223,26 @@ void CollectShortcuts(QWidget* window, TShortcutUse& use, QStringList& without) 
   }
 }
 
+// The shortcut letters of every entry of menu, shown now or not (an entry
+// shown only in some states, such as "Show the kept file", opens with the
+// others then); in a menu whose entries have letters, the entries without.
+void CollectMenuShortcuts(const QMenu& menu, TShortcutUse& use, QStringList& without) {
+  bool lettered = false;
+  QStringList bare;
+  for (QAction* entry : menu.actions()) {
+    if (entry->isSeparator() || entry->menu()) continue;
+    const QString name = entry->objectName().isEmpty() ? "\"" + entry->text() + "\"" : entry->objectName();
+    const QChar letter = MnemonicOf(entry->text());
+    if (!letter.isNull()) {
+      use.Users[letter] << name;
+      lettered = true;
+    } else if (std::any_of(entry->text().begin(), entry->text().end(), [](QChar c) { return c.isLetter(); })) {
+      bare << name + " \"" + entry->text() + "\"";
+    }
+  }
+  if (lettered) without << bare;
+}
+
 QStringList Clashes(const TShortcutUse& use) {
   QStringList clashes;
   for (const auto& [letter, users] : use.Users)
@@ -224,12 +280,26 @@ TEST_F(WindowTextsTest, EveryButtonHasItsOwnShortcutLetterInEveryLanguage) {
       EXPECT_EQ(Clashes(use), QStringList());
       EXPECT_EQ(without, QStringList());
     }
+    // Each context menu of the window, and the marking dialog's menus.
+    const auto menusOf = [](QWidget* owner) {
+      for (QMenu* menu : owner->findChildren<QMenu*>()) {
+        TShortcutUse use{menu->objectName(), {}};
+        QStringList without;
+        CollectMenuShortcuts(*menu, use, without);
+        EXPECT_EQ(Clashes(use), QStringList());
+        EXPECT_EQ(without, QStringList()) << menu->objectName().toStdString();
+      }
+    };
+    EXPECT_TRUE(w.findChild<QMenu*>("mnuResult"));
+    EXPECT_TRUE(w.findChild<QMenu*>("mnuFolderRole"));
+    menusOf(&w);
     WithMarkingDialog([&](TMarkingDialog& d) {
       TShortcutUse use{"marking dialog", {}};
       QStringList without;
       CollectShortcuts(&d, use, without);
       EXPECT_EQ(Clashes(use), QStringList());
       EXPECT_EQ(without, QStringList());
+      menusOf(&d);
     });
   }
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "diverse/Diverse.h"
+#include "diverse/widgets/ShownPath.h"
 
 struct TFolderModel::TNode {
   std::string Name;  // the root's whole path for the top row
@@ -211,13 +212,25 @@ QModelIndex TFolderModel::IndexOf(const std::string& path) {
   return at;
 }
 
+namespace {
+constexpr int kPlainNameRole = Qt::UserRole + 1;  // the name as shown, not isolated
+}  // namespace
+
 QVariant TFolderModel::data(const QModelIndex& index, int role) const {
   const TNode* node = NodeOf(index);
   if (!node) return {};
+  if (role == kPlainNameRole) return DisplayPath(node->Name);
+  // Isolated left to right: in a right-to-left window the root's leading
+  // slash would go to the other end.
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-    return DisplayPath(role == Qt::ToolTipRole ? Path(index) : node->Name);
+    return ShownPath(role == Qt::ToolTipRole ? Path(index) : node->Name);
   if (role == Qt::DecorationRole) return FolderIcon_;
   return {};
+}
+
+QModelIndexList TFolderModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                    Qt::MatchFlags flags) const {
+  return QAbstractItemModel::match(start, role == Qt::DisplayRole ? kPlainNameRole : role, value, hits, flags);
 }
 
 Qt::ItemFlags TFolderModel::flags(const QModelIndex& index) const {

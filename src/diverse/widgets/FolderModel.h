@@ -38,6 +38,10 @@ class TFolderModel : public QAbstractItemModel {
   bool canFetchMore(const QModelIndex& parent) const override;
   void fetchMore(const QModelIndex& parent) override;
   QVariant data(const QModelIndex& index, int role) const override;
+  // Typing a name's first letters finds it also where its shown text is
+  // isolated (a right-to-left window).
+  QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                        Qt::MatchFlags flags) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:

@@ -183,7 +183,20 @@ int TResultTreeModel::rowCount(const QModelIndex& parent) const {
   return 0;
 }
 
+namespace {
+constexpr int kPlainTextRole = Qt::UserRole + 1;  // the text as shown, not isolated
+}  // namespace
+
+QModelIndexList TResultTreeModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                        Qt::MatchFlags flags) const {
+  return QAbstractItemModel::match(start, role == Qt::DisplayRole ? kPlainTextRole : role, value, hits, flags);
+}
+
 QVariant TResultTreeModel::data(const QModelIndex& index, int role) const {
+  if (role == kPlainTextRole) {
+    QString text = data(index, Qt::DisplayRole).toString();
+    return text.remove(kLeftToRightIsolate).remove(kPopDirectionalIsolate);
+  }
   if (TResultGroup* group = GroupAt(index)) {
     if (role == Qt::TextAlignmentRole && index.column() != NameColumn)
       return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

@@ -55,6 +55,10 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override { return ColumnCount; }
   QVariant data(const QModelIndex& index, int role) const override;
+  // Typing a name's first letters finds it also where its shown text is
+  // isolated (a right-to-left window).
+  QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                        Qt::MatchFlags flags) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
