@@ -66,8 +66,9 @@ TEST(ShippedHelp, EachPageMatchesTheEnglishPageInItsLanguage) {
     // Links, anchors, keys and code stay as English has them.
     EXPECT_EQ(Listed(page, R"re(href="([^"]*)")re"), Listed(english, R"re(href="([^"]*)")re"));
     EXPECT_EQ(Listed(page, R"re(id="([^"]*)")re"), Listed(english, R"re(id="([^"]*)")re"));
-    EXPECT_EQ(Matches(page, "<(code)>").size(), Matches(english, "<(code)>").size());
-    EXPECT_EQ(Matches(page, "<(kbd)>").size(), Matches(english, "<(kbd)>").size());
+    // A right-to-left page may give them a direction: <code dir="ltr">.
+    EXPECT_EQ(Matches(page, R"(<(code)[\s>])").size(), Matches(english, R"(<(code)[\s>])").size());
+    EXPECT_EQ(Matches(page, R"(<(kbd)[\s>])").size(), Matches(english, R"(<(kbd)[\s>])").size());
     // The English pictures, or the language's own: "page-result-ru.png".
     const QStringList pictures = Matches(page, R"re(<img src="([^"]+)")re");
     ASSERT_EQ(pictures.size(), englishPictures.size());
