@@ -156,6 +156,9 @@ TEST(ShippedLanguages, AreListedUnderDistinctNamesWithEnglishFirstChoice) {
   EXPECT_TRUE(names.contains("Русский"));
   EXPECT_TRUE(names.contains("Deutsch"));
   EXPECT_TRUE(names.contains("العربية"));
+  EXPECT_TRUE(names.contains("Português (Brasil)"));
+  EXPECT_TRUE(names.contains("日本語"));
+  EXPECT_TRUE(names.contains("简体中文"));
   list.CurrentLanguage = "English";
   EXPECT_EQ(list.GetText("Find"), "Search!");
   list.CurrentLanguage = "Русский";

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <cstring>
 
+#include "diverse/widgets/Mnemonics.h"
 #include "ui/Desktop.h"
 #include "ui/ResultPage.h"
 #include "ui/ResultWindowFixture.h"
@@ -206,13 +207,13 @@ TEST_F(WindowContextMenuTest, TheKeyboardOpensTheMenuForTheCurrentLine) {
   EXPECT_EQ(Desktop.Opened, (std::vector<std::string>{FileUri(b), FileUri(a)}));
 }
 
-// The menu's entries have shortcut letters of their own in both languages.
+// The menu's entries have shortcut letters of their own in every language,
+// letters a key gives.
 TEST_F(WindowContextMenuTest, EveryEntryHasItsOwnShortcutLetter) {
   TfrmMain& w = Open();
-  for (const char* language : {"English", "Русский"}) {
-    SCOPED_TRACE(language);
-    const int index = w.cmbLanguage->findText(QString::fromUtf8(language));
-    ASSERT_GE(index, 0);
+  ASSERT_GE(w.cmbLanguage->count(), 4);
+  for (int index = 0; index < w.cmbLanguage->count(); ++index) {
+    SCOPED_TRACE(w.cmbLanguage->itemText(index).toStdString());
     w.cmbLanguage->setCurrentIndex(index);
     emit w.cmbLanguage->activated(index);
     std::map<QChar, QStringList> users;
@@ -221,6 +222,7 @@ TEST_F(WindowContextMenuTest, EveryEntryHasItsOwnShortcutLetter) {
       const QString text = action->text();
       const qsizetype amp = text.indexOf('&');
       ASSERT_TRUE(amp >= 0 && amp + 1 < text.size()) << text.toStdString();
+      EXPECT_FALSE(TypedThroughInputMethod(text[amp + 1])) << text.toStdString();
       users[text[amp + 1].toLower()] << action->objectName();
     }
     for (const auto& [letter, names] : users) EXPECT_EQ(names.size(), 1) << names.join(", ").toStdString();

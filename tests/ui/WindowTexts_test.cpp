@@ -126,7 +126,10 @@ TEST_F(WindowTextsTest, RealBoxesAndDialogsSpeakTheLanguage) {
     Pick("English");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
     // Each shipped language with Qt's texts, in its own words.
-    for (const auto& [language, lookIn] : {std::pair{"Deutsch", "Suchen in:"}, std::pair{"العربية", "اعثر في:"}}) {
+    for (const auto& [language, lookIn] :
+         {std::pair{"Deutsch", "Suchen in:"}, std::pair{"العربية", "اعثر في:"},
+          std::pair{"Português (Brasil)", "Procurar em:"}, std::pair{"日本語", "アドレス:"},
+          std::pair{"简体中文", "查找范围："}}) {
       SCOPED_TRACE(language);
       Pick(language);
       EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf8(lookIn));
@@ -170,7 +173,9 @@ struct TShortcutUse {
 };
 
 // The shortcut letters of the controls shown in window, and the controls
-// that show a caption with letters but have none.
+// that show a caption with letters but have none, or none a key gives
+// ("&検" needs an input method; Chinese and Japanese captions take a Latin
+// letter, "検索(&S)").
 void CollectShortcuts(QWidget* window, TShortcutUse& use, QStringList& without) {
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(window)) continue;
@@ -179,7 +184,9 @@ void CollectShortcuts(QWidget* window, TShortcutUse& use, QStringList& without) 
     else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy()) text = l->text();
     else continue;
     const QChar letter = MnemonicOf(text);
-    if (!letter.isNull()) use.Users[letter] << w->objectName();
+    if (!letter.isNull() && TypedThroughInputMethod(letter))
+      without << w->objectName() + " \"" + text + "\"";
+    else if (!letter.isNull()) use.Users[letter] << w->objectName();
     else if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
       without << w->objectName() + " \"" + text + "\"";
   }
