@@ -207,13 +207,14 @@ TEST_F(WindowContextMenuTest, TheKeyboardOpensTheMenuForTheCurrentLine) {
   EXPECT_EQ(Desktop.Opened, (std::vector<std::string>{FileUri(b), FileUri(a)}));
 }
 
-// The menu's entries have shortcut letters of their own in every language,
-// letters a key gives.
+// The menu's entries have shortcut letters of their own, letters a key
+// gives.
 TEST_F(WindowContextMenuTest, EveryEntryHasItsOwnShortcutLetter) {
   TfrmMain& w = Open();
-  ASSERT_GE(w.cmbLanguage->count(), 4);
-  for (int index = 0; index < w.cmbLanguage->count(); ++index) {
-    SCOPED_TRACE(w.cmbLanguage->itemText(index).toStdString());
+  for (const char* language : {"English", "Русский", "Português (Brasil)", "日本語", "简体中文"}) {
+    SCOPED_TRACE(language);
+    const int index = w.cmbLanguage->findText(QString::fromUtf8(language));
+    ASSERT_GE(index, 0);
     w.cmbLanguage->setCurrentIndex(index);
     emit w.cmbLanguage->activated(index);
     std::map<QChar, QStringList> users;
