@@ -54,6 +54,29 @@ class WindowTextsTest : public ResultWindowTest {
 
 // ---- help ----
 
+// Each help page shipped is the page of a shipped language, named by its
+// locale; a language without one opens the English page with its note.
+TEST_F(WindowTextsTest, EveryShippedHelpPageOpensInItsLanguage) {
+  TfrmMain& w = Open();
+  const QDir help(QDir::cleanPath(QString::fromStdString(BuildLanguageFolder()) + "/../help"));
+  QStringList unopened = help.entryList({"quillmere.*.html"}, QDir::Files);
+  ASSERT_TRUE(unopened.contains("quillmere.en.html"));
+  for (int item = 0; item < w.cmbLanguage->count(); ++item) {
+    const QByteArray language = w.cmbLanguage->itemText(item).toUtf8();
+    SCOPED_TRACE(language.constData());
+    Pick(language.constData());
+    Dialogs.Opened.clear();
+    Dialogs.Shown.clear();
+    Click(w.btnHelp);
+    const QString own = "quillmere." + Text("Locale") + ".html";
+    const bool hasOwn = help.exists(own);
+    EXPECT_EQ(Dialogs.Opened, QStringList{help.filePath(hasOwn ? own : "quillmere.en.html")});
+    EXPECT_EQ(Dialogs.Texts(), hasOwn ? QStringList() : QStringList{Text("HelpInEnglish")});
+    for (const QString& opened : Dialogs.Opened) unopened.removeAll(QFileInfo(opened).fileName());
+  }
+  EXPECT_EQ(unopened, QStringList()) << "pages no language opens";
+}
+
 TEST_F(WindowTextsTest, HelpOpensThePageOfTheLanguage) {
   const std::string languages = LanguagesWithHelp({"quillmere.en.html", "quillmere.ru.html"});
   const std::string help = Root + "share/help/";
