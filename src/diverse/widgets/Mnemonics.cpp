@@ -62,17 +62,17 @@ void AddMissingMnemonics(QWidget* window) {
     if (!button) continue;
     const QString text = button->text();
     if (text.contains('&')) continue;
-    bool given = false, written = false;
+    bool given = false, throughInputMethod = false;
     for (qsizetype i = 0; i < text.size() && !given; ++i) {
       const QChar c = text[i].toLower();
       if (!c.isLetter()) continue;
-      written = true;
+      if (TypedThroughInputMethod(c)) throughInputMethod = true;
       if (TypedThroughInputMethod(c) || taken.contains(c)) continue;
       taken << c;
       button->setText(text.left(i) + '&' + text.mid(i));
       given = true;
     }
-    if (given || !written) continue;
+    if (given || !throughInputMethod) continue;
     for (char latin = 'a'; latin <= 'z'; ++latin) {
       if (taken.contains(QChar(latin))) continue;
       taken << QChar(latin);

@@ -18,7 +18,7 @@ bool TypedThroughInputMethod(QChar c);
 // has no shortcut letter the first letter of its caption that no other
 // control of window uses (nor, for a page of a tab widget, a tab), so a
 // language file without "&" marks still leaves every button reachable from
-// the keyboard. A caption with no such letter, as one written in Chinese or
-// Japanese, gets a free Latin letter after it, "(&X)", as Qt's own texts in
+// the keyboard. A caption written in Chinese or Japanese, with no letter a
+// key gives, gets a free Latin letter after it, "(&X)", as Qt's own texts in
 // those languages do.
 void AddMissingMnemonics(QWidget* window);
