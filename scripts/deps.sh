@@ -6,7 +6,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libisal-dev
           libxxhash-dev libgtest-dev googletest clang libclang-rt-14-dev qt6-translations-l10n
           appstream desktop-file-utils groff-base dpkg-dev btrfs-progs dbus-daemon
           libturbojpeg0-dev libpng-dev libwebp-dev libheif-dev libgif-dev libtiff-dev
-          libraw-dev libsqlite3-dev libfuse3-dev fuse3 fonts-noto-core xvfb)
+          libraw-dev libsqlite3-dev libfuse3-dev fuse3 fonts-noto-core fonts-noto-cjk xvfb)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

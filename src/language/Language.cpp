@@ -192,8 +192,9 @@ QString TLangList::GetCountText(std::string_view key, std::uint64_t count) const
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// Case folded, so "english" would sit beside "English"; Latin, Cyrillic and
-// Arabic names then follow in the order of their scripts. A file without a
+// Case folded, so "english" would sit beside "English"; Latin, Cyrillic,
+// Arabic, Japanese and Chinese names then follow in the order of their
+// scripts. A file without a
 // name goes last; equal names keep the order of their files.
 std::vector<size_t> TLangList::ComboOrder() const {
   std::vector<size_t> order(Langs.size());

@@ -159,6 +159,9 @@ TEST(ShippedLanguages, AreListedUnderDistinctNamesWithEnglishFirstChoice) {
   EXPECT_TRUE(names.contains("Français"));
   EXPECT_TRUE(names.contains("Español"));
   EXPECT_TRUE(names.contains("Italiano"));
+  EXPECT_TRUE(names.contains("Português (Brasil)"));
+  EXPECT_TRUE(names.contains("日本語"));
+  EXPECT_TRUE(names.contains("简体中文"));
   list.CurrentLanguage = "English";
   EXPECT_EQ(list.GetText("Find"), "Search!");
   list.CurrentLanguage = "Русский";

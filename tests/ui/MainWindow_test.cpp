@@ -10,12 +10,15 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeView>
 #include <ctime>
+#include <map>
 
 #include "diverse/FormatSize.h"
+#include "diverse/widgets/Mnemonics.h"
 #include "search/Checksum.h"
 #include "settings/SettingsStore.h"
 #include "support/MainWindowFixture.h"
@@ -360,6 +363,35 @@ TEST_F(MainWindowLanguageTest, SwitchingRelabelsAndAMissingKeyShowsTheSentinel) 
   TfrmMain& again = Open(Languages);
   EXPECT_EQ(again.cmbLanguage->currentText(), "Partial");
   EXPECT_EQ(again.btnPause->text(), "&Halt");
+}
+
+// A caption written in Chinese or Japanese without a shortcut letter gets a
+// Latin one after it, which Alt and the key press; a letter typed through
+// an input method never becomes one.
+TEST_F(MainWindowLanguageTest, ACaptionInJapaneseGetsALatinShortcutLetterAfterIt) {
+  WriteFile(Languages + "Japanese.qln",
+            "Language=日本語\nLocale=ja\nParamClear=クリア...\nParamLoad=開く...\nAbout=情報\n"
+            "mesWantClearParams=クリアしますか?\n");
+  TfrmMain& w = Open(Languages);
+  Pick(w, QString::fromUtf8("日本語"));
+  std::map<QChar, QString> letters;
+  for (QPushButton* b : {w.btnParamClear, w.btnParamOpen, w.btnAbout}) {
+    const QString text = b->text();
+    const QChar letter = MnemonicOf(text);
+    ASSERT_FALSE(letter.isNull()) << text.toStdString();
+    EXPECT_TRUE(letter >= 'a' && letter <= 'z') << text.toStdString();
+    EXPECT_TRUE(letters.emplace(letter, text).second) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("(&") + letter.toUpper() + ")")) << text.toStdString();
+  }
+  EXPECT_TRUE(w.btnParamClear->text().endsWith(")...")) << w.btnParamClear->text().toStdString();
+
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  Dialogs.Answers = {false};
+  QSignalSpy clicked(w.btnParamClear, &QAbstractButton::clicked);
+  QTest::keyClick(&w, Qt::Key(Qt::Key_A + (MnemonicOf(w.btnParamClear->text()).unicode() - 'a')), Qt::AltModifier);
+  ASSERT_TRUE(clicked.count() > 0 || clicked.wait(5000));
+  EXPECT_EQ(Dialogs.Texts(), QStringList{QString::fromUtf8("クリアしますか?")});
 }
 
 TEST_F(MainWindowLanguageTest, WithoutLanguageFilesEveryCaptionIsTheSentinelAndTheWindowWorks) {

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <cstring>
 
+#include "diverse/widgets/Mnemonics.h"
 #include "ui/Desktop.h"
 #include "ui/ResultPage.h"
 #include "ui/ResultWindowFixture.h"
@@ -206,10 +207,12 @@ TEST_F(WindowContextMenuTest, TheKeyboardOpensTheMenuForTheCurrentLine) {
   EXPECT_EQ(Desktop.Opened, (std::vector<std::string>{FileUri(b), FileUri(a)}));
 }
 
-// The menu's entries have shortcut letters of their own in each language.
+// The menu's entries have shortcut letters of their own, letters a key
+// gives.
 TEST_F(WindowContextMenuTest, EveryEntryHasItsOwnShortcutLetter) {
   TfrmMain& w = Open();
-  for (const char* language : {"English", "Русский", "Français", "Español", "Italiano"}) {
+  for (const char* language : {"English", "Русский", "Français", "Español", "Italiano", "Português (Brasil)",
+                               "日本語", "简体中文"}) {
     SCOPED_TRACE(language);
     const int index = w.cmbLanguage->findText(QString::fromUtf8(language));
     ASSERT_GE(index, 0);
@@ -221,6 +224,7 @@ TEST_F(WindowContextMenuTest, EveryEntryHasItsOwnShortcutLetter) {
       const QString text = action->text();
       const qsizetype amp = text.indexOf('&');
       ASSERT_TRUE(amp >= 0 && amp + 1 < text.size()) << text.toStdString();
+      EXPECT_FALSE(TypedThroughInputMethod(text[amp + 1])) << text.toStdString();
       users[text[amp + 1].toLower()] << action->objectName();
     }
     for (const auto& [letter, names] : users) EXPECT_EQ(names.size(), 1) << names.join(", ").toStdString();

@@ -22,8 +22,10 @@
 #include <QTabWidget>
 #include <QTextLayout>
 #include <cmath>
+#include <QDir>
 
 #include "diverse/Diverse.h"
+#include "language/Language.h"
 #include "results/widgets/ResultTreeView.h"
 #include "ui/About.h"
 #include "ui/ProgressStrip.h"
@@ -340,6 +342,42 @@ TEST_P(WindowLayoutTest, TheSmallestWindowStillFitsEveryText) {
   EXPECT_GT(header->sectionSize(TResultTreeModel::FolderColumn), least);
 }
 
+// The characters of text that no font gives a glyph for (drawn as an empty
+// box, so a measure of them says nothing about the real text).
+QString WithoutGlyph(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  while (layout.createLine().isValid()) {
+  }
+  layout.endLayout();
+  QString missing;
+  for (const QGlyphRun& run : layout.glyphRuns())
+    if (run.glyphIndexes().contains(0)) missing += run.rawFont().familyName() + " ";
+  return missing;
+}
+
+// The fit test measures each language in fonts that have its letters:
+// Chinese and Japanese need a CJK font (Debian's fonts-noto-cjk), Arabic
+// one of fonts-noto-core.
+TEST_F(ResultWindowTest, EveryTextOfEveryLanguageHasItsGlyphs) {
+  const QFont font = QApplication::font();
+  const QDir folder(QString::fromStdString(BuildLanguageFolder()));
+  const QStringList files = folder.entryList({"*.qln"}, QDir::Files);
+  ASSERT_FALSE(files.isEmpty());
+  for (const QString& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    const TLang lang(folder.filePath(file).toStdString());
+    QStringList missing;
+    for (const TLangItem& item : lang.Items) {
+      const QString text = QString::fromStdString(item.Value);
+      const QString fonts = WithoutGlyph(text, font);
+      if (!fonts.isEmpty()) missing << QString::fromStdString(item.Name) + " \"" + text + "\" (" + fonts.trimmed() + ")";
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " text(s) without glyphs, such as "
+                                   << missing.mid(0, 3).join("; ").toStdString();
+  }
+}
+
 // The larger font is what QT_FONT_DPI=144 gives.
 INSTANTIATE_TEST_SUITE_P(Fonts, WindowLayoutTest, ::testing::Values(TLook{1.0}, TLook{1.5}),
                          [](const auto& info) { return std::string(info.param.FontScale > 1 ? "Larger" : "Default"); });
@@ -375,13 +413,15 @@ QString RunOnScreen(const QString& filter, int width, int height, int ratio,
   if (!child.waitForFinished(-1)) return "the child did not finish";
   const QString output = QString::fromUtf8(child.readAll());
   if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return output;
-  if (!output.contains("[  PASSED  ] ")) return "no test ran:\n" + output;
+  // gtest passes a filter that matches nothing.
+  if (!output.contains("[  PASSED  ] ") || output.contains("[  PASSED  ] 0 tests"))
+    return "no test ran:\n" + output;
   return {};
 }
 
 TEST(WindowOnOtherScreens, EveryTextFitsAtDevicePixelRatio2) {
   if (InScreenChild()) GTEST_SKIP() << "runs only in the parent";
-  EXPECT_EQ(RunOnScreen("LanguagesAndFonts/WindowLayoutTest.*", 1920, 1080, 2), QString());
+  EXPECT_EQ(RunOnScreen("Fonts/WindowLayoutTest.*", 1920, 1080, 2), QString());
 }
 
 TEST(WindowOnOtherScreens, FirstStartShows25ResultRowsOnA1920x1080Screen) {

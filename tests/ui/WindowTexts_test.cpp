@@ -58,6 +58,29 @@ class WindowTextsTest : public ResultWindowTest {
 
 // ---- help ----
 
+// Each help page shipped is the page of a shipped language, named by its
+// locale; a language without one opens the English page with its note.
+TEST_F(WindowTextsTest, EveryShippedHelpPageOpensInItsLanguage) {
+  TfrmMain& w = Open();
+  const QDir help(QDir::cleanPath(QString::fromStdString(BuildLanguageFolder()) + "/../help"));
+  QStringList unopened = help.entryList({"quillmere.*.html"}, QDir::Files);
+  ASSERT_TRUE(unopened.contains("quillmere.en.html"));
+  for (int item = 0; item < w.cmbLanguage->count(); ++item) {
+    const QByteArray language = w.cmbLanguage->itemText(item).toUtf8();
+    SCOPED_TRACE(language.constData());
+    Pick(language.constData());
+    Dialogs.Opened.clear();
+    Dialogs.Shown.clear();
+    Click(w.btnHelp);
+    const QString own = "quillmere." + Text("Locale") + ".html";
+    const bool hasOwn = help.exists(own);
+    EXPECT_EQ(Dialogs.Opened, QStringList{help.filePath(hasOwn ? own : "quillmere.en.html")});
+    EXPECT_EQ(Dialogs.Texts(), hasOwn ? QStringList() : QStringList{Text("HelpInEnglish")});
+    for (const QString& opened : Dialogs.Opened) unopened.removeAll(QFileInfo(opened).fileName());
+  }
+  EXPECT_EQ(unopened, QStringList()) << "pages no language opens";
+}
+
 TEST_F(WindowTextsTest, HelpOpensThePageOfTheLanguage) {
   const std::string languages = LanguagesWithHelp({"quillmere.en.html", "quillmere.ru.html"});
   const std::string help = Root + "share/help/";
@@ -162,9 +185,11 @@ TEST_F(WindowTextsTest, RealBoxesAndDialogsSpeakTheLanguage) {
     Pick("English");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
     // Each shipped language with Qt's texts, in its own words.
-    for (const auto& [language, lookIn] : {std::pair{"Deutsch", "Suchen in:"}, std::pair{"العربية", "اعثر في:"},
-                                           std::pair{"Français", "Voir dans :"}, std::pair{"Español", "Ver en:"},
-                                           std::pair{"Italiano", "Cerca in:"}}) {
+    for (const auto& [language, lookIn] :
+         {std::pair{"Deutsch", "Suchen in:"}, std::pair{"العربية", "اعثر في:"},
+          std::pair{"Français", "Voir dans :"}, std::pair{"Español", "Ver en:"}, std::pair{"Italiano", "Cerca in:"},
+          std::pair{"Português (Brasil)", "Procurar em:"}, std::pair{"日本語", "アドレス:"},
+          std::pair{"简体中文", "查找范围："}}) {
       SCOPED_TRACE(language);
       Pick(language);
       EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf8(lookIn));
@@ -208,7 +233,9 @@ struct TShortcutUse {
 };
 
 // The shortcut letters of the controls shown in window, and the controls
-// that show a caption with letters but have none.
+// that show a caption with letters but have none, or none a key gives
+// ("&検" needs an input method; Chinese and Japanese captions take a Latin
+// letter, "検索(&S)").
 void CollectShortcuts(QWidget* window, TShortcutUse& use, QStringList& without) {
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(window)) continue;
@@ -217,7 +244,9 @@ void CollectShortcuts(QWidget* window, TShortcutUse& use, QStringList& without) 
     else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy()) text = l->text();
     else continue;
     const QChar letter = MnemonicOf(text);
-    if (!letter.isNull()) use.Users[letter] << w->objectName();
+    if (!letter.isNull() && TypedThroughInputMethod(letter))
+      without << w->objectName() + " \"" + text + "\"";
+    else if (!letter.isNull()) use.Users[letter] << w->objectName();
     else if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
       without << w->objectName() + " \"" + text + "\"";
   }

@@ -17,6 +17,17 @@ QChar MnemonicOf(const QString& text) {
   return QChar();
 }
 
+bool TypedThroughInputMethod(QChar c) {
+  switch (c.script()) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul:
+    case QChar::Script_Bopomofo: return true;
+    default: return false;
+  }
+}
+
 namespace {
 // The controls of window that take part: those shown with it, a label only
 // when it names another control.
@@ -51,11 +62,25 @@ void AddMissingMnemonics(QWidget* window) {
     if (!button) continue;
     const QString text = button->text();
     if (text.contains('&')) continue;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    bool given = false, throughInputMethod = false;
+    for (qsizetype i = 0; i < text.size() && !given; ++i) {
       const QChar c = text[i].toLower();
-      if (!c.isLetter() || taken.contains(c)) continue;
+      if (!c.isLetter()) continue;
+      if (TypedThroughInputMethod(c)) throughInputMethod = true;
+      if (TypedThroughInputMethod(c) || taken.contains(c)) continue;
       taken << c;
       button->setText(text.left(i) + '&' + text.mid(i));
+      given = true;
+    }
+    if (given || !throughInputMethod) continue;
+    for (char latin = 'a'; latin <= 'z'; ++latin) {
+      if (taken.contains(QChar(latin))) continue;
+      taken << QChar(latin);
+      // Before a closing "..." or ":", as "開く(&O)..." and "名前(&N):".
+      qsizetype at = text.size();
+      for (const QString& end : {QStringLiteral("..."), QStringLiteral(":"), QStringLiteral("\uFF1A")})
+        if (text.endsWith(end)) at = text.size() - end.size();
+      button->setText(text.left(at) + "(&" + QChar(latin).toUpper() + ")" + text.mid(at));
       break;
     }
   }

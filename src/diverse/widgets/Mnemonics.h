@@ -10,9 +10,15 @@ class QWidget;
 // The letter marked in text ("&x"), lower-cased, or a null character.
 QChar MnemonicOf(const QString& text);
 
+// Whether c is typed only through an input method (Chinese, Japanese,
+// Korean), so Alt and the key cannot give it.
+bool TypedThroughInputMethod(QChar c);
+
 // Gives every button, check box and radio button of window that shows but
 // has no shortcut letter the first letter of its caption that no other
 // control of window uses (nor, for a page of a tab widget, a tab), so a
 // language file without "&" marks still leaves every button reachable from
-// the keyboard.
+// the keyboard. A caption written in Chinese or Japanese, with no letter a
+// key gives, gets a free Latin letter after it, "(&X)", as Qt's own texts in
+// those languages do.
 void AddMissingMnemonics(QWidget* window);
