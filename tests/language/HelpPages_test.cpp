@@ -61,7 +61,8 @@ TEST(ShippedHelp, EachPageMatchesTheEnglishPageInItsLanguage) {
     const QString code = name.section('.', 1, 1);
     const QString page = ReadText(help + name);
     EXPECT_TRUE(locales.contains(code.toStdString())) << "no language file has Locale=" << code.toStdString();
-    EXPECT_EQ(Listed(page, R"re(<html lang="([^"]*)")re"), code.toStdString());
+    // HTML names a language as BCP 47 does: "pt-BR" for Locale pt_BR.
+    EXPECT_EQ(Listed(page, R"re(<html lang="([^"]*)")re"), QString(code).replace('_', '-').toStdString());
     EXPECT_EQ(Blocks(page), Blocks(english));
     // Links, anchors, keys and code stay as English has them.
     EXPECT_EQ(Listed(page, R"re(href="([^"]*)")re"), Listed(english, R"re(href="([^"]*)")re"));

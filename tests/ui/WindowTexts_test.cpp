@@ -113,25 +113,29 @@ TEST_F(WindowTextsTest, HelpOpensThePageOfTheLanguage) {
 // Each help page shipped opens with its language chosen, with no note that
 // the English page is shown; it says its language (and a right-to-left
 // one its direction), and every picture it shows lies beside it.
-TEST_F(WindowTextsTest, EveryShippedHelpPageOpensInItsLanguage) {
+// Each language's own page says which language it is in, right to left
+// where the language is, and shows its pictures.
+TEST_F(WindowTextsTest, EachOwnHelpPageNamesItsLanguageAndDirection) {
   TfrmMain& w = Open();
   const QString help = QDir::cleanPath(Q(BuildLanguageFolder()) + "/../help");
-  const std::pair<const char*, const char*> pages[] = {
-      {"English", "en"}, {"Русский", "ru"}, {"Deutsch", "de"}, {"العربية", "ar"}};
-  for (const auto& [language, code] : pages) {
-    SCOPED_TRACE(code);
-    Pick(language);
+  for (int item = 0; item < w.cmbLanguage->count(); ++item) {
+    const QByteArray language = w.cmbLanguage->itemText(item).toUtf8();
+    SCOPED_TRACE(language.constData());
+    Pick(language.constData());
+    const QString code = Text("Locale");
+    const QString path = help + "/quillmere." + code + ".html";
+    if (!QFileInfo(path).isFile()) continue;
     Dialogs.Shown.clear();
     Dialogs.Opened.clear();
     Click(w.btnHelp);
-    const QString path = help + "/quillmere." + code + ".html";
     EXPECT_EQ(Dialogs.Opened, QStringList{path});
     EXPECT_EQ(Dialogs.Texts(), QStringList());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(file.readAll());
     const bool rightToLeft = QLocale(code).textDirection() == Qt::RightToLeft;
-    EXPECT_TRUE(page.contains(QString("<html lang=\"%1\"%2>").arg(code, rightToLeft ? " dir=\"rtl\"" : "")));
+    EXPECT_TRUE(page.contains(QString("<html lang=\"%1\"%2>").arg(QString(code).replace('_', '-'),
+                                                                       rightToLeft ? " dir=\"rtl\"" : "")));
     static const QRegularExpression kPicture("<img src=\"([^\"]+)\"");
     int pictures = 0;
     for (const QRegularExpressionMatch& picture : kPicture.globalMatch(page)) {
