@@ -34,6 +34,14 @@ for file in bin/quillmere bin/quillmere-find \
             share/bash-completion/completions/quillmere-find; do
   [ -f "$prefix/$file" ] || fail "$file not installed"
 done
+# Every language file and help page of the source tree is installed.
+source_root=$(cd "$(dirname "$0")/../.." && pwd)
+for file in "$source_root"/Language/*.qln; do
+  [ -f "$share/quillmere/Language/${file##*/}" ] || fail "Language/${file##*/} not installed"
+done
+for file in "$source_root"/docs/help/*.html; do
+  [ -f "$share/quillmere/help/${file##*/}" ] || fail "help/${file##*/} not installed"
+done
 
 desktop-file-validate "$share/applications/$id.desktop" || fail "desktop-file-validate"
 # --strict: warnings fail too. validate-tree also checks that the desktop
