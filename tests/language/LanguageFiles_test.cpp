@@ -159,6 +159,9 @@ TEST(ShippedLanguages, AreListedUnderDistinctNamesWithEnglishFirstChoice) {
   EXPECT_TRUE(names.contains("Français"));
   EXPECT_TRUE(names.contains("Español"));
   EXPECT_TRUE(names.contains("Italiano"));
+  EXPECT_TRUE(names.contains("Polski"));
+  EXPECT_TRUE(names.contains("Українська"));
+  EXPECT_TRUE(names.contains("Türkçe"));
   list.CurrentLanguage = "English";
   EXPECT_EQ(list.GetText("Find"), "Search!");
   list.CurrentLanguage = "Русский";

@@ -164,7 +164,9 @@ TEST_F(WindowTextsTest, RealBoxesAndDialogsSpeakTheLanguage) {
     // Each shipped language with Qt's texts, in its own words.
     for (const auto& [language, lookIn] : {std::pair{"Deutsch", "Suchen in:"}, std::pair{"العربية", "اعثر في:"},
                                            std::pair{"Français", "Voir dans :"}, std::pair{"Español", "Ver en:"},
-                                           std::pair{"Italiano", "Cerca in:"}}) {
+                                           std::pair{"Italiano", "Cerca in:"},
+                                           std::pair{"Polski", "Szukaj w:"}, std::pair{"Українська", "Перегляд в:"},
+                                           std::pair{"Türkçe", "Arama konumu:"}}) {
       SCOPED_TRACE(language);
       Pick(language);
       EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf8(lookIn));
@@ -208,7 +210,7 @@ struct TShortcutUse {
 };
 
 // The shortcut letters of the controls shown in window, and the controls
-// that show a caption with letters but have none.
+// that show a caption with letters but have none, or one no key types.
 void CollectShortcuts(QWidget* window, TShortcutUse& use, QStringList& without) {
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(window)) continue;
@@ -217,6 +219,8 @@ void CollectShortcuts(QWidget* window, TShortcutUse& use, QStringList& without) 
     else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy()) text = l->text();
     else continue;
     const QChar letter = MnemonicOf(text);
+    if (!letter.isNull() && !MnemonicTypable(letter))
+      without << w->objectName() + " \"" + text + "\": no key types " + letter + " with Alt";
     if (!letter.isNull()) use.Users[letter] << w->objectName();
     else if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
       without << w->objectName() + " \"" + text + "\"";

@@ -12,9 +12,15 @@ QChar MnemonicOf(const QString& text) {
       ++i;
       continue;
     }
-    return text[i + 1].toLower();
+    return text[i + 1].toUpper();
   }
   return QChar();
+}
+
+bool MnemonicTypable(QChar key) {
+  if (!key.isUpper()) return true;
+  const QChar lower = key.toLower();
+  return lower != key && lower.toUpper() == key;
 }
 
 namespace {
@@ -52,8 +58,8 @@ void AddMissingMnemonics(QWidget* window) {
     const QString text = button->text();
     if (text.contains('&')) continue;
     for (qsizetype i = 0; i < text.size(); ++i) {
-      const QChar c = text[i].toLower();
-      if (!c.isLetter() || taken.contains(c)) continue;
+      const QChar c = text[i].toUpper();
+      if (!c.isLetter() || !MnemonicTypable(c) || taken.contains(c)) continue;
       taken << c;
       button->setText(text.left(i) + '&' + text.mid(i));
       break;

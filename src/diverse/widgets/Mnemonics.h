@@ -7,8 +7,14 @@
 
 class QWidget;
 
-// The letter marked in text ("&x"), lower-cased, or a null character.
+// The key of the letter marked in text ("&x"): the letter upper-cased, as
+// Qt binds Alt and it, so "&ı" and "&i" are one key; or a null character.
 QChar MnemonicOf(const QString& text);
+
+// Whether a key types the letter (a key from MnemonicOf) with Alt: not a
+// capital that is no lower-case letter's capital, such as Turkish "İ" (with
+// Alt, the "i" key gives "I").
+bool MnemonicTypable(QChar key);
 
 // Gives every button, check box and radio button of window that shows but
 // has no shortcut letter the first letter of its caption that no other
