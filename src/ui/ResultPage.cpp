@@ -419,18 +419,36 @@ void TResultPage::ApplyGroupOrder() {
 
 // Files whose path as shown does not hold the text are hidden, and groups
 // left with none; a group that shows again comes up open. Commands are
-// not touched.
+// not touched. Letter case is ignored, and Turkish dotted İ and dotless ı
+// count as i, so "indir" finds "İndirilenler" and "ILIK" finds "ılık".
 namespace {
-bool Shows(const QString& filter, const TResultFile* file) {
-  return filter.isEmpty() || DisplayPath(file->Path).contains(filter, Qt::CaseInsensitive);
+QString DotsOffI(QString text) {
+  return text.replace(QChar(0x130), QLatin1Char('i')).replace(QChar(0x131), QLatin1Char('i'));
 }
+
+class TPathFilter {
+ public:
+  explicit TPathFilter(const QString& typed)
+      : Text_(DotsOffI(typed)), HasI_(Text_.contains(QLatin1Char('i'), Qt::CaseInsensitive)) {}
+  bool Shows(const TResultFile* file) const {
+    if (Text_.isEmpty()) return true;
+    const QString path = DisplayPath(file->Path);
+    return (HasI_ ? DotsOffI(path) : path).contains(Text_, Qt::CaseInsensitive);
+  }
+
+ private:
+  QString Text_;
+  bool HasI_;  // only then can a dotted or dotless i of the path matter
+};
 }  // namespace
 
-bool TResultPage::FilterShows(const TResultFile* file) const { return Shows(edtResultFilter->text(), file); }
+bool TResultPage::FilterShows(const TResultFile* file) const {
+  return TPathFilter(edtResultFilter->text()).Shows(file);
+}
 
 void TResultPage::ApplyFilter() {
-  const QString text = edtResultFilter->text();
-  const auto shows = [&text](const TResultFile* file) { return Shows(text, file); };
+  const TPathFilter filter(edtResultFilter->text());
+  const auto shows = [&filter](const TResultFile* file) { return filter.Shows(file); };
   trvResult->setUpdatesEnabled(false);
   if (ResultView_->DuplicatesOnly()) {
     for (int r = 0; r < ResultView_->rowCount(); ++r) {

@@ -1,6 +1,7 @@
-// French, Spanish and Italian keep to the words their desktops use: the
-// folder, the trash, the hard and the symbolic link, never the older word
-// for a folder; marking is never called selecting.
+// French, Spanish, Italian, Polish, Ukrainian and Turkish keep to the words
+// their desktops use: the folder, the trash, the hard and the symbolic link,
+// never the older (or borrowed) word for a folder; marking is never called
+// selecting.
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
@@ -44,6 +45,12 @@ TEST(DesktopTerms, EachLanguageKeepsToItsDesktopsWords) {
        "Marcado"},
       {"Italian.qln", "Cartella", "cestino", "collegamento fisico", "Collegamenti fisici", "collegamenti simbolici",
        {"directory"}, "marcati", "Marcatura"},
+      {"Polish.qln", "Katalog", "kosz", "dowiązanie twarde", "Dowiązania twarde", "dowiązań symbolicznych",
+       {"folderze", "folderów"}, "oznaczone", "Automatyczne oznaczanie"},
+      {"Ukrainian.qln", "Тека", "смітник", "жорстке посилання", "Жорсткі посилання", "символічних посилань", {"папк"},
+       "позначених", "Автоматичне позначення"},
+      {"Turkish.qln", "Klasör", "çöp kutusu", "sabit bağlantı", "Sabit bağlantılar", "sembolik bağlantı", {"dizin"},
+       "işaretli", "Otomatik işaretleme"},
   };
   for (const TTerms& row : table) {
     SCOPED_TRACE(row.File);

@@ -162,6 +162,9 @@ TEST(ShippedLanguages, AreListedUnderDistinctNamesWithEnglishFirstChoice) {
   EXPECT_TRUE(names.contains("Português (Brasil)"));
   EXPECT_TRUE(names.contains("日本語"));
   EXPECT_TRUE(names.contains("简体中文"));
+  EXPECT_TRUE(names.contains("Polski"));
+  EXPECT_TRUE(names.contains("Українська"));
+  EXPECT_TRUE(names.contains("Türkçe"));
   list.CurrentLanguage = "English";
   EXPECT_EQ(list.GetText("Find"), "Search!");
   list.CurrentLanguage = "Русский";

@@ -98,15 +98,16 @@ TEST(CountText, TakesTheFormOfTheCountElseThePlainKey) {
 TEST(LanguageList, IsSortedByTheLanguagesOwnNames) {
   TLangList list("/nonexistent/", "English", nullptr);
   for (const char* name : {"Русский", "", "English", "العربية", "Deutsch", "español", "Italiano", "Français",
-                           "简体中文", "日本語", "Português (Brasil)"}) {
+                           "简体中文", "日本語", "Português (Brasil)", "Українська", "Türkçe", "Polski"}) {
     auto lang = std::make_unique<TLang>();
     lang->LoadFromBytes(*name ? std::string("Language=") + name + "\n" : std::string("Find=x\n"));
     list.Langs.push_back(std::move(lang));
   }
   std::vector<std::string> names;
   for (int i = 0; i < int(list.Langs.size()); ++i) names.push_back(list.LanguageNameAt(i));
-  EXPECT_EQ(names, (std::vector<std::string>{"Deutsch", "English", "español", "Français", "Italiano",
-                                              "Português (Brasil)", "Русский", "العربية", "日本語", "简体中文",
+  EXPECT_EQ(names, (std::vector<std::string>{"Deutsch", "English", "español", "Français", "Italiano", "Polski",
+                                              "Português (Brasil)", "Türkçe", "Русский", "Українська", "العربية",
+                                              "日本語", "简体中文",
                                               std::string(kKeyMissing)}));
 }
 

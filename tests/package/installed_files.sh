@@ -27,6 +27,9 @@ for file in bin/quillmere bin/quillmere-find \
             share/quillmere/help/quillmere.en.html share/quillmere/help/quillmere.ru.html \
             share/quillmere/help/quillmere.de.html share/quillmere/help/quillmere.ar.html \
             share/quillmere/help/page-settings-de.png share/quillmere/help/page-settings-ar.png \
+            share/quillmere/help/quillmere.pl.html share/quillmere/help/quillmere.uk.html \
+            share/quillmere/help/quillmere.tr.html share/quillmere/help/page-result-tr.png \
+            share/quillmere/Language/Polish.qln share/quillmere/Language/Turkish.qln \
             share/quillmere/help/page-result.png share/quillmere/help/page-result-ru.png \
             "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
             share/icons/hicolor/scalable/apps/quillmere.svg \

@@ -128,6 +128,28 @@ TEST_F(WindowResultViewTest, TheFilterShowsOnlyPathsHoldingItsText) {
   EXPECT_FALSE(w.trvResult->isRowHidden(0, mid));
 }
 
+// Turkish dotted and dotless i: "indir" finds "İndirilenler", "ILIK" finds
+// "ılık", whichever of them is typed.
+TEST_F(WindowResultViewTest, TheFilterTakesTurkishIsForOneLetter) {
+  for (int i = 0; i < 2; ++i) MakeFile("s/İndirilenler/a" + std::to_string(i), std::string(5000, 'b'));
+  for (int i = 0; i < 3; ++i) MakeFile("s/ılık/b" + std::to_string(i), std::string(3000, 'm'));
+  for (int i = 0; i < 4; ++i) MakeFile("s/Resimler/c" + std::to_string(i), std::string(1000, 's'));
+  SearchRoot(Root + "s/");
+  ASSERT_EQ(ShownSizes(), (std::vector<int64_t>{5000, 3000, 1000}));
+  const struct {
+    const char* Typed;
+    std::vector<int64_t> Shown;
+  } cases[] = {
+      {"indirilenler", {5000}}, {"İNDİR", {5000}}, {"Indır", {5000}}, {"ILIK", {3000}},
+      {"ılık/", {3000}},        {"ilik/b", {3000}}, {"RESİM", {1000}}, {"ı", {5000, 3000, 1000}},
+      {"lık/b", {3000}},        {"ş", {}},
+  };
+  for (const auto& c : cases) {
+    Filter()->setText(QString::fromUtf8(c.Typed));
+    EXPECT_EQ(ShownSizes(), c.Shown) << c.Typed;
+  }
+}
+
 TEST_F(WindowResultViewTest, TheOrderAndColumnWidthsAreRemembered) {
   TfrmMain& w = SearchThree();
   Sort()->setCurrentIndex(TResultPage::kByWasted);

@@ -193,7 +193,8 @@ TEST_F(WindowTextsTest, RealBoxesAndDialogsSpeakTheLanguage) {
          {std::pair{"Deutsch", "Suchen in:"}, std::pair{"العربية", "اعثر في:"},
           std::pair{"Français", "Voir dans :"}, std::pair{"Español", "Ver en:"}, std::pair{"Italiano", "Cerca in:"},
           std::pair{"Português (Brasil)", "Procurar em:"}, std::pair{"日本語", "アドレス:"},
-          std::pair{"简体中文", "查找范围："}}) {
+          std::pair{"简体中文", "查找范围："}, std::pair{"Polski", "Szukaj w:"},
+          std::pair{"Українська", "Перегляд в:"}, std::pair{"Türkçe", "Arama konumu:"}}) {
       SCOPED_TRACE(language);
       Pick(language);
       EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf8(lookIn));
@@ -237,9 +238,9 @@ struct TShortcutUse {
 };
 
 // The shortcut letters of the controls shown in window, and the controls
-// that show a caption with letters but have none, or none a key gives
+// that show a caption with letters but have none, or one no key types
 // ("&検" needs an input method; Chinese and Japanese captions take a Latin
-// letter, "検索(&S)").
+// letter, "検索(&S)"; Turkish "&İ" no key gives with Alt).
 void CollectShortcuts(QWidget* window, TShortcutUse& use, QStringList& without) {
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(window)) continue;
@@ -248,8 +249,8 @@ void CollectShortcuts(QWidget* window, TShortcutUse& use, QStringList& without) 
     else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy()) text = l->text();
     else continue;
     const QChar letter = MnemonicOf(text);
-    if (!letter.isNull() && TypedThroughInputMethod(letter))
-      without << w->objectName() + " \"" + text + "\"";
+    if (!letter.isNull() && !MnemonicTypable(letter))
+      without << w->objectName() + " \"" + text + "\": no key types " + letter + " with Alt";
     else if (!letter.isNull()) use.Users[letter] << w->objectName();
     else if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
       without << w->objectName() + " \"" + text + "\"";

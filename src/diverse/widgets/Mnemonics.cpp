@@ -12,7 +12,7 @@ QChar MnemonicOf(const QString& text) {
       ++i;
       continue;
     }
-    return text[i + 1].toLower();
+    return text[i + 1].toUpper();
   }
   return QChar();
 }
@@ -26,6 +26,13 @@ bool TypedThroughInputMethod(QChar c) {
     case QChar::Script_Bopomofo: return true;
     default: return false;
   }
+}
+
+bool MnemonicTypable(QChar key) {
+  if (TypedThroughInputMethod(key)) return false;
+  if (!key.isUpper()) return true;
+  const QChar lower = key.toLower();
+  return lower != key && lower.toUpper() == key;
 }
 
 namespace {
@@ -64,23 +71,23 @@ void AddMissingMnemonics(QWidget* window) {
     if (text.contains('&')) continue;
     bool given = false, throughInputMethod = false;
     for (qsizetype i = 0; i < text.size() && !given; ++i) {
-      const QChar c = text[i].toLower();
+      const QChar c = text[i].toUpper();
       if (!c.isLetter()) continue;
       if (TypedThroughInputMethod(c)) throughInputMethod = true;
-      if (TypedThroughInputMethod(c) || taken.contains(c)) continue;
+      if (!MnemonicTypable(c) || taken.contains(c)) continue;
       taken << c;
       button->setText(text.left(i) + '&' + text.mid(i));
       given = true;
     }
     if (given || !throughInputMethod) continue;
-    for (char latin = 'a'; latin <= 'z'; ++latin) {
+    for (char latin = 'A'; latin <= 'Z'; ++latin) {  // keys, as MnemonicOf gives them
       if (taken.contains(QChar(latin))) continue;
       taken << QChar(latin);
       // Before a closing "..." or ":", as "開く(&O)..." and "名前(&N):".
       qsizetype at = text.size();
       for (const QString& end : {QStringLiteral("..."), QStringLiteral(":"), QStringLiteral("\uFF1A")})
         if (text.endsWith(end)) at = text.size() - end.size();
-      button->setText(text.left(at) + "(&" + QChar(latin).toUpper() + ")" + text.mid(at));
+      button->setText(text.left(at) + "(&" + QChar(latin) + ")" + text.mid(at));
       break;
     }
   }

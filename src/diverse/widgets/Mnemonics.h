@@ -7,12 +7,17 @@
 
 class QWidget;
 
-// The letter marked in text ("&x"), lower-cased, or a null character.
+// The key of the letter marked in text ("&x"): the letter upper-cased, as
+// Qt binds Alt and it, so "&ı" and "&i" are one key; or a null character.
 QChar MnemonicOf(const QString& text);
 
 // Whether c is typed only through an input method (Chinese, Japanese,
 // Korean), so Alt and the key cannot give it.
 bool TypedThroughInputMethod(QChar c);
+// Whether a key types the letter (a key from MnemonicOf) with Alt: not one
+// an input method types, nor a capital that is no lower-case letter's
+// capital, such as Turkish "İ" (with Alt, the "i" key gives "I").
+bool MnemonicTypable(QChar key);
 
 // Gives every button, check box and radio button of window that shows but
 // has no shortcut letter the first letter of its caption that no other
