@@ -379,9 +379,9 @@ TEST_F(MainWindowLanguageTest, ACaptionInJapaneseGetsALatinShortcutLetterAfterIt
     const QString text = b->text();
     const QChar letter = MnemonicOf(text);
     ASSERT_FALSE(letter.isNull()) << text.toStdString();
-    EXPECT_TRUE(letter >= 'a' && letter <= 'z') << text.toStdString();
+    EXPECT_TRUE(letter >= 'A' && letter <= 'Z') << text.toStdString();  // keys, as MnemonicOf gives them
     EXPECT_TRUE(letters.emplace(letter, text).second) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("(&") + letter.toUpper() + ")")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("(&") + letter + ")")) << text.toStdString();
   }
   EXPECT_TRUE(w.btnParamClear->text().endsWith(")...")) << w.btnParamClear->text().toStdString();
 
@@ -389,7 +389,7 @@ TEST_F(MainWindowLanguageTest, ACaptionInJapaneseGetsALatinShortcutLetterAfterIt
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   Dialogs.Answers = {false};
   QSignalSpy clicked(w.btnParamClear, &QAbstractButton::clicked);
-  QTest::keyClick(&w, Qt::Key(Qt::Key_A + (MnemonicOf(w.btnParamClear->text()).unicode() - 'a')), Qt::AltModifier);
+  QTest::keyClick(&w, Qt::Key(Qt::Key_A + (MnemonicOf(w.btnParamClear->text()).unicode() - 'A')), Qt::AltModifier);
   ASSERT_TRUE(clicked.count() > 0 || clicked.wait(5000));
   EXPECT_EQ(Dialogs.Texts(), QStringList{QString::fromUtf8("クリアしますか?")});
 }
