@@ -12,6 +12,8 @@
 #include "results/ResultJson.h"
 #include "ui/ResultWindowFixture.h"
 #include "ui/PreviewPane.h"
+#include "ui/ResultPage.h"
+#include "ui/SearchSummary.h"
 #include "ui/SettingsPage.h"
 
 namespace {
@@ -234,6 +236,62 @@ TEST_F(WindowPicturesTest, ADamagedCacheIsToldAndTheSearchGoesOn) {
   Window->pgcMain->setCurrentWidget(Window->tbsOption);
   QTest::mouseClick(Window->btnFind, Qt::LeftButton);
   EXPECT_TRUE(Dialogs.Shown.empty()) << Dialogs.Texts().join("\n").toStdString();
+}
+
+// Pictures that cannot be decoded are listed after the search with the
+// reason of each in the window's language, not as a system error, in the
+// message, the summary's list and the saved result.
+TEST_F(WindowPicturesTest, UndecodablePicturesAreToldWithTheirReasons) {
+  MakePictures();
+  std::string jpeg = EncodeJpeg(SyntheticPhoto(TPhotoKind(2), 5, 320, 240), 80);
+  std::string bmp = EncodeBmp(SyntheticPhoto(TPhotoKind(3), 5, 16, 16));
+  bmp[30] = 1;  // run-length coded at 8 bits: not read here
+  const std::string ihdr = std::string("IHDR\0\0\x75\x30\0\0\x75\x30\x08\x02\0\0\0", 17);  // 30000 x 30000
+  const struct {
+    std::string Path;
+    const char* Key;
+  } cases[] = {
+      {MakeRaw("p/cut.jpg", jpeg.substr(0, jpeg.size() / 2)), "PictureUnreadableTruncated"},
+      {MakeRaw("p/notes.png", "these are notes, not a picture\n"), "PictureUnreadableNotPicture"},
+      {MakeRaw("p/huge.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0D", 12) + ihdr + "\0\0\0\0"),
+       "PictureUnreadableTooLarge"},
+      {MakeRaw("p/coded.bmp", bmp), "PictureUnreadableUnsupported"},
+  };
+  for (const char* language : {"English", "Русский"}) {
+    SCOPED_TRACE(language);
+    Open();
+    Pick(language);
+    Dialogs.Shown.clear();
+    Window->findChild<QRadioButton*>("rbtSearchSimilar")->click();
+    AddFolder(Root + "p/");
+    Window->edtMinSize->setValue(0);
+    QTest::mouseClick(Window->btnFind, Qt::LeftButton);
+    EXPECT_EQ(Groups(), (std::vector<std::vector<std::string>>{{Large, Heavy}}));
+    ASSERT_EQ(Dialogs.Shown.size(), 1u) << Dialogs.Texts().join("\n").toStdString();
+    const QString told = Dialogs.Shown[0].Text;
+    EXPECT_TRUE(told.startsWith(FormatArgs(CountText("mesUnreadableFiles", 4), {"4", "%"}).section('%', 0, 0)))
+        << told.toStdString();
+    const TSearchSummary& summary = *Window->ResultPage->pnlSearchSummary;
+    ASSERT_EQ(summary.Figures().Unreadable.size(), 4u);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Path);
+      const QString line = Q(c.Path) + ": " + Text(c.Key);
+      EXPECT_TRUE(told.contains(line)) << told.toStdString();
+      EXPECT_TRUE(UnreadableLines(Window->Services(), summary.Figures().Unreadable, summary.Figures().Reasons)
+                      .split('\n')
+                      .contains(line));
+    }
+    EXPECT_FALSE(told.contains(Text("SysErrEINVAL"))) << told.toStdString();
+    // The saved result gives the reason in the engine's own words.
+    Dialogs.Files.push_back(Q(Root + "result.json"));
+    Click(Window->btnResultSaveResult);
+    const TSavedResult saved = ParseResultJson(ReadAll(Root + "result.json"));
+    std::vector<std::string> reasons;
+    for (const auto& u : saved.Unreadable) reasons.push_back(u.Error);
+    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), "truncated picture"), 1);
+    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), "picture too large"), 1);
+    CloseWindow();
+  }
 }
 
 }  // namespace
