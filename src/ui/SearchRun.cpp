@@ -293,6 +293,8 @@ void TSearchRun::BuildPictureTree(const std::vector<TSimilarPicture>& list) {
     pump.Pump();
   }
   pump.SetPosition(pump.Maximum());
+  if (IgnoreList)
+    if (const TIgnoreList* ignored = IgnoreList()) HideIgnored(result, *ignored);
   Result_.ShowNewResult();
   Result_.ShowTotalSize();
   pump.Pump();

@@ -4,6 +4,7 @@
 // clone between pictures that differ, and the result file both ways.
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 
 #include "pictures/PictureSamples.h"
@@ -292,6 +293,38 @@ TEST_F(WindowPicturesTest, UndecodablePicturesAreToldWithTheirReasons) {
     EXPECT_EQ(std::count(reasons.begin(), reasons.end(), "picture too large"), 1);
     CloseWindow();
   }
+}
+
+// Pictures made "not duplicates" from the result's menu leave the result,
+// and every later search of similar pictures leaves them out as an
+// identical-file search does.
+TEST_F(WindowPicturesTest, PicturesOnTheIgnoreListStayOutOfLaterSearches) {
+  MakePictures();
+  SearchPictures();
+  ClickFile(Large);
+  ClickWith(FileIndex(Heavy), Qt::ControlModifier);
+  QTreeView* tree = Window->trvResult;
+  const QPoint at = tree->visualRect(FileIndex(Heavy)).center();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(tree->viewport(), &menu);
+  auto* ignore = Window->ResultPage->mnuResult->findChild<QAction*>("actResultIgnoreFiles");
+  ASSERT_TRUE(ignore && ignore->isEnabled());
+  ignore->trigger();
+  Window->ResultPage->mnuResult->hide();
+  EXPECT_TRUE(Groups().empty());
+
+  Window->pgcMain->setCurrentWidget(Window->tbsOption);
+  QTest::mouseClick(Window->btnFind, Qt::LeftButton);
+  EXPECT_TRUE(Groups().empty());
+  EXPECT_TRUE(Exists(Large) && Exists(Heavy));
+  // Another picture like them: the pair stays apart, each grouped with it.
+  const std::string third =
+      MakeRaw("p/third.jpg", EncodeJpeg(Resized(SyntheticPhoto(TPhotoKind(0), 7, 640, 480), 480, 360), 70));
+  Window->pgcMain->setCurrentWidget(Window->tbsOption);
+  QTest::mouseClick(Window->btnFind, Qt::LeftButton);
+  ASSERT_EQ(Groups().size(), 1u);
+  EXPECT_EQ(Groups()[0].size(), 3u);
+  EXPECT_TRUE(InResult(third) && InResult(Large) && InResult(Heavy));
 }
 
 }  // namespace
