@@ -29,7 +29,7 @@ enum class TPictureError : uint8_t {
   Truncated = 3,    // ends before its picture does
   Broken = 4,       // the decoder refused the content
   TooLarge = 5,     // declared dimensions (or file size) above the limits
-  Unsupported = 6,  // a known format in a form not read here (animation only, a codec missing)
+  Unsupported = 6,  // a known format in a form not read here (a coding or codec missing)
 };
 
 // The reason in a few words, for messages ("truncated picture", ...).
