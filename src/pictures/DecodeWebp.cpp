@@ -28,6 +28,8 @@ TPictureError DecodeStill(const uint8_t* data, size_t size, std::unique_ptr<TGre
   const int width = config.input.width, height = config.input.height;
   if (const TPictureError error = DeclaredSizeError(uint64_t(width), uint64_t(height)); error != TPictureError::None)
     return error;
+  // A lossless picture is decoded whole, in ARGB, before it is scaled.
+  if (config.input.format == 2) NeedWorkingBytes(uint64_t(width) * uint64_t(height) * 4);
   const int shorter = std::min(width, height);
   if (shorter > kScaledSide) {
     config.options.use_scaling = 1;
