@@ -158,6 +158,25 @@ TEST(PictureDecode, AnAnimationIsItsFirstFrame) {
   }
 }
 
+// A camera RAW file (a DNG) is read by its embedded preview, with the
+// sensor's dimensions, turned by its orientation.
+TEST(PictureDecode, ARawFileByItsPreview) {
+  const TDecodedPicture upright = Decode(EncodeDng(Photo(), 640, 480));
+  ASSERT_EQ(upright.Error, TPictureError::None);
+  EXPECT_EQ(upright.Format, TPictureFormat::Raw);
+  EXPECT_EQ(upright.Width, 640u);
+  EXPECT_EQ(upright.Height, 480u);
+  const uint64_t reference = DctHash(Decode(EncodePng(Photo())).Grey);
+  EXPECT_LE(HammingDistance(DctHash(upright.Grey), reference), 4);
+  // Stored turned, its tag (6) turns it back; the sides as shown.
+  const TRgbImage portrait = SyntheticPhoto(TPhotoKind::Figure, 3, 240, 320);
+  const TDecodedPicture turned = Decode(EncodeDng(StoredForOrientation(portrait, 6), 640, 480, 6));
+  ASSERT_EQ(turned.Error, TPictureError::None);
+  EXPECT_EQ(turned.Width, 480u);
+  EXPECT_EQ(turned.Height, 640u);
+  EXPECT_LE(HammingDistance(DctHash(turned.Grey), DctHash(Decode(EncodePng(portrait)).Grey)), 4);
+}
+
 TEST(PictureDecode, EveryOrientationIsTurnedBack) {
   const TRgbImage shown = SyntheticPhoto(TPhotoKind::Figure, 3, 320, 200);
   const uint64_t upright = DctHash(Decode(EncodeJpeg(shown, 92)).Grey);

@@ -317,6 +317,55 @@ std::string EncodeTiff(const TRgbImage& image, int orientation) {
   return ReadAndRemove(name);
 }
 
+std::string EncodeDng(const TRgbImage& preview, int rawWidth, int rawHeight, int orientation) {
+  const std::string name = TemporaryName();
+  TIFF* tiff = TIFFOpen(name.c_str(), "w");
+  // IFD 0: the preview, as a camera writes one, and the DNG's own tags.
+  const uint8_t version[4] = {1, 4, 0, 0};
+  uint64_t subIfd = 0;
+  TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(preview.Width));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(preview.Height));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(preview.Height));
+  TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(orientation));
+  TIFFSetField(tiff, TIFFTAG_MAKE, "Quillmere");
+  TIFFSetField(tiff, TIFFTAG_MODEL, "Test Camera");
+  TIFFSetField(tiff, TIFFTAG_DNGVERSION, version);
+  TIFFSetField(tiff, TIFFTAG_DNGBACKWARDVERSION, version);
+  TIFFSetField(tiff, TIFFTAG_UNIQUECAMERAMODEL, "Quillmere Test Camera");
+  TIFFSetField(tiff, TIFFTAG_SUBIFD, 1, &subIfd);
+  for (int y = 0; y < preview.Height; ++y)
+    TIFFWriteScanline(tiff, const_cast<uint8_t*>(preview.At(0, y)), uint32_t(y), 0);
+  TIFFWriteDirectory(tiff);
+  // The sub-IFD: the sensor's data, a Bayer mosaic of 16-bit samples.
+  const uint16_t repeat[2] = {2, 2};
+  const uint8_t pattern[4] = {0, 1, 1, 2};
+  TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, 0);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(rawWidth));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(rawHeight));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, 32803);  // CFA
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(rawHeight));
+  TIFFSetField(tiff, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
+  TIFFSetField(tiff, TIFFTAG_CFAPATTERN, 4, pattern);
+  std::vector<uint16_t> row(static_cast<size_t>(rawWidth));
+  for (int y = 0; y < rawHeight; ++y) {
+    for (int x = 0; x < rawWidth; ++x) row[size_t(x)] = uint16_t((x * 37 + y * 11) & 0x0FFF);
+    TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0);
+  }
+  TIFFWriteDirectory(tiff);
+  TIFFClose(tiff);
+  return ReadAndRemove(name);
+}
+
 std::string EncodeGif(const TRgbImage& image) { return EncodeAnimatedGif({image}); }
 
 std::string EncodeAnimatedGif(const std::vector<TRgbImage>& frames) {

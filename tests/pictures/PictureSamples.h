@@ -46,3 +46,7 @@ std::string EncodeBmp(const TRgbImage& image);
 // with its orientation tag (1: as stored), the GIF in a fixed 3-3-2 palette.
 std::string EncodeTiff(const TRgbImage& image, int orientation = 1);
 std::string EncodeGif(const TRgbImage& image);
+// A DNG camera RAW file, written here through libtiff: preview as its
+// embedded preview (8-bit RGB, its orientation tag) and a Bayer mosaic of
+// rawWidth x rawHeight as its sensor's data.
+std::string EncodeDng(const TRgbImage& preview, int rawWidth, int rawHeight, int orientation = 1);
