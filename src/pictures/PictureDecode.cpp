@@ -61,6 +61,8 @@ void NeedWorkingBytes(uint64_t bytes) {
   }
 }
 
+void DecodingAs(TPictureFormat format) { tAtHand.Format = format; }
+
 void ApplyOrientationToSides(TDecodedPicture& picture) {
   if (SwapsSides(picture.Orientation)) std::swap(picture.Width, picture.Height);
 }

@@ -19,6 +19,9 @@ TPictureError DeclaredSizeError(uint64_t width, uint64_t height);
 // A decoder that will take more than DecodeWorkingBytes says so before it
 // does: bytes in all.
 void NeedWorkingBytes(uint64_t bytes);
+// The content turned out to be of format (a camera RAW file built on
+// TIFF): the sizes declared from now on are judged as its.
+void DecodingAs(TPictureFormat format);
 
 // Width and Height as stored become the sides as shown.
 void ApplyOrientationToSides(TDecodedPicture& picture);

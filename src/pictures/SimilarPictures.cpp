@@ -94,7 +94,8 @@ void Tick(void* timer) { static_cast<TPumpTimer*>(timer)->TickSometimes(); }
 // The decoders' large blocks (a picture's file, its pixels) go back to the
 // system when freed. glibc otherwise raises its threshold for that to the
 // largest block freed, up to 32 MiB, and each decoding thread's arena keeps
-// as much as the largest picture it decoded: twice the memory at the peak.
+// as much as the largest picture it decoded: three times the memory at
+// the peak.
 // For the whole process, once; blocks of a megabyte or more are few enough
 // that their mapping costs nothing to notice.
 void ReturnLargeBlocksAtOnce() {

@@ -66,6 +66,8 @@ TEST(DecodeBudget, DecodersTellTheMemoryTheyTake) {
       {"lossy webp", EncodeWebp(photo, 80), 1, pixels / 8},
       {"png", EncodePng(photo), 1, pixels / 8},
       {"bmp", EncodeBmp(photo), 0, pixels / 8},
+      // The sensor's sizes, not the preview's, but judged as a RAW file's.
+      {"dng", EncodeDng(Resized(photo, 320, 240), 640, 480), 1, pixels / 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
