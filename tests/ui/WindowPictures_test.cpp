@@ -327,4 +327,34 @@ TEST_F(WindowPicturesTest, PicturesOnTheIgnoreListStayOutOfLaterSearches) {
   EXPECT_TRUE(InResult(third) && InResult(Large) && InResult(Heavy));
 }
 
+// The text report and the exports of a similar-pictures result carry each
+// picture's facts, their titles in the window's language.
+TEST_F(WindowPicturesTest, TheReportAndTheExportsGiveThePicturesFacts) {
+  MakePictures();
+  TfrmMain& w = SearchPictures();
+  Pick("Русский");
+  const int distance = w.Result().GroupAt(0)->Files[1]->Picture().Distance;
+  Dialogs.Files.push_back(Q(Root + "report.txt"));
+  Click(w.findChild<QPushButton*>("btnResultSaveAs"));
+  EXPECT_EQ(ReadAll(Root + "report.txt"), "2 pictures\r\n  0\t640x480\tJPEG\t" + FormatSize(Size(Large)) + "\t" + Large +
+                                               "\r\n  " + std::to_string(distance) + "\t320x240\tPNG\t" +
+                                               FormatSize(Size(Heavy)) + "\t" + Heavy + "\r\n");
+  Dialogs.Files.push_back(Q(Root + "result.csv"));
+  Click(w.btnResultSaveResult);
+  EXPECT_NE(ReadAll(Root + "result.csv")
+                .find("\r\n1," + std::to_string(Size(Heavy)) + "," + Heavy + ",",
+                      0),
+            std::string::npos);
+  EXPECT_NE(ReadAll(Root + "result.csv").find(",320,240,PNG," + std::to_string(distance) + "\r\n"), std::string::npos);
+  Dialogs.Files.push_back(Q(Root + "result.html"));
+  Click(w.btnResultSaveResult);
+  const std::string html = ReadAll(Root + "result.html");
+  EXPECT_NE(html.find("<title>" + Text("ExportTitlePictures").toStdString() + "</title>"), std::string::npos);
+  EXPECT_NE(html.find("<th>" + Text("ColumnDimensions").toStdString() + "</th><th>" +
+                      Text("ColumnDistance").toStdString() + "</th>"),
+            std::string::npos);
+  EXPECT_NE(html.find("320 \u00d7 240 PNG</td><td class=\"size\">" + std::to_string(distance) + "</td>"),
+            std::string::npos);
+}
+
 }  // namespace
