@@ -13,6 +13,7 @@
 #include "diverse/widgets/Mnemonics.h"
 #include "diverse/widgets/WindowServices.h"
 #include "results/HideIgnored.h"
+#include "pictures/IgnoredPictures.h"
 #include "pictures/PictureCache.h"
 #include "search/Search.h"
 #include "ui/FolderRoles.h"
@@ -127,6 +128,9 @@ void TSearchRun::btnFindClick() {
       how.Level = Params_.Similarity();
       how.CacheFile = DefaultPictureCacheFile();
       RunSimilarPictures(paths.Searched(), MinSize, filter, how, found, pump);
+      if (IgnoreList)
+        if (const TIgnoreList* ignored = IgnoreList())
+          DropIgnoredPictures(found, *ignored, SimilarityDistance(how.Level));
       cacheTrouble = pump.Trouble;
       cacheDetail = pump.TroubleDetail;
     } else {
@@ -293,8 +297,6 @@ void TSearchRun::BuildPictureTree(const std::vector<TSimilarPicture>& list) {
     pump.Pump();
   }
   pump.SetPosition(pump.Maximum());
-  if (IgnoreList)
-    if (const TIgnoreList* ignored = IgnoreList()) HideIgnored(result, *ignored);
   Result_.ShowNewResult();
   Result_.ShowTotalSize();
   pump.Pump();
