@@ -150,3 +150,21 @@ for level in nearly-the-same very-alike alike loosely-alike; do
   "$QF" --no-progress --similar-pictures --similarity "$level" "$CORPUS" > "$WORK/out-$level" 2>/dev/null || true
   python3 "$HERE/pictures_score.py" "$level" "$WORK/out-$level" "$CORPUS"
 done
+
+# dupeGuru's picture mode ("Contents", its default hardness 95) on the same
+# corpus, through its own modules without its window; with pictures of
+# other dimensions matched too (off by default in dupeGuru). A first search
+# with no cache, and a second with its cache.
+if [[ -x /usr/bin/dupeguru ]]; then
+  echo
+  for scaled in "" scaled; do
+    rm -rf "$WORK/dupeguru"
+    mkdir -p "$WORK/dupeguru"
+    for run in first second; do
+      QT_QPA_PLATFORM=offscreen HOME=$WORK/dupeguru /usr/bin/python3 "$HERE/dupeguru_pictures.py" "$CORPUS" \
+        "$WORK/dupeguru/cache.db" 95 $scaled > "$WORK/dupeguru/out" 2> "$WORK/dupeguru/err" || true
+      echo "dupeGuru ${scaled:-same dimensions only}, $run search: $(grep '^dupeGuru:' "$WORK/dupeguru/err")"
+    done
+    python3 "$HERE/pictures_score.py" "dupeGuru ${scaled:-}" "$WORK/dupeguru/out" "$CORPUS"
+  done
+fi

@@ -131,6 +131,11 @@ inline constexpr auto kCatalogueKeys = std::to_array<std::string_view>({
     "mesPictureCacheSetAside", "mesPictureCacheLocked", "mesPictureCacheUnavailable",
     // Languages: the note before a help page shown in English.
     "HelpInEnglish",
+    // similar pictures: why a picture could not be read; the title of an
+    // exported result of similar pictures.
+    "PictureUnreadableEmpty", "PictureUnreadableNotPicture", "PictureUnreadableTruncated",
+    "PictureUnreadableBroken", "PictureUnreadableTooLarge", "PictureUnreadableUnsupported",
+    "ExportTitlePictures",
 });
 
 // How many "%s" the text of key is filled with: the total, marked and

@@ -22,6 +22,24 @@ bool EndedEarly(tjhandle handle) {
   return text && std::strstr(text, "Premature end") != nullptr;
 }
 
+// Whether the frame header met first, walking the markers before the
+// scan, is a progressive one (SOF2, SOF6, SOF10, SOF14).
+bool IsProgressive(const uint8_t* data, size_t size) {
+  size_t at = 2;
+  while (at + 4 <= size && data[at] == 0xFF) {
+    const uint8_t marker = data[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE) return true;
+    if ((marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) || marker == 0xDA)
+      return false;
+    at += 2 + ((size_t(data[at + 2]) << 8) | data[at + 3]);
+  }
+  return false;
+}
+
 }  // namespace
 
 void DecodeJpeg(const uint8_t* data, size_t size, TDecodedPicture& picture) {
@@ -38,6 +56,9 @@ void DecodeJpeg(const uint8_t* data, size_t size, TDecodedPicture& picture) {
     return;
   }
   if ((picture.Error = DeclaredSizeError(uint64_t(width), uint64_t(height))) != TPictureError::None) return;
+  // A progressive picture holds its coefficients whole: two bytes a sample
+  // of each component, at most three a pixel.
+  if (IsProgressive(data, size)) NeedWorkingBytes(uint64_t(width) * uint64_t(height) * 6);
 
   int factorCount = 0;
   const tjscalingfactor* factors = tjGetScalingFactors(&factorCount);

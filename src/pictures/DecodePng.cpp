@@ -68,6 +68,7 @@ TPictureError ReadPng(png_structp png, png_infop info, TPngInput& input, TPngWor
   const size_t rowBytes = size_t(width) * 4;
   const bool whole = passes > 1;
   if (whole && uint64_t(width) * height > kMaxWholePicturePixels) return TPictureError::TooLarge;
+  if (whole) NeedWorkingBytes(uint64_t(width) * height * 4);
   work.Pixels.resize(rowBytes * (whole ? height : 1));
   work.Reducer = std::make_unique<TGreyReducer>(width, height);
   TGreyReducer* reducer = work.Reducer.get();

@@ -30,6 +30,7 @@ bool DecodeRaw(const uint8_t* data, size_t size, TDecodedPicture& picture) {
   // libraw only reads the buffer it is given.
   if (libraw_open_buffer(raw.get(), const_cast<uint8_t*>(data), size) != LIBRAW_SUCCESS) return false;
   picture = TDecodedPicture{.Format = TPictureFormat::Raw};
+  DecodingAs(TPictureFormat::Raw);
   const libraw_image_sizes_t& sizes = raw->sizes;
   if ((picture.Error = DeclaredSizeError(sizes.width, sizes.height)) != TPictureError::None) return true;
   if (libraw_unpack_thumb(raw.get()) != LIBRAW_SUCCESS) {

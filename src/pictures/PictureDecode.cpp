@@ -18,24 +18,66 @@ const char* PictureErrorText(TPictureError error) {
   return "broken picture";
 }
 
+namespace {
+// The decode running on this thread: whom to tell of its memory, the most
+// it has told, and its format. A decoder declares sizes through
+// DeclaredSizeError, which knows nothing else of it.
+struct TDecodeAtHand {
+  TDecodeMemory* Memory = nullptr;
+  TPictureFormat Format = TPictureFormat::Unknown;
+  uint64_t Told = 0;
+};
+thread_local TDecodeAtHand tAtHand;
+}  // namespace
+
+uint64_t DecodeWorkingBytes(TPictureFormat format, uint64_t width, uint64_t height) {
+  const uint64_t pixels = width * height;
+  switch (format) {
+    case TPictureFormat::Heif: return pixels * 8;   // RGBA out, the planes and the codec's pictures
+    case TPictureFormat::Tiff: return pixels * 4;   // RGBA
+    case TPictureFormat::Webp: return pixels / 16;  // scaled rows; a lossless one tells its ARGB
+    case TPictureFormat::Gif: return pixels;        // the frame's indices
+    case TPictureFormat::Jpeg: return pixels / 16;  // rows of blocks; a progressive one tells its coefficients
+    case TPictureFormat::Png: return pixels / 16;   // rows; an interlaced one tells its every row
+    case TPictureFormat::Raw: return pixels / 8;    // the sizes are the sensor's; the preview is decoded
+    case TPictureFormat::Bmp:
+    case TPictureFormat::Unknown: return 0;         // row by row
+  }
+  return 0;
+}
+
 TPictureError DeclaredSizeError(uint64_t width, uint64_t height) {
   if (width == 0 || height == 0) return TPictureError::Broken;
   if (width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels)
     return TPictureError::TooLarge;
+  NeedWorkingBytes(DecodeWorkingBytes(tAtHand.Format, width, height));
   return TPictureError::None;
 }
+
+void NeedWorkingBytes(uint64_t bytes) {
+  if (tAtHand.Memory && bytes > tAtHand.Told) {
+    tAtHand.Memory->Need(bytes - tAtHand.Told);
+    tAtHand.Told = bytes;
+  }
+}
+
+void DecodingAs(TPictureFormat format) { tAtHand.Format = format; }
 
 void ApplyOrientationToSides(TDecodedPicture& picture) {
   if (SwapsSides(picture.Orientation)) std::swap(picture.Width, picture.Height);
 }
 
-TDecodedPicture DecodePicture(const uint8_t* data, size_t size) {
+TDecodedPicture DecodePicture(const uint8_t* data, size_t size, TDecodeMemory* memory) {
   TDecodedPicture picture;
   if (size == 0) {
     picture.Error = TPictureError::Empty;
     return picture;
   }
   picture.Format = DetectPictureFormat(data, size);
+  struct TAtHandScope {
+    TAtHandScope(TDecodeMemory* memory, TPictureFormat format) { tAtHand = {memory, format, 0}; }
+    ~TAtHandScope() { tAtHand = {}; }
+  } atHand(memory, picture.Format);
   switch (picture.Format) {
     case TPictureFormat::Jpeg: DecodeJpeg(data, size, picture); break;
     case TPictureFormat::Png: DecodePng(data, size, picture); break;

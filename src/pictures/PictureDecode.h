@@ -29,7 +29,7 @@ enum class TPictureError : uint8_t {
   Truncated = 3,    // ends before its picture does
   Broken = 4,       // the decoder refused the content
   TooLarge = 5,     // declared dimensions (or file size) above the limits
-  Unsupported = 6,  // a known format in a form not read here (animation only, a codec missing)
+  Unsupported = 6,  // a known format in a form not read here (a coding or codec missing)
 };
 
 // The reason in a few words, for messages ("truncated picture", ...).
@@ -46,4 +46,21 @@ struct TDecodedPicture {
   TGreyImage Grey{};               // as shown
 };
 
-TDecodedPicture DecodePicture(const uint8_t* data, size_t size);
+// Told by a decoder, before it takes the memory, of the bytes it is about
+// to take for the size its picture declares (DecodeBudget.h holds one).
+class TDecodeMemory {
+ public:
+  virtual ~TDecodeMemory() = default;
+  // bytes more than told before.
+  virtual void Need(uint64_t bytes) = 0;
+};
+
+// What the decoder of format takes, about, for a picture that declares
+// width x height: the whole picture for the formats decoded whole (HEIF,
+// TIFF, GIF's frame), a few rows otherwise. A decoder that finds it will
+// hold more (a progressive JPEG's coefficients, every row of an
+// interlaced PNG, a lossless WebP) says so before it decodes.
+uint64_t DecodeWorkingBytes(TPictureFormat format, uint64_t width, uint64_t height);
+
+// memory, when given, is told of the memory the decoder takes.
+TDecodedPicture DecodePicture(const uint8_t* data, size_t size, TDecodeMemory* memory = nullptr);

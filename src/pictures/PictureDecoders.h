@@ -13,8 +13,15 @@
 inline constexpr uint64_t kMaxWholePicturePixels = 64'000'000;
 
 // TooLarge for dimensions above the limits, Broken for a zero side, None
-// otherwise.
+// otherwise; for None, the decoder's memory for that size
+// (DecodeWorkingBytes) is told to the decode's TDecodeMemory.
 TPictureError DeclaredSizeError(uint64_t width, uint64_t height);
+// A decoder that will take more than DecodeWorkingBytes says so before it
+// does: bytes in all.
+void NeedWorkingBytes(uint64_t bytes);
+// The content turned out to be of format (a camera RAW file built on
+// TIFF): the sizes declared from now on are judged as its.
+void DecodingAs(TPictureFormat format);
 
 // Width and Height as stored become the sides as shown.
 void ApplyOrientationToSides(TDecodedPicture& picture);

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <condition_variable>
 #include <fcntl.h>
+#include <malloc.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "pictures/HashGrouping.h"
@@ -22,8 +24,8 @@ bool IsGone(int error) { return error == 0 || error == ENOENT || error == ENOTDI
 // does not return) soon holds them too.
 class TDecodeCrew {
  public:
-  TDecodeCrew(const TFileList& items, const std::vector<uint32_t>& todo, unsigned threads)
-      : Items_(items), Todo_(todo), Results_(todo.size()) {
+  TDecodeCrew(const TFileList& items, const std::vector<uint32_t>& todo, unsigned threads, uint64_t budget)
+      : Items_(items), Todo_(todo), Results_(todo.size()), Budget_(budget) {
     Window_ = size_t(threads) * 4;
     Allowed_ = Window_;
     for (unsigned t = 0; t < threads; ++t) Threads_.emplace_back([this] { Work(); });
@@ -65,7 +67,7 @@ class TDecodeCrew {
         if (Stop_ || Next_ >= Todo_.size()) return;
         place = Next_++;
       }
-      TPictureRead read = ReadPicture(Items_[Todo_[place]]);
+      TPictureRead read = ReadPicture(Items_[Todo_[place]], &Budget_);
       {
         std::lock_guard lock(Mutex_);
         Results_[place] = std::move(read);
@@ -78,6 +80,7 @@ class TDecodeCrew {
   const TFileList& Items_;
   const std::vector<uint32_t>& Todo_;
   std::vector<TPictureRead> Results_;
+  TDecodeBudget Budget_;
   std::vector<std::thread> Threads_;
   std::mutex Mutex_;
   std::condition_variable WorkCv_, DoneCv_;
@@ -88,9 +91,21 @@ class TDecodeCrew {
 
 void Tick(void* timer) { static_cast<TPumpTimer*>(timer)->TickSometimes(); }
 
+// The decoders' large blocks (a picture's file, its pixels) go back to the
+// system when freed. glibc otherwise raises its threshold for that to the
+// largest block freed, up to 32 MiB, and each decoding thread's arena keeps
+// as much as the largest picture it decoded: three times the memory at
+// the peak.
+// For the whole process, once; blocks of a megabyte or more are few enough
+// that their mapping costs nothing to notice.
+void ReturnLargeBlocksAtOnce() {
+  static const bool set = ::mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+  (void)set;
+}
+
 }  // namespace
 
-TPictureRead ReadPicture(const TFileItem& item) {
+TPictureRead ReadPicture(const TFileItem& item, TDecodeBudget* budget) {
   TPictureRead read;
   const std::string name = item.FullName();
   struct stat st;
@@ -114,6 +129,8 @@ TPictureRead ReadPicture(const TFileItem& item) {
     read.Facts.Error = TPictureError::TooLarge;
     return read;
   }
+  std::optional<TDecodeBudget::TShare> share;
+  if (budget) share.emplace(*budget, uint64_t(st.st_size));
   std::vector<uint8_t> bytes(size_t(st.st_size));
   const ssize_t got = ReadAt(fd.Get(), bytes.data(), bytes.size(), 0);
   if (got < 0) {
@@ -124,7 +141,7 @@ TPictureRead ReadPicture(const TFileItem& item) {
     read.Outcome = TPictureRead::TOutcome::Gone;
     return read;
   }
-  const TDecodedPicture picture = DecodePicture(bytes.data(), bytes.size());
+  const TDecodedPicture picture = DecodePicture(bytes.data(), bytes.size(), share ? &*share : nullptr);
   read.Facts.Error = picture.Error;
   read.Facts.Format = picture.Format;
   if (picture.Error == TPictureError::None) {
@@ -147,6 +164,7 @@ void RunSimilarPictures(const std::vector<std::string>& folders, int64_t minSize
   DropSameFiles(list, progress);
 
   progress.BeginStep(2);
+  ReturnLargeBlocksAtOnce();
   TPictureCache cache(how.CacheFile, [&progress](TCacheTrouble trouble, const std::string& detail) {
     progress.CacheTrouble(trouble, detail);
   });
@@ -173,7 +191,7 @@ void RunSimilarPictures(const std::vector<std::string>& folders, int64_t minSize
   if (!todo.empty()) {
     unsigned threads = how.Threads ? how.Threads : std::max(1u, std::thread::hardware_concurrency());
     threads = unsigned(std::min<size_t>(threads, todo.size()));
-    TDecodeCrew crew(list, todo, threads);
+    TDecodeCrew crew(list, todo, threads, how.DecodeBudget);
     size_t taken = 0;
     try {
       while (taken < todo.size()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures/DecodeBudget.h"
 #include "pictures/PictureCache.h"
 #include "pictures/PictureDecode.h"
 #include "pictures/SimilarityLevel.h"
@@ -34,6 +35,8 @@ struct TPictureSearch {
   std::string CacheFile;
   // Threads that decode; 0: one a core.
   unsigned Threads = 0;
+  // The memory the pictures decoding at once may take together.
+  uint64_t DecodeBudget = kDecodeBudgetBytes;
 };
 
 struct TSimilarPicture {
@@ -64,5 +67,6 @@ struct TPictureRead {
   TPictureFacts Facts;    // for Read (Facts.Error may be set)
 };
 
-// Reads and decodes one file of a walk; any thread.
-TPictureRead ReadPicture(const TFileItem& item);
+// Reads and decodes one file of a walk; any thread. budget, when given,
+// holds the file's bytes and the decoder's memory (DecodeBudget.h).
+TPictureRead ReadPicture(const TFileItem& item, TDecodeBudget* budget = nullptr);

@@ -17,7 +17,9 @@ std::string CsvField(std::string_view text) {
 }
 
 std::string ResultCsvText(const TResultModel& model, const TCommandList& commands) {
-  std::string text = "group,size,path,modified,command,target\r\n";
+  const bool pictures = HasSimilarGroups(model);
+  std::string text = pictures ? "group,size,path,modified,command,target,width,height,format,distance\r\n"
+                              : "group,size,path,modified,command,target\r\n";
   ForEachExportRow(model, commands, [&](const TExportRow& row) {
     text += std::to_string(row.Group);
     text += ',';
@@ -30,6 +32,15 @@ std::string ResultCsvText(const TResultModel& model, const TCommandList& command
     if (row.Command) text += SavedName(row.Command->Kind);
     text += ',';
     text += CsvField(row.Target);
+    if (pictures) {
+      text += ',';
+      if (row.Picture) {
+        text += std::to_string(row.Picture->Width) + ',' + std::to_string(row.Picture->Height) + ',' +
+                CsvField(ExportedPath(row.Picture->Format)) + ',' + std::to_string(row.Picture->Distance);
+      } else {
+        text += ",,,";
+      }
+    }
     text += "\r\n";
   });
   return text;

@@ -3,7 +3,11 @@
 // group's files together under a line with its number and size; paths and
 // times as the CSV export writes them. Every text is HTML-escaped (a file
 // name is untrusted input); the page has no script, loads nothing and
-// forbids both through its content security policy.
+// forbids both through its content security policy. A result holding
+// similar pictures has its own title and two more columns: each picture's
+// dimensions and format, and its distance from its group's first; a group
+// of them is headed by its number alone, its pictures' sizes being their
+// own.
 
 #include <string>
 #include <string_view>
@@ -16,6 +20,8 @@
 struct THtmlTexts {
   std::string Language = "en";  // the page's lang attribute
   std::string Title = "Identical files";
+  std::string PicturesTitle = "Similar pictures";
+  std::string Dimensions = "Dimensions", Distance = "Distance";
   std::string Group = "Group", Size = "Size", Path = "Path", Modified = "Modified", Command = "Command",
               Target = "Target";
   // The command names, in the order of TCommandKind.

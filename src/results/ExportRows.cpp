@@ -15,3 +15,9 @@ std::string ExportedTime(int64_t secondsSinceEpoch) {
   const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return std::string(text, n);
 }
+
+bool HasSimilarGroups(const TResultModel& model) {
+  for (int g = 0, n = model.GroupCount(); g < n; ++g)
+    if (model.GroupAt(g)->Kind == TGroupKind::Similar) return true;
+  return false;
+}

@@ -10,10 +10,17 @@ std::string ResultReportText(const TResultModel& model) {
   std::string text;
   for (int g = 0, n = model.GroupCount(); g < n; ++g) {
     const TResultGroup* group = model.GroupAt(g);
-    text += FormatSize(group->Size);
+    const bool pictures = group->Kind == TGroupKind::Similar;
+    text += pictures ? std::to_string(group->Files.size()) + " pictures" : FormatSize(group->Size);
     text += "\r\n";
     for (const auto& file : group->Files) {
       text += "  ";
+      if (pictures) {
+        const TPictureInfo& picture = file->Picture();
+        text += std::to_string(picture.Distance) + '\t' + std::to_string(picture.Width) + 'x' +
+                std::to_string(picture.Height) + '\t' + EscapePath(picture.Format, TBackslashes::Always) + '\t' +
+                FormatSize(file->Size) + '\t';
+      }
       text += EscapePath(file->Path, TBackslashes::Always);
       text += "\r\n";
     }

@@ -8,6 +8,14 @@
 // (EscapePath with TBackslashes::Always): a line break, a tab, any other
 // control character or a byte that is not UTF-8 becomes "\xNN" and a
 // backslash "\\", so every file is one line of UTF-8. No header, no marks.
+//
+// A group of similar pictures is headed "N pictures" instead, and each
+// picture's line gives its distance from the group's first, its
+// dimensions as shown and format, and its own size before its path, apart
+// by tabs (as quillmere-find prints pictures):
+//
+//   3 pictures
+//     0<TAB>4000x3000<TAB>JPEG<TAB>2 345 678<TAB>/photos/a.jpg
 
 #include <stdexcept>
 #include <string>

@@ -34,6 +34,9 @@ THtmlTexts HtmlTextsOf(const TWindowServices& s) {
   THtmlTexts t;
   t.Language = text("Locale");
   t.Title = text("ExportTitle");
+  t.PicturesTitle = text("ExportTitlePictures");
+  t.Dimensions = text("ColumnDimensions");
+  t.Distance = text("ColumnDistance");
   t.Group = text("ExportGroup");
   t.Size = text("ColumnSize");
   t.Path = text("ColumnPath");

@@ -14,6 +14,7 @@
 #include "diverse/widgets/ShownPath.h"
 #include "diverse/widgets/WindowServices.h"
 #include "results/HideIgnored.h"
+#include "pictures/IgnoredPictures.h"
 #include "pictures/PictureCache.h"
 #include "search/Search.h"
 #include "ui/FolderRoles.h"
@@ -38,6 +39,7 @@ class TPicturesPump : public TPicturesProgress {
   void BeginStep(int step) override { P_.BeginStep(step); }
   void FolderUnreadable(const std::string& folder, int error) override { P_.FolderUnreadable(folder, error); }
   void FileUnreadable(const std::string& path, int error) override { P_.FileUnreadable(path, error); }
+  void PictureUnreadable(const std::string& path, TPictureError error) override { P_.PictureUnreadable(path, error); }
   void FilesFound(int64_t count) override { P_.FilesFound(count); }
   void FoldersWalked(int64_t count) override { P_.FoldersWalked(count); }
   void Bytes(int64_t done, int64_t toRead) override { P_.Bytes(done, toRead); }
@@ -127,6 +129,9 @@ void TSearchRun::btnFindClick() {
       how.Level = Params_.Similarity();
       how.CacheFile = DefaultPictureCacheFile();
       RunSimilarPictures(paths.Searched(), MinSize, filter, how, found, pump);
+      if (IgnoreList)
+        if (const TIgnoreList* ignored = IgnoreList())
+          DropIgnoredPictures(found, *ignored, SimilarityDistance(how.Level));
       cacheTrouble = pump.Trouble;
       cacheDetail = pump.TroubleDetail;
     } else {
@@ -141,8 +146,12 @@ void TSearchRun::btnFindClick() {
     search.Exclude = filter.Exclude;
     search.OneFileSystem = filter.OneFileSystem;
     search.Hidden = filter.Hidden;
-    for (size_t i = 0; i < Pump_->Unreadable.size(); ++i)
-      search.Unreadable.push_back({Pump_->Unreadable[i], std::strerror(Pump_->UnreadableErrors[i])});
+    for (size_t i = 0; i < Pump_->Unreadable.size(); ++i) {
+      const TUnreadableReason& reason = Pump_->UnreadableReasons[i];
+      search.Unreadable.push_back({Pump_->Unreadable[i], reason.Picture != TPictureError::None
+                                                             ? PictureErrorText(reason.Picture)
+                                                             : std::strerror(reason.Errno)});
+    }
     Result_.SetSearch(std::move(search));
     if (pictures) BuildPictureTree(found);
     else BuildResultTree(FileList);
@@ -151,7 +160,7 @@ void TSearchRun::btnFindClick() {
     Result_.pnlSearchSummary->ShowFigures(std::move(figures));
     if (ResultReady) ResultReady();
     // What could not be read comes first: it may be why nothing was found.
-    ReportUnreadable(Pump_->Unreadable, Pump_->UnreadableErrors, Pump_->UnreadableFiles);
+    ReportUnreadable(Pump_->Unreadable, Pump_->UnreadableReasons, Pump_->UnreadableFiles);
     if (cacheTrouble) {
       const char* key = *cacheTrouble == TCacheTrouble::SetAside ? "mesPictureCacheSetAside"
                         : *cacheTrouble == TCacheTrouble::Locked ? "mesPictureCacheLocked"
@@ -310,17 +319,17 @@ TSearchFigures TSearchRun::Figures(int64_t milliseconds) const {
     for (size_t i = 1; i < group->Files.size(); ++i) f.Wasted += group->Files[i]->Size;
   }
   f.Unreadable = pump.Unreadable;
-  f.Errors = pump.UnreadableErrors;
+  f.Reasons = pump.UnreadableReasons;
   f.UnreadableFiles = pump.UnreadableFiles;
   return f;
 }
 
-void TSearchRun::ReportUnreadable(const std::vector<std::string>& paths, const std::vector<int>& errors,
-                                  size_t files) {
+void TSearchRun::ReportUnreadable(const std::vector<std::string>& paths,
+                                  const std::vector<TUnreadableReason>& reasons, size_t files) {
   if (paths.empty()) return;
   // Files not read may have copies the result cannot show: said apart.
   const char* key = files == 0 ? "mesUnreadableFolders" : "mesUnreadableFiles";
-  QString lines = "\n\n" + UnreadableLines(S_, paths, errors, kUnreadableListed);
+  QString lines = "\n\n" + UnreadableLines(S_, paths, reasons, kUnreadableListed);
   if (paths.size() > kUnreadableListed)
     lines += "\n" + FormatMessage1(S_.GetCountText("UnreadableMore", paths.size() - kUnreadableListed),
                                      QString::number(paths.size() - kUnreadableListed));

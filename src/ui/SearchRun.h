@@ -40,7 +40,8 @@ class TSearchRun : public QObject {
   // could not read (files of them) with their reasons, the first
   // kUnreadableListed named; the search summary lists them all.
   static constexpr size_t kUnreadableListed = 12;
-  void ReportUnreadable(const std::vector<std::string>& paths, const std::vector<int>& errors, size_t files);
+  void ReportUnreadable(const std::vector<std::string>& paths, const std::vector<TUnreadableReason>& reasons,
+                        size_t files);
   // The figures of the search just ended, milliseconds after it started.
   TSearchFigures Figures(int64_t milliseconds) const;
   bool Running() const { return Running_; }

@@ -47,12 +47,27 @@ QString Filled(const TWindowServices& s, std::string_view key, const std::vector
 
 }  // namespace
 
+QString UnreadableReasonText(const TWindowServices& s, const TUnreadableReason& reason) {
+  const char* key = nullptr;
+  switch (reason.Picture) {
+    case TPictureError::None: return SystemErrorText(s, reason.Errno);
+    case TPictureError::Empty: key = "PictureUnreadableEmpty"; break;
+    case TPictureError::NotPicture: key = "PictureUnreadableNotPicture"; break;
+    case TPictureError::Truncated: key = "PictureUnreadableTruncated"; break;
+    case TPictureError::Broken: key = "PictureUnreadableBroken"; break;
+    case TPictureError::TooLarge: key = "PictureUnreadableTooLarge"; break;
+    case TPictureError::Unsupported: key = "PictureUnreadableUnsupported"; break;
+  }
+  if (!key) key = "PictureUnreadableBroken";
+  return s.GetText(key);
+}
+
 QString UnreadableLines(const TWindowServices& s, const std::vector<std::string>& paths,
-                        const std::vector<int>& errors, size_t most) {
+                        const std::vector<TUnreadableReason>& reasons, size_t most) {
   const size_t shown = most == 0 ? paths.size() : std::min(most, paths.size());
   QStringList lines;
   for (size_t i = 0; i < shown; ++i)
-    lines << ShownPath(paths[i]) + ": " + SystemErrorText(s, i < errors.size() ? errors[i] : 0);
+    lines << ShownPath(paths[i]) + ": " + UnreadableReasonText(s, i < reasons.size() ? reasons[i] : TUnreadableReason());
   return lines.join('\n');
 }
 
@@ -120,7 +135,7 @@ void TSearchSummary::ShowUnreadable() {
   auto* list = Make<QPlainTextEdit>(&dialog, "txtUnreadable");
   list->setReadOnly(true);
   list->setLineWrapMode(QPlainTextEdit::NoWrap);
-  list->setPlainText(UnreadableLines(S_, Figures_.Unreadable, Figures_.Errors));
+  list->setPlainText(UnreadableLines(S_, Figures_.Unreadable, Figures_.Reasons));
   layout->addWidget(list);
   auto* buttons = new QDialogButtonBox(&dialog);
   QPushButton* close = buttons->addButton(S_.GetText("ButtonClose"), QDialogButtonBox::RejectRole);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/WindowPump.h"
+
 class QLabel;
 class QPushButton;
 class TWindowServices;
@@ -21,16 +23,19 @@ struct TSearchFigures {
   int64_t Groups = 0;
   int64_t Wasted = 0;        // bytes of every file but one in each group
   bool Pictures = false;     // a search for similar pictures (no bytes read told)
-  // Folders and files not read, in the order met, with their errno.
+  // Folders and files not read, in the order met, with their reasons.
   std::vector<std::string> Unreadable;
-  std::vector<int> Errors;
+  std::vector<TUnreadableReason> Reasons;
   size_t UnreadableFiles = 0;  // how many of them are files
 };
 
 // The lines "path: reason" of the first `most` of what could not be read
 // (all for most 0), the reason in the language where it has it.
 QString UnreadableLines(const TWindowServices& services, const std::vector<std::string>& paths,
-                        const std::vector<int>& errors, size_t most = 0);
+                        const std::vector<TUnreadableReason>& reasons, size_t most = 0);
+// A reason in the language: the system's for an errno, the program's own
+// for a picture.
+QString UnreadableReasonText(const TWindowServices& services, const TUnreadableReason& reason);
 // "1.5 s", "12 s", "3 min", "1 h 5 min" in the language.
 QString TakenTimeText(const TWindowServices& services, int64_t milliseconds);
 

@@ -9,10 +9,19 @@
 #include <vector>
 
 #include "diverse/widgets/Controls.h"
+#include "pictures/PictureDecode.h"
 #include "search/SearchProgress.h"
 
 class QLabel;
 class QProgressBar;
+
+// Why a folder or file could not be read: the system's errno, or what is
+// wrong with a picture that was read but not decoded.
+struct TUnreadableReason {
+  int Errno = 0;
+  TPictureError Picture = TPictureError::None;
+  bool operator==(const TUnreadableReason&) const = default;
+};
 
 // A button with a number of its own: Pause and Stop keep the state of
 // their long operation in it.
@@ -61,20 +70,26 @@ class TWindowPump : public TSearchProgress {
   // the order met.
   void FolderUnreadable(const std::string& folder, int error) override {
     Unreadable.push_back(folder);
-    UnreadableErrors.push_back(error);
+    UnreadableReasons.push_back({error});
   }
   void FileUnreadable(const std::string& path, int error) override {
     FolderUnreadable(path, error);
     ++UnreadableFiles;
   }
+  // A picture the similar-pictures search could not decode.
+  void PictureUnreadable(const std::string& path, TPictureError error) {
+    Unreadable.push_back(path);
+    UnreadableReasons.push_back({0, error});
+    ++UnreadableFiles;
+  }
   void ClearUnreadable() {
     Unreadable.clear();
-    UnreadableErrors.clear();
+    UnreadableReasons.clear();
     UnreadableFiles = 0;
   }
   std::vector<std::string> Unreadable;
-  std::vector<int> UnreadableErrors;  // errno of each, in the same order
-  size_t UnreadableFiles = 0;         // how many of them are files
+  std::vector<TUnreadableReason> UnreadableReasons;  // of each, in the same order
+  size_t UnreadableFiles = 0;                        // how many of them are files
 
   std::function<void(int step)> OnBeginStep;
   void BeginStep(int step) override;

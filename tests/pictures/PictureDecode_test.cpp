@@ -108,6 +108,7 @@ TEST(PictureDecode, EachFormatByItsContent) {
       {"png", [] { return EncodePng(Photo()); }, TPictureFormat::Png},
       {"webp", [] { return EncodeWebp(Photo(), 90); }, TPictureFormat::Webp},
       {"heic", [] { return EncodeHeic(Photo(), 80); }, TPictureFormat::Heif},
+      {"avif", [] { return EncodeAvif(Photo(), 80); }, TPictureFormat::Heif},
       {"bmp", [] { return EncodeBmp(Photo()); }, TPictureFormat::Bmp},
       {"tiff", [] { return EncodeTiff(Photo()); }, TPictureFormat::Tiff},
       {"gif in 256 colours", [] { return EncodeGif(Photo()); }, TPictureFormat::Gif, 8},
@@ -123,6 +124,57 @@ TEST(PictureDecode, EachFormatByItsContent) {
     EXPECT_EQ(picture.Height, 240u);
     EXPECT_LE(HammingDistance(DctHash(picture.Grey), reference), c.Within);
   }
+}
+
+// An animation is its first frame: near the still picture of that frame,
+// far from the frame that follows, at the animation's own size.
+TEST(PictureDecode, AnAnimationIsItsFirstFrame) {
+  const TRgbImage other = SyntheticPhoto(TPhotoKind::Texture, 9, 320, 240);
+  const uint64_t first = DctHash(Decode(EncodePng(Photo())).Grey), second = DctHash(Decode(EncodePng(other)).Grey);
+  ASSERT_GT(HammingDistance(first, second), 16);
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    TPictureFormat Format;
+    int Within;
+  } cases[] = {
+      {"webp", EncodeAnimatedWebp({Photo(), other, Photo()}, 90), TPictureFormat::Webp, 4},
+      {"gif", EncodeAnimatedGif({Photo(), other}), TPictureFormat::Gif, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TDecodedPicture picture = Decode(c.Bytes);
+    ASSERT_EQ(picture.Error, TPictureError::None);
+    EXPECT_EQ(picture.Format, c.Format);
+    EXPECT_EQ(picture.Width, 320u);
+    EXPECT_EQ(picture.Height, 240u);
+    EXPECT_LE(HammingDistance(DctHash(picture.Grey), first), c.Within);
+    EXPECT_GT(HammingDistance(DctHash(picture.Grey), second), 16);
+    // Cut short within its first frame: an error, never a crash. A frame
+    // after the first may be missing.
+    for (const size_t keep : {size_t(200), size_t(1200)})
+      EXPECT_NE(Decode(c.Bytes.substr(0, keep)).Error, TPictureError::None) << keep;
+    EXPECT_EQ(Decode(c.Bytes.substr(0, c.Bytes.size() - 7)).Error, TPictureError::None);
+  }
+}
+
+// A camera RAW file (a DNG) is read by its embedded preview, with the
+// sensor's dimensions, turned by its orientation.
+TEST(PictureDecode, ARawFileByItsPreview) {
+  const TDecodedPicture upright = Decode(EncodeDng(Photo(), 640, 480));
+  ASSERT_EQ(upright.Error, TPictureError::None);
+  EXPECT_EQ(upright.Format, TPictureFormat::Raw);
+  EXPECT_EQ(upright.Width, 640u);
+  EXPECT_EQ(upright.Height, 480u);
+  const uint64_t reference = DctHash(Decode(EncodePng(Photo())).Grey);
+  EXPECT_LE(HammingDistance(DctHash(upright.Grey), reference), 4);
+  // Stored turned, its tag (6) turns it back; the sides as shown.
+  const TRgbImage portrait = SyntheticPhoto(TPhotoKind::Figure, 3, 240, 320);
+  const TDecodedPicture turned = Decode(EncodeDng(StoredForOrientation(portrait, 6), 640, 480, 6));
+  ASSERT_EQ(turned.Error, TPictureError::None);
+  EXPECT_EQ(turned.Width, 480u);
+  EXPECT_EQ(turned.Height, 640u);
+  EXPECT_LE(HammingDistance(DctHash(turned.Grey), DctHash(Decode(EncodePng(portrait)).Grey)), 4);
 }
 
 TEST(PictureDecode, EveryOrientationIsTurnedBack) {

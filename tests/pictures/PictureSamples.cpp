@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <turbojpeg.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 const char* PhotoKindName(TPhotoKind kind) {
   switch (kind) {
@@ -192,11 +193,14 @@ std::string EncodeWebp(const TRgbImage& image, float quality) {
   return webp;
 }
 
-std::string EncodeHeic(const TRgbImage& image, int quality) {
+namespace {
+std::string EncodeHeifAs(const TRgbImage& image, int quality, heif_compression_format codec) {
   heif_context* context = heif_context_alloc();
   heif_encoder* encoder = nullptr;
-  if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok)
-    throw std::runtime_error("no HEVC encoder");
+  if (heif_context_get_encoder_for_format(context, codec, &encoder).code != heif_error_Ok) {
+    heif_context_free(context);
+    throw std::runtime_error(codec == heif_compression_AV1 ? "no AV1 encoder" : "no HEVC encoder");
+  }
   heif_encoder_set_lossy_quality(encoder, quality);
   heif_image* picture = nullptr;
   heif_image_create(image.Width, image.Height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &picture);
@@ -217,6 +221,39 @@ std::string EncodeHeic(const TRgbImage& image, int quality) {
   heif_encoder_release(encoder);
   heif_context_free(context);
   return out;
+}
+}  // namespace
+
+std::string EncodeHeic(const TRgbImage& image, int quality) { return EncodeHeifAs(image, quality, heif_compression_HEVC); }
+std::string EncodeAvif(const TRgbImage& image, int quality) { return EncodeHeifAs(image, quality, heif_compression_AV1); }
+
+std::string EncodeAnimatedWebp(const std::vector<TRgbImage>& frames, float quality) {
+  WebPAnimEncoderOptions options;
+  WebPAnimEncoderOptionsInit(&options);
+  WebPAnimEncoder* encoder = WebPAnimEncoderNew(frames[0].Width, frames[0].Height, &options);
+  WebPConfig config;
+  WebPConfigInit(&config);
+  config.quality = quality;
+  int timestamp = 0;
+  for (const TRgbImage& image : frames) {
+    WebPPicture picture;
+    WebPPictureInit(&picture);
+    picture.width = image.Width;
+    picture.height = image.Height;
+    picture.use_argb = 1;
+    WebPPictureImportRGB(&picture, image.Rgb.data(), image.Width * 3);
+    WebPAnimEncoderAdd(encoder, &picture, timestamp, &config);
+    WebPPictureFree(&picture);
+    timestamp += 100;
+  }
+  WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
+  WebPData data;
+  WebPDataInit(&data);
+  WebPAnimEncoderAssemble(encoder, &data);
+  std::string webp(reinterpret_cast<const char*>(data.bytes), data.size);
+  WebPDataClear(&data);
+  WebPAnimEncoderDelete(encoder);
+  return webp;
 }
 
 std::string EncodeBmp(const TRgbImage& image) {
@@ -280,23 +317,82 @@ std::string EncodeTiff(const TRgbImage& image, int orientation) {
   return ReadAndRemove(name);
 }
 
-std::string EncodeGif(const TRgbImage& image) {
+std::string EncodeDng(const TRgbImage& preview, int rawWidth, int rawHeight, int orientation) {
+  const std::string name = TemporaryName();
+  TIFF* tiff = TIFFOpen(name.c_str(), "w");
+  // IFD 0: the preview, as a camera writes one, and the DNG's own tags.
+  const uint8_t version[4] = {1, 4, 0, 0};
+  uint64_t subIfd = 0;
+  TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(preview.Width));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(preview.Height));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(preview.Height));
+  TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(orientation));
+  TIFFSetField(tiff, TIFFTAG_MAKE, "Quillmere");
+  TIFFSetField(tiff, TIFFTAG_MODEL, "Test Camera");
+  TIFFSetField(tiff, TIFFTAG_DNGVERSION, version);
+  TIFFSetField(tiff, TIFFTAG_DNGBACKWARDVERSION, version);
+  TIFFSetField(tiff, TIFFTAG_UNIQUECAMERAMODEL, "Quillmere Test Camera");
+  TIFFSetField(tiff, TIFFTAG_SUBIFD, 1, &subIfd);
+  for (int y = 0; y < preview.Height; ++y)
+    TIFFWriteScanline(tiff, const_cast<uint8_t*>(preview.At(0, y)), uint32_t(y), 0);
+  TIFFWriteDirectory(tiff);
+  // The sub-IFD: the sensor's data, a Bayer mosaic of 16-bit samples.
+  const uint16_t repeat[2] = {2, 2};
+  const uint8_t pattern[4] = {0, 1, 1, 2};
+  TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, 0);
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(rawWidth));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(rawHeight));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, 32803);  // CFA
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(rawHeight));
+  TIFFSetField(tiff, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
+  TIFFSetField(tiff, TIFFTAG_CFAPATTERN, 4, pattern);
+  std::vector<uint16_t> row(static_cast<size_t>(rawWidth));
+  for (int y = 0; y < rawHeight; ++y) {
+    for (int x = 0; x < rawWidth; ++x) row[size_t(x)] = uint16_t((x * 37 + y * 11) & 0x0FFF);
+    TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0);
+  }
+  TIFFWriteDirectory(tiff);
+  TIFFClose(tiff);
+  return ReadAndRemove(name);
+}
+
+std::string EncodeGif(const TRgbImage& image) { return EncodeAnimatedGif({image}); }
+
+std::string EncodeAnimatedGif(const std::vector<TRgbImage>& frames) {
   const std::string name = TemporaryName();
   int error = 0;
   GifFileType* gif = EGifOpenFileName(name.c_str(), false, &error);
+  EGifSetGifVersion(gif, frames.size() > 1);
   GifColorType colours[256];
   for (int i = 0; i < 256; ++i)
     colours[i] = {GifByteType((i >> 5) * 255 / 7), GifByteType(((i >> 2) & 7) * 255 / 7), GifByteType((i & 3) * 255 / 3)};
   ColorMapObject* map = GifMakeMapObject(256, colours);
-  EGifPutScreenDesc(gif, image.Width, image.Height, 8, 0, map);
-  EGifPutImageDesc(gif, 0, 0, image.Width, image.Height, false, nullptr);
-  std::vector<GifPixelType> row(size_t(image.Width));
-  for (int y = 0; y < image.Height; ++y) {
-    for (int x = 0; x < image.Width; ++x) {
-      const uint8_t* p = image.At(x, y);
-      row[size_t(x)] = GifPixelType(((p[0] * 7 + 127) / 255) << 5 | ((p[1] * 7 + 127) / 255) << 2 | ((p[2] * 3 + 127) / 255));
+  EGifPutScreenDesc(gif, frames[0].Width, frames[0].Height, 8, 0, map);
+  for (const TRgbImage& image : frames) {
+    if (frames.size() > 1) {
+      // A tenth of a second each, nothing left of the frame before.
+      const GifByteType control[4] = {2 << 2, 10, 0, 0};
+      EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
     }
-    EGifPutLine(gif, row.data(), image.Width);
+    EGifPutImageDesc(gif, 0, 0, image.Width, image.Height, false, nullptr);
+    std::vector<GifPixelType> row(size_t(image.Width));
+    for (int y = 0; y < image.Height; ++y) {
+      for (int x = 0; x < image.Width; ++x) {
+        const uint8_t* p = image.At(x, y);
+        row[size_t(x)] = GifPixelType(((p[0] * 7 + 127) / 255) << 5 | ((p[1] * 7 + 127) / 255) << 2 | ((p[2] * 3 + 127) / 255));
+      }
+      EGifPutLine(gif, row.data(), image.Width);
+    }
   }
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);

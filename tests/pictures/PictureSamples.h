@@ -36,8 +36,17 @@ std::string EncodeJpeg(const TRgbImage& image, int quality, int orientation = 0)
 std::string EncodePng(const TRgbImage& image);
 std::string EncodeWebp(const TRgbImage& image, float quality);
 std::string EncodeHeic(const TRgbImage& image, int quality);
+// AVIF through libheif's AV1 encoder; throws std::runtime_error without one.
+std::string EncodeAvif(const TRgbImage& image, int quality);
+// Animations of frames of one size, a tenth of a second each.
+std::string EncodeAnimatedWebp(const std::vector<TRgbImage>& frames, float quality);
+std::string EncodeAnimatedGif(const std::vector<TRgbImage>& frames);
 std::string EncodeBmp(const TRgbImage& image);
 // Through a temporary file of libtiff's and giflib's own writers; the TIFF
 // with its orientation tag (1: as stored), the GIF in a fixed 3-3-2 palette.
 std::string EncodeTiff(const TRgbImage& image, int orientation = 1);
 std::string EncodeGif(const TRgbImage& image);
+// A DNG camera RAW file, written here through libtiff: preview as its
+// embedded preview (8-bit RGB, its orientation tag) and a Bayer mosaic of
+// rawWidth x rawHeight as its sensor's data.
+std::string EncodeDng(const TRgbImage& preview, int rawWidth, int rawHeight, int orientation = 1);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <set>
 
+#include "diverse/FormatSize.h"
 #include "diverse/PathText.h"
 #include "results/ExportCsv.h"
 #include "results/ExportHtml.h"
@@ -174,6 +175,97 @@ TEST_F(Export, HtmlEscapesEveryNameAndRunsNothing) {
   for (size_t at = page.find("<tr>"); at != std::string::npos; at = page.find("<tr>", at + 1)) ++rows;
   EXPECT_EQ(rows, std::size(kHostile) + 2 + 1) << "a row per file, one per group, the header";
   EXPECT_EQ(page.substr(page.size() - 16), "</body>\n</html>\n");
+}
+
+// A result of similar pictures: in the CSV four more fields, in the page
+// two more columns and its own title, each picture at its own size; an
+// identical group beside them leaves its picture fields empty.
+TEST(ExportPictures, EachPictureWithItsDimensionsAndDistance) {
+  TResultModel model;
+  TCommandList commands{model};
+  TResultGroup* similar = model.AddGroup(2000, true, TGroupKind::Similar);
+  model.AddPicture(similar, "/p/a.jpg", {1, 1, 2000, {}}, {0, 640, 480, "JPEG"});
+  model.AddPicture(similar, "/p/b,c.png", {1, 2, 5000, {}}, {4, 320, 240, "PNG"});
+  TResultGroup* identical = model.AddGroup(10);
+  model.AddFile(identical, "/x", {1, 3, 10, {}});
+  model.AddFile(identical, "/y", {1, 4, 10, {}});
+  ASSERT_GE(commands.Add(model.FindResultNode("/p/b,c.png"), TCommandKind::Delete), 0);
+
+  const auto records = ParseCsv(ResultCsvText(model, commands));
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[0], (std::vector<std::string>{"group", "size", "path", "modified", "command", "target", "width",
+                                                  "height", "format", "distance"}));
+  EXPECT_EQ(records[1], (std::vector<std::string>{"1", "2000", "/p/a.jpg", "", "", "", "640", "480", "JPEG", "0"}));
+  EXPECT_EQ(records[2],
+            (std::vector<std::string>{"1", "5000", "/p/b,c.png", "", "delete", "", "320", "240", "PNG", "4"}));
+  EXPECT_EQ(records[3], (std::vector<std::string>{"2", "10", "/x", "", "", "", "", "", "", ""}));
+
+  THtmlTexts texts;
+  texts.Title = "Identical";
+  texts.PicturesTitle = "Pictures";
+  const std::string page = ResultHtmlText(model, commands, texts);
+  EXPECT_NE(page.find("<title>Pictures</title>"), std::string::npos);
+  EXPECT_NE(page.find("<th>Target</th><th>Dimensions</th><th>Distance</th></tr></thead>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><th colspan=\"7\">Group 1</th></tr>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><th colspan=\"7\">Group 2: 10</th></tr>"), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"path\">/p/b,c.png</td><td class=\"time\"></td><td>delete</td><td class=\"path\">"
+                      "</td><td class=\"size\">320 \u00d7 240 PNG</td><td class=\"size\">4</td></tr>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<td class=\"size\">" + FormatSize(5000) + "</td><td class=\"path\">/p/b,c.png"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td class=\"path\">/y</td><td class=\"time\"></td><td></td><td class=\"path\"></td><td "
+                      "class=\"size\"></td><td class=\"size\"></td></tr>"),
+            std::string::npos);
+}
+
+// An identical-file result is written as it always was, to the byte.
+TEST(ExportIdentical, AsItAlwaysWas) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  TResultModel model;
+  TCommandList commands{model};
+  TResultGroup* group = model.AddGroup(1234567);
+  model.AddFile(group, "/a/one", {1, 1, 1234567, {1700000000, 0}});
+  model.AddFile(group, "/b/two, <2>", {1, 2, 1234567, {1700000100, 0}});
+  ASSERT_GE(commands.Add(model.FindResultNode("/b/two, <2>"), TCommandKind::Move, "/moved/"), 0);
+  const std::string csv = ResultCsvText(model, commands), page = ResultHtmlText(model, commands, THtmlTexts());
+  ::unsetenv("TZ");
+  ::tzset();
+  EXPECT_EQ(csv,
+      "group,size,path,modified,command,target\r\n"
+      "1,1234567,/a/one,2023-11-14 22:13:20,,\r\n"
+      "1,1234567,\"/b/two, <2>\",2023-11-14 22:15:00,move,/moved/\r\n");
+  EXPECT_EQ(page,
+      "<!DOCTYPE html>\n"
+      "<html lang=\"en\">\n"
+      "<head>\n"
+      "<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>Identical files</title>\n"
+      "<style>\n"
+      "body { font-family: sans-serif; margin: 1em; }\n"
+      "table { border-collapse: collapse; }\n"
+      "th, td { padding: 0.2em 0.6em; text-align: left; vertical-align: top; }\n"
+      "tbody th { background: #e8e8e8; border-top: 1px solid #999; }\n"
+      "td.size { text-align: right; white-space: nowrap; }\n"
+      "td.path { font-family: monospace; word-break: break-all; }\n"
+      "td.time { white-space: nowrap; }\n"
+      "</style>\n"
+      "</head>\n"
+      "<body>\n"
+      "<h1>Identical files</h1>\n"
+      "<table>\n"
+      "<thead><tr><th>Size</th><th>Path</th><th>Modified</th><th>Command</th><th>Target</th></tr></thead>\n"
+      "<tbody>\n"
+      "<tr><th colspan=\"5\">Group 1: 1 234 567</th></tr>\n"
+      "<tr><td class=\"size\">1 234 567</td><td class=\"path\">/a/one</td><td class=\"time\">2023-11-14 22:13:20</td><td></td><td class=\"path\"></td></tr>\n"
+      "<tr><td class=\"size\">1 234 567</td><td class=\"path\">/b/two, &lt;2&gt;</td><td class=\"time\">2023-11-14 22:15:00</td><td>move</td><td class=\"path\">/moved/</td></tr>\n"
+      "</tbody>\n"
+      "</table>\n"
+      "</body>\n"
+      "</html>\n");
 }
 
 TEST(HtmlEscapedText, EntitiesForTheFiveCharacters) {

@@ -65,6 +65,17 @@ TEST_F(Report, TwoGroupsByteForByte) {
   EXPECT_EQ(ReadAll(name), "");
 }
 
+// A group of similar pictures gives each picture's facts and own size; the
+// identical groups beside it are written as always.
+TEST_F(Report, SimilarPicturesWithTheirFacts) {
+  TResultGroup* similar = Model.AddGroup(2345678, true, TGroupKind::Similar);
+  Model.AddPicture(similar, "/photos/a.jpg", {1, 7, 2345678, {}}, {0, 4000, 3000, "JPEG"});
+  Model.AddPicture(similar, "/photos/small\t.png", {1, 8, 812345, {}}, {3, 1000, 750, "PNG"});
+  EXPECT_EQ(ResultReportText(Model),
+            "2 pictures\r\n  0\t4000x3000\tJPEG\t2 345 678\t/photos/a.jpg\r\n"
+            "  3\t1000x750\tPNG\t812 345\t/photos/small\\x09.png\r\n" + Expected);
+}
+
 TEST_F(Report, ReplacesExistingContentWhole) {
   std::string name = Root + "report.txt";
   std::ofstream(name) << std::string(10000, '#');

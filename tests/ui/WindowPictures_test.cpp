@@ -4,6 +4,7 @@
 // clone between pictures that differ, and the result file both ways.
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 
 #include "pictures/PictureSamples.h"
@@ -12,6 +13,8 @@
 #include "results/ResultJson.h"
 #include "ui/ResultWindowFixture.h"
 #include "ui/PreviewPane.h"
+#include "ui/ResultPage.h"
+#include "ui/SearchSummary.h"
 #include "ui/SettingsPage.h"
 
 namespace {
@@ -234,6 +237,124 @@ TEST_F(WindowPicturesTest, ADamagedCacheIsToldAndTheSearchGoesOn) {
   Window->pgcMain->setCurrentWidget(Window->tbsOption);
   QTest::mouseClick(Window->btnFind, Qt::LeftButton);
   EXPECT_TRUE(Dialogs.Shown.empty()) << Dialogs.Texts().join("\n").toStdString();
+}
+
+// Pictures that cannot be decoded are listed after the search with the
+// reason of each in the window's language, not as a system error, in the
+// message, the summary's list and the saved result.
+TEST_F(WindowPicturesTest, UndecodablePicturesAreToldWithTheirReasons) {
+  MakePictures();
+  std::string jpeg = EncodeJpeg(SyntheticPhoto(TPhotoKind(2), 5, 320, 240), 80);
+  std::string bmp = EncodeBmp(SyntheticPhoto(TPhotoKind(3), 5, 16, 16));
+  bmp[30] = 1;  // run-length coded at 8 bits: not read here
+  const std::string ihdr = std::string("IHDR\0\0\x75\x30\0\0\x75\x30\x08\x02\0\0\0", 17);  // 30000 x 30000
+  const struct {
+    std::string Path;
+    const char* Key;
+  } cases[] = {
+      {MakeRaw("p/cut.jpg", jpeg.substr(0, jpeg.size() / 2)), "PictureUnreadableTruncated"},
+      {MakeRaw("p/notes.png", "these are notes, not a picture\n"), "PictureUnreadableNotPicture"},
+      {MakeRaw("p/huge.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0D", 12) + ihdr + "\0\0\0\0"),
+       "PictureUnreadableTooLarge"},
+      {MakeRaw("p/coded.bmp", bmp), "PictureUnreadableUnsupported"},
+  };
+  for (const char* language : {"English", "Русский"}) {
+    SCOPED_TRACE(language);
+    Open();
+    Pick(language);
+    Dialogs.Shown.clear();
+    Window->findChild<QRadioButton*>("rbtSearchSimilar")->click();
+    AddFolder(Root + "p/");
+    Window->edtMinSize->setValue(0);
+    QTest::mouseClick(Window->btnFind, Qt::LeftButton);
+    EXPECT_EQ(Groups(), (std::vector<std::vector<std::string>>{{Large, Heavy}}));
+    ASSERT_EQ(Dialogs.Shown.size(), 1u) << Dialogs.Texts().join("\n").toStdString();
+    const QString told = Dialogs.Shown[0].Text;
+    EXPECT_TRUE(told.startsWith(FormatArgs(CountText("mesUnreadableFiles", 4), {"4", "%"}).section('%', 0, 0)))
+        << told.toStdString();
+    const TSearchSummary& summary = *Window->ResultPage->pnlSearchSummary;
+    ASSERT_EQ(summary.Figures().Unreadable.size(), 4u);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Path);
+      const QString line = Q(c.Path) + ": " + Text(c.Key);
+      EXPECT_TRUE(told.contains(line)) << told.toStdString();
+      EXPECT_TRUE(UnreadableLines(Window->Services(), summary.Figures().Unreadable, summary.Figures().Reasons)
+                      .split('\n')
+                      .contains(line));
+    }
+    EXPECT_FALSE(told.contains(Text("SysErrEINVAL"))) << told.toStdString();
+    // The saved result gives the reason in the engine's own words.
+    Dialogs.Files.push_back(Q(Root + "result.json"));
+    Click(Window->btnResultSaveResult);
+    const TSavedResult saved = ParseResultJson(ReadAll(Root + "result.json"));
+    std::vector<std::string> reasons;
+    for (const auto& u : saved.Unreadable) reasons.push_back(u.Error);
+    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), "truncated picture"), 1);
+    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), "picture too large"), 1);
+    CloseWindow();
+  }
+}
+
+// Pictures made "not duplicates" from the result's menu leave the result,
+// and every later search of similar pictures leaves them out as an
+// identical-file search does.
+TEST_F(WindowPicturesTest, PicturesOnTheIgnoreListStayOutOfLaterSearches) {
+  MakePictures();
+  SearchPictures();
+  ClickFile(Large);
+  ClickWith(FileIndex(Heavy), Qt::ControlModifier);
+  QTreeView* tree = Window->trvResult;
+  const QPoint at = tree->visualRect(FileIndex(Heavy)).center();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(tree->viewport(), &menu);
+  auto* ignore = Window->ResultPage->mnuResult->findChild<QAction*>("actResultIgnoreFiles");
+  ASSERT_TRUE(ignore && ignore->isEnabled());
+  ignore->trigger();
+  Window->ResultPage->mnuResult->hide();
+  EXPECT_TRUE(Groups().empty());
+
+  Window->pgcMain->setCurrentWidget(Window->tbsOption);
+  QTest::mouseClick(Window->btnFind, Qt::LeftButton);
+  EXPECT_TRUE(Groups().empty());
+  EXPECT_TRUE(Exists(Large) && Exists(Heavy));
+  // Another picture like them: the pair stays apart, each grouped with it.
+  const std::string third =
+      MakeRaw("p/third.jpg", EncodeJpeg(Resized(SyntheticPhoto(TPhotoKind(0), 7, 640, 480), 480, 360), 70));
+  Window->pgcMain->setCurrentWidget(Window->tbsOption);
+  QTest::mouseClick(Window->btnFind, Qt::LeftButton);
+  ASSERT_EQ(Groups().size(), 1u);
+  EXPECT_EQ(Groups()[0].size(), 3u);
+  EXPECT_TRUE(InResult(third) && InResult(Large) && InResult(Heavy));
+}
+
+// The text report and the exports of a similar-pictures result carry each
+// picture's facts, their titles in the window's language.
+TEST_F(WindowPicturesTest, TheReportAndTheExportsGiveThePicturesFacts) {
+  MakePictures();
+  TfrmMain& w = SearchPictures();
+  Pick("Русский");
+  const int distance = w.Result().GroupAt(0)->Files[1]->Picture().Distance;
+  Dialogs.Files.push_back(Q(Root + "report.txt"));
+  Click(w.findChild<QPushButton*>("btnResultSaveAs"));
+  EXPECT_EQ(ReadAll(Root + "report.txt"), "2 pictures\r\n  0\t640x480\tJPEG\t" + FormatSize(Size(Large)) + "\t" + Large +
+                                               "\r\n  " + std::to_string(distance) + "\t320x240\tPNG\t" +
+                                               FormatSize(Size(Heavy)) + "\t" + Heavy + "\r\n");
+  Dialogs.Files.push_back(Q(Root + "result.csv"));
+  Click(w.btnResultSaveResult);
+  EXPECT_NE(ReadAll(Root + "result.csv")
+                .find("\r\n1," + std::to_string(Size(Heavy)) + "," + Heavy + ",",
+                      0),
+            std::string::npos);
+  EXPECT_NE(ReadAll(Root + "result.csv").find(",320,240,PNG," + std::to_string(distance) + "\r\n"), std::string::npos);
+  Dialogs.Files.push_back(Q(Root + "result.html"));
+  Click(w.btnResultSaveResult);
+  const std::string html = ReadAll(Root + "result.html");
+  EXPECT_NE(html.find("<title>" + Text("ExportTitlePictures").toStdString() + "</title>"), std::string::npos);
+  EXPECT_NE(html.find("<th>" + Text("ColumnDimensions").toStdString() + "</th><th>" +
+                      Text("ColumnDistance").toStdString() + "</th>"),
+            std::string::npos);
+  EXPECT_NE(html.find("320 \u00d7 240 PNG</td><td class=\"size\">" + std::to_string(distance) + "</td>"),
+            std::string::npos);
 }
 
 }  // namespace
