@@ -80,6 +80,34 @@ TEST_F(WindowPicturesTest, TheSearchGroupsPicturesThatLookAlikeWithTheirFacts) {
   EXPECT_TRUE(again.trvResult->isColumnHidden(TResultTreeModel::DistanceColumn));
 }
 
+// The picture columns, hidden until a picture search, show their values
+// whole when they appear: on a first start and after a session that kept
+// its view with them hidden.
+TEST_F(WindowPicturesTest, ThePictureColumnsShowTheirValuesWhole) {
+  const TRgbImage photo = SyntheticPhoto(TPhotoKind(0), 7, 1600, 1200);
+  MakeRaw("p/IMG_2041.jpg", EncodeJpeg(photo, 40));
+  MakeRaw("p/small.jpg", EncodeJpeg(Resized(photo, 800, 600), 60));
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session);
+    TfrmMain& w = SearchPictures();
+    const auto groups = Groups();
+    ASSERT_EQ(groups.size(), 1u);
+    const QFontMetrics metrics(w.trvResult->font());
+    for (const std::string& path : groups[0]) {
+      const QString text = Cell(path, TResultTreeModel::DimensionsColumn);
+      // The text and a cell's margins, a blank each side.
+      EXPECT_GE(w.trvResult->columnWidth(TResultTreeModel::DimensionsColumn),
+                metrics.horizontalAdvance(text) + 2 * metrics.horizontalAdvance(' '))
+          << text.toStdString();
+    }
+    // The next session starts from the view this one keeps, picture columns
+    // hidden by an identical-file search.
+    w.findChild<QRadioButton*>("rbtSearchIdentical")->click();
+    SearchRoot(Root + "p/");
+    CloseWindow();
+  }
+}
+
 TEST_F(WindowPicturesTest, KeepRulesByDimensionsAndByFileSizeThenRunAndUndo) {
   MakePictures();
   SearchPictures();

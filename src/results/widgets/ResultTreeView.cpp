@@ -6,10 +6,16 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <algorithm>
+#include <tuple>
 
 #include "results/widgets/ResultTreeModel.h"
 
 const int TResultTreeView::kDimensions = TResultTreeModel::DimensionsColumn;
+
+namespace {
+// The widest dimensions a picture is likely to show.
+QString DimensionsSample() { return QString::fromUtf8("99999 \u00d7 99999 WebP"); }
+}  // namespace
 const int TResultTreeView::kDistance = TResultTreeModel::DistanceColumn;
 
 TResultTreeView::TResultTreeView(QWidget* parent) : QTreeView(parent) {
@@ -80,29 +86,39 @@ void TResultTreeView::WidenForTitles() {
   }
 }
 
+// The width column needs for its title and for sample, the widest value it
+// is likely to show.
+int TResultTreeView::FitWidth(int column, const QString& sample) const {
+  const int title = header()->fontMetrics().horizontalAdvance(
+      model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+  return std::max(title, fontMetrics().horizontalAdvance(sample)) + HeaderMargin();
+}
+
 void TResultTreeView::FitColumns() {
   QHeaderView* h = header();
-  const QFontMetrics metrics = fontMetrics();
-  const int margin = HeaderMargin();
-  const auto fit = [&](int column, const QString& sample) {
-    const int title = h->fontMetrics().horizontalAdvance(
-        model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
-    h->resizeSection(column, std::max(title, metrics.horizontalAdvance(sample)) + margin);
-  };
+  const auto fit = [&](int column, const QString& sample) { h->resizeSection(column, FitWidth(column, sample)); };
   fit(TResultTreeModel::NameColumn, QString(12, 'x'));
   fit(TResultTreeModel::FilesColumn, "9999");
   fit(TResultTreeModel::WastedColumn, "99 999 999 999");
   fit(TResultTreeModel::SizeColumn, "99 999 999 999");
   fit(TResultTreeModel::ModifiedColumn, "2000-00-00 00:00:00");
   fit(TResultTreeModel::KeptColumn, QString(40, 'x'));
-  fit(kDimensions, QString::fromUtf8("99999 \u00d7 99999 WebP"));
+  fit(kDimensions, DimensionsSample());
   fit(kDistance, "99");
 }
 
 void TResultTreeView::ShowPictureColumns() {
   const bool pictures = Model_ && Model_->HasPictures();
-  header()->setSectionHidden(kDimensions, !pictures || PicturesHidden_[0]);
-  header()->setSectionHidden(kDistance, !pictures || PicturesHidden_[1]);
+  QHeaderView* h = header();
+  for (const auto& [column, hidden, sample] : {std::tuple{kDimensions, PicturesHidden_[0], DimensionsSample()},
+                                               std::tuple{kDistance, PicturesHidden_[1], QStringLiteral("99")}}) {
+    const bool wasHidden = h->isSectionHidden(column);
+    h->setSectionHidden(column, !pictures || hidden);
+    // A width kept while the column was hidden (as a stored view state
+    // gives it) may be too narrow for the dimensions it now shows.
+    if (wasHidden && !h->isSectionHidden(column))
+      h->resizeSection(column, std::max(h->sectionSize(column), FitWidth(column, sample)));
+  }
   KeepFolderRoom();
 }
 

@@ -70,6 +70,7 @@ class TResultTreeView : public QTreeView {
 
  private:
   int HeaderMargin() const;
+  int FitWidth(int column, const QString& sample) const;
   TResultTreeModel* Model_ = nullptr;
   QMenu* ColumnMenu_ = nullptr;
   bool KeptHidden_ = false;
