@@ -190,6 +190,14 @@ void TResultModel::SetIdentity(TResultFile* file, const TFileIdentity& identity)
   if (Owns(file)) file->Identity = identity;
 }
 
+void TResultModel::SetPictureDistance(TResultFile* file, int distance) {
+  if (!Owns(file) || !file->Picture_ || file->Picture_->Distance == distance) return;
+  TPictureInfo picture = *file->Picture_;
+  picture.Distance = distance;
+  file->Picture_ = std::make_unique<const TPictureInfo>(std::move(picture));
+  if (Observer_) Observer_->PictureChanged(*file);
+}
+
 void TResultModel::DepartFile(TResultFile* file) {
   if (!Owns(file)) return;
   const TResultGroup& group = *file->Group;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +29,7 @@ struct TPictureInfo {
   int Distance = -1;  // hash bits from the group's first picture
   uint32_t Width = 0, Height = 0;  // as shown, turned by the orientation
   std::string Format;  // "jpeg", "png", ... (what the content is)
+  std::optional<uint64_t> Hash;  // the perceptual hash, where the search gave it
 };
 
 struct TResultFile {
@@ -65,6 +67,9 @@ struct TResultGroup {
   // A similar group's Size is its first picture's; its files have sizes
   // of their own (TResultFile::Size).
   TGroupKind Kind = TGroupKind::Identical;
+  // Of a similar group found by this session: the most hash bits a picture
+  // may lie from the first; -1 when not known (a result read from a file).
+  int MaxDistance = -1;
   std::vector<std::unique_ptr<TResultFile>> Files;
   // Set by the model: groups of equal size keep the order they were added in.
   uint64_t Seq = 0;
@@ -96,6 +101,7 @@ class TResultObserver {
   virtual void BeginRemoveGroup(int row) = 0;
   virtual void EndRemoveGroup() = 0;
   virtual void MarkChanged(const TResultFile& file) = 0;
+  virtual void PictureChanged(const TResultFile& /*file*/) {}
   virtual void BeginReset() = 0;
   virtual void EndReset() = 0;
 };
@@ -145,6 +151,8 @@ class TResultModel {
   bool RenameFile(TResultFile* file, std::string path, const TFileIdentity& identity);
   // What lies at the file's path now (a link or clone replaced its inode).
   void SetIdentity(TResultFile* file, const TFileIdentity& identity);
+  // A similar picture measured from another first picture of its group.
+  void SetPictureDistance(TResultFile* file, int distance);
   // RemoveFile for a file a run took away (trashed, or moved where the
   // result does not follow it): its place is remembered, so that an undo
   // can bring it back with RestoreFile.

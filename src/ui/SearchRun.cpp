@@ -153,7 +153,7 @@ void TSearchRun::btnFindClick() {
                                                              : std::strerror(reason.Errno)});
     }
     Result_.SetSearch(std::move(search));
-    if (pictures) BuildPictureTree(found);
+    if (pictures) BuildPictureTree(found, SimilarityDistance(Params_.Similarity()));
     else BuildResultTree(FileList);
     TSearchFigures figures = Figures(clock.elapsed());
     figures.Pictures = pictures;
@@ -284,17 +284,19 @@ void TSearchRun::BuildResultTree(const TFileList& list) {
   pump.Pump();
 }
 
-void TSearchRun::BuildPictureTree(const std::vector<TSimilarPicture>& list) {
+void TSearchRun::BuildPictureTree(const std::vector<TSimilarPicture>& list, int maxDistance) {
   TWindowPump& pump = *Pump_;
   TResultModel& result = Result_.Result();
   pump.SetRange(list.empty() ? 1 : int(std::min<size_t>(list.size(), INT32_MAX)));
   TResultGroup* group = nullptr;
   for (size_t i = 0; i < list.size(); ++i) {
     const TSimilarPicture& p = list[i];
-    if (i == 0 || p.File.Group != list[i - 1].File.Group)
+    if (i == 0 || p.File.Group != list[i - 1].File.Group) {
       group = result.AddGroup(p.File.Size, true, TGroupKind::Similar);
+      group->MaxDistance = maxDistance;
+    }
     result.AddPicture(group, p.File.FullName(), p.File.Identity,
-                      {p.Distance, p.Facts.Width, p.Facts.Height, PictureFormatName(p.Facts.Format)});
+                      {p.Distance, p.Facts.Width, p.Facts.Height, PictureFormatName(p.Facts.Format), p.Facts.Hash});
     pump.SetPosition(int(std::min<size_t>(i + 1, INT32_MAX)));
     pump.Pump();
   }

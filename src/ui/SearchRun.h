@@ -35,7 +35,7 @@ class TSearchRun : public QObject {
   void ResetSearchControls();
   void BuildResultTree(const TFileList& list);
   // The groups of a similar-pictures search, in the engine's order.
-  void BuildPictureTree(const std::vector<TSimilarPicture>& list);
+  void BuildPictureTree(const std::vector<TSimilarPicture>& list, int maxDistance);
   // After a search, before any other message: the folders and files it
   // could not read (files of them) with their reasons, the first
   // kUnreadableListed named; the search summary lists them all.

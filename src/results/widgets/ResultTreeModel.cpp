@@ -669,6 +669,10 @@ void TResultTreeModel::MarkChanged(const TResultFile& file) {
   emit dataChanged(i, i.siblingAtColumn(ColumnCount - 1),
                    {Qt::FontRole, Qt::ForegroundRole, Qt::DecorationRole, Qt::ToolTipRole});
 }
+void TResultTreeModel::PictureChanged(const TResultFile& file) {
+  const QModelIndex i = FileIndex(&file);
+  if (i.isValid()) emit dataChanged(i.siblingAtColumn(DistanceColumn), i.siblingAtColumn(DistanceColumn));
+}
 void TResultTreeModel::BeginReset() { beginResetModel(); }
 void TResultTreeModel::EndReset() {
   ComputeOrder();

@@ -106,6 +106,7 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   void BeginRemoveGroup(int row) override;
   void EndRemoveGroup() override;
   void MarkChanged(const TResultFile& file) override;
+  void PictureChanged(const TResultFile& file) override;
   void BeginReset() override;
   void EndReset() override;
 
