@@ -214,6 +214,7 @@ class WindowLayoutTest : public ResultWindowTest, public ::testing::WithParamInt
     TResultGroup* huge = w.Result().AddGroup(int64_t(10) << 30);
     w.Result().AddFile(huge, Root + "huge1", {});
     w.Result().AddFile(huge, Root + "huge2", {});
+    w.ResultPage->ShowNewResult();  // as a search's result is shown
     w.ResultPage->ShowTotalSize();
     Settle();
     return w;
@@ -226,6 +227,17 @@ class WindowLayoutTest : public ResultWindowTest, public ::testing::WithParamInt
     Settle();
   }
 
+  // Run by tests/ui/layout_under_xvfb.sh on a real X server, each page and
+  // dialog is also saved as a picture to the folder QUILLMERE_LAYOUT_PHOTOS
+  // names: "<locale>-<font>-<what>.png".
+  void Photograph(QWidget* widget, const QString& what) {
+    const QString folder = qEnvironmentVariable("QUILLMERE_LAYOUT_PHOTOS");
+    if (folder.isEmpty()) return;
+    const QString name =
+        QString("%1-%2-%3.png").arg(Text("Locale"), GetParam().FontScale > 1 ? "larger" : "default", what);
+    EXPECT_TRUE(widget->grab().save(folder + "/" + name)) << name.toStdString();
+  }
+
   // Every page as it stands idle and with each text a run shows.
   void ExpectEveryPageFits(TfrmMain& w, bool smallest = false) {
     const QStringList stepTexts{Text("Step0"), Text("Step1"), Text("Step2"), Text("Step3"),
@@ -234,6 +246,7 @@ class WindowLayoutTest : public ResultWindowTest, public ::testing::WithParamInt
       w.pgcMain->setCurrentIndex(page);
       Settle();
       EXPECT_EQ(ClippedIn(&w), QStringList()) << "page " << page;
+      if (!smallest) Photograph(&w, w.pgcMain->currentWidget()->objectName());
     }
     w.pgcMain->setCurrentWidget(w.tbsOption);
     for (const QString& step : stepTexts) {
@@ -287,6 +300,7 @@ class WindowLayoutTest : public ResultWindowTest, public ::testing::WithParamInt
     WithMarkingDialog([&](TMarkingDialog& d) {
       Settle();
       EXPECT_EQ(ClippedIn(&d), QStringList()) << "marking dialog";
+      Photograph(&d, "marking");
     });
     bool seen = false;
     Soon([&] {
@@ -295,6 +309,7 @@ class WindowLayoutTest : public ResultWindowTest, public ::testing::WithParamInt
       seen = true;
       Settle();
       EXPECT_EQ(ClippedIn(about), QStringList()) << "About box";
+      Photograph(about, "about");
       about->reject();
     });
     Click(w.btnAbout);

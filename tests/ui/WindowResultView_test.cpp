@@ -64,6 +64,26 @@ TEST_F(WindowResultViewTest, ColumnsShowCountsWastedSpaceSizesAndTimes) {
   EXPECT_EQ(Cell(Tree()->index(0, 0), TResultTreeModel::WastedColumn), "2 500");
 }
 
+// A group's line shows its size in the name column, whole even when the
+// file names are short: 10 GiB reads "10 737 418 240".
+TEST_F(WindowResultViewTest, ALargeGroupsSizeShowsWholeBesideShortNames) {
+  MakeFile("s/a", "same");
+  MakeFile("s/b", "same");
+  TfrmMain& w = SearchRoot(Root + "s/");
+  TResultGroup* huge = w.Result().AddGroup(int64_t(10) << 30);
+  w.Result().AddFile(huge, Root + "s/x", {});
+  w.Result().AddFile(huge, Root + "s/y", {});
+  w.ResultPage->ShowNewResult();  // as a search's result is shown
+  const QModelIndex group = Tree()->index(0, 0);
+  const QString caption = Cell(group, TResultTreeModel::NameColumn);
+  ASSERT_TRUE(caption.contains("737")) << caption.toStdString();
+  const QRect cell = w.trvResult->visualRect(group);
+  // The text and the margins a view keeps each side of it.
+  const int margin = w.trvResult->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w.trvResult) + 1;
+  EXPECT_GE(cell.width(), w.trvResult->fontMetrics().horizontalAdvance(caption) + 2 * margin)
+      << caption.toStdString();
+}
+
 TEST_F(WindowResultViewTest, GroupsSortByWastedSpaceOrCountOnlyInTheView) {
   TfrmMain& w = SearchThree();
   QAbstractItemModelTester tester(w.trvResult->model());

@@ -513,6 +513,10 @@ QStringList TResultTreeModel::LongestNames(size_t count) const {
                     [](const auto& a, const auto& b) { return a.first > b.first; });
   QStringList shown;
   for (size_t i = 0; i < count; ++i) shown << DisplayPath(NameOf(names[i].second->Path));
+  // A group's line shows its size in the same column: the largest the widest.
+  int64_t largest = -1;
+  for (int g = 0; g < Result_.GroupCount(); ++g) largest = std::max(largest, Result_.GroupAt(g)->Size);
+  if (largest >= 0) shown << SizeText(largest);
   return shown;
 }
 

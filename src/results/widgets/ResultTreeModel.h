@@ -93,7 +93,8 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   static const TResultFile* FirstFile(const TResultGroup& group);
 
   // The names of the result with the most bytes, at most count of them, as
-  // shown: what the name column is fitted to.
+  // shown, and the largest group's size as its line shows it: what the name
+  // column is fitted to.
   QStringList LongestNames(size_t count) const;
 
  private:
