@@ -26,7 +26,7 @@ class TContentReadAhead {
  public:
   static constexpr size_t kSetsAhead = 256;
   static constexpr int64_t kBytesAhead = int64_t(128) << 20;
-  static constexpr int kThreads = 16;
+  static constexpr int kThreads = 32;
 
   // sets: the sets in the order they will be compared, files by index of
   // list, each set's files of one size above one block. Only the sets

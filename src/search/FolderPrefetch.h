@@ -14,11 +14,18 @@
 // On a network share the kernel keeps little of what was read, so the
 // helpers keep each folder's listing and its files' status for the walk
 // (kKeepListings), which takes them when it enters the folder (Take). The
-// walk still opens each folder itself and takes a listing only for the
-// folder it opened (same device and inode); it filters the listing as its
-// own, so its result and its order stay those of a walk alone. Listings
-// kept wait for the walk within a bound (kMaxKeptEntries): past it the
-// helpers wait too.
+// walk takes a listing only for the folder of the same device and inode;
+// it filters the listing as its own, so its result and its order stay
+// those of a walk alone. Listings kept wait for the walk within a bound
+// (kMaxKeptEntries): past it the helpers wait too.
+//
+// A listing kept also holds the descriptor its helper listed the folder
+// through (up to kMaxKeptFolders of them), and the identity of each
+// subfolder as the helper found it in the folder. A folder has one parent
+// and one identity, so the walk, having the identity of a subfolder from
+// its own folder's listing, takes that descriptor in place of opening the
+// subfolder itself: one round trip less a folder. The search folder, and
+// any folder whose descriptor was not kept, the walk opens itself.
 
 #include <sys/stat.h>
 
@@ -26,8 +33,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "diverse/FileDescriptor.h"
 #include "search/ScanFilter.h"
 
 // A folder's listing as a helper read it: every entry of the kinds the
@@ -38,6 +47,14 @@ struct TKeptListing {
   std::vector<uint32_t> Files;        // offsets of the entries that are not folders
   std::vector<struct stat> Stats;     // by file entry
   std::vector<uint8_t> StatTaken;     // by file entry: 1 when Stats holds its status
+  // The folder entries (DT_DIR) whose status the helper took, in listing
+  // order: their offsets and the identities they had then.
+  std::vector<uint32_t> Folders;
+  std::vector<std::pair<dev_t, ino_t>> FolderIds;
+  // The folder itself, open as the helper listed it (may be invalid), and
+  // the status of that descriptor.
+  TFd Fd;
+  struct stat Status {};
 };
 
 class TFolderPrefetch {
@@ -46,6 +63,9 @@ class TFolderPrefetch {
   // entries (about 200 bytes each: some 3 MiB), beside one listing each
   // helper is reading.
   static constexpr size_t kMaxKeptEntries = 16384;
+  // Descriptors held with the listings kept: past this many, a listing is
+  // kept without its folder's, and the walk opens that folder itself.
+  static constexpr size_t kMaxKeptFolders = 128;
 
   // Called on a helper thread with the path, relative to the search folder
   // and ending with '/' ("" for the folder itself), of each folder read.
@@ -67,8 +87,9 @@ class TFolderPrefetch {
   void Wait();
 
   // The listing kept for the folder of that device and inode, waiting for
-  // a helper that is reading it (calling tick every few milliseconds,
-  // which may throw); null when none was read, or not all of it.
+  // a helper that is reading it, or that will (calling tick every few
+  // milliseconds, which may throw); null when none was read, or not all
+  // of it. A folder waited for is the next one a helper takes.
   std::unique_ptr<TKeptListing> Take(dev_t device, ino_t inode, const std::function<void()>& tick);
 
   // Test seams, on the helpers' threads: after each folder a helper opened,

@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <tuple>
 
 #include "diverse/FileDescriptor.h"
+#include "search/FileAccess.h"
 #include "search/FolderPrefetch.h"
 #include "search/Scan.h"
 #include "SearchTestSupport.h"
@@ -187,6 +189,44 @@ TEST(TFolderScan, ListingsFromHelpersChangeNothing) {
     }
   }
   if (bound) ::umount2(tree.Path("keep/loop").c_str(), MNT_DETACH);
+}
+
+std::atomic<int> gWalkOpens{0};
+int CountingOpenFolder(int dirFd, const char* name, int flags) {
+  ++gWalkOpens;
+  return ::openat(dirFd, name, flags);
+}
+
+// On a share each folder costs one open, the helper's: the walk takes the
+// descriptor a helper listed a folder through instead of opening it again.
+// Past the bound of descriptors kept, it opens the others itself. Either
+// way it finds what a walk alone finds.
+TEST(TFolderScan, OnAShareTheWalkTakesTheHelpersFolders) {
+  for (int folders : {30, int(TFolderPrefetch::kMaxKeptFolders) * 3}) {
+    TTree tree;
+    for (int f = 0; f < folders; ++f)
+      tree.File("d" + std::to_string(f % 10) + "/e" + std::to_string(f) + "/f", std::string(size_t(f % 5), 'x'));
+    auto scan = [&](TFolderScan::TReadAhead readAhead) {
+      TFileList list;
+      TRecordingProgress progress;
+      progress.SetRange(100);
+      TFolderScan scanner(0, list, progress);
+      scanner.SetReadAheadForTesting(readAhead);
+      gWalkOpens = 0;
+      SetOpenFolderForTesting(&CountingOpenFolder);
+      scanner.ScanFolder(tree.Root());
+      SetOpenFolderForTesting(nullptr);
+      std::vector<std::string> names;
+      for (const auto& item : list) names.push_back(item.FullName() + " " + std::to_string(item.Identity.Inode));
+      return std::make_tuple(names, progress.Positions, progress.Pumps, progress.Unreadable);
+    };
+    const auto alone = scan(TFolderScan::TReadAhead::Never);
+    EXPECT_EQ(gWalkOpens.load(), folders + 11);
+    EXPECT_EQ(scan(TFolderScan::TReadAhead::Listers), alone) << folders << " folders";
+    // The search folder is the walk's own.
+    if (folders < int(TFolderPrefetch::kMaxKeptFolders)) EXPECT_EQ(gWalkOpens.load(), 1);
+    else EXPECT_LE(gWalkOpens.load(), folders + 11);
+  }
 }
 
 // A stop during a walk with helpers listing for it: no helper opens a
