@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "search/ContentReadAhead.h"
+#include "search/DiskKind.h"
 #include "search/FileAccess.h"
 #include "search/FirstBlock.h"
 #include "search/SetCompare.h"
@@ -26,6 +27,8 @@ std::function<void()> gAfterFirstBlocks;
 
 // Lists shorter than this are read by the calling thread alone.
 constexpr size_t kMinItemsForHelpers = 64;
+// Files a thread takes at once; one on a share, where each costs round
+// trips and a batch left to the last thread would keep the others idle.
 constexpr size_t kBatch = 16;
 // How far a file's first block has got (the step's read marks).
 constexpr uint8_t kRead = 1, kBlock = 2, kEarly = 4;
@@ -76,6 +79,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
     // work; the pump and the bar stay with the calling thread, which makes
     // one pump call for every block read by anyone.
     if (threads <= 0) threads = n < kMinItemsForHelpers ? 1 : ReadThreadsFor(list[0].Identity.Device);
+    const size_t batch = n > 0 && IsNetworkDevice(list[0].Identity.Device) ? 1 : kBatch;
     // A file is settled on the caller's thread once it and every file
     // before it are read: its position and its pump come in list order, as
     // one reader gives them, however many threads read and whenever each
@@ -97,9 +101,9 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
       }
     };
     auto processBatch = [&](TFolderCache& folders, char* buf, bool callerThread) {
-      const size_t begin = next.fetch_add(kBatch, std::memory_order_relaxed);
+      const size_t begin = next.fetch_add(batch, std::memory_order_relaxed);
       if (begin >= n) return false;
-      const size_t end = std::min(n, begin + kBatch);
+      const size_t end = std::min(n, begin + batch);
       for (size_t i = begin; i < end && !stop.load(std::memory_order_relaxed); ++i) {
         uint32_t crc = 0;
         uint32_t where = UINT32_MAX;

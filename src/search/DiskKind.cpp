@@ -45,7 +45,7 @@ namespace {
 
 // On a network share: enough to cover the round trips, and no more, since
 // each holds a block's buffer.
-constexpr int kNetworkReadThreads = 32;
+constexpr int kNetworkReadThreads = 48;
 
 std::mutex gKindsMutex;
 std::vector<std::pair<dev_t, bool>> gNetworkByDevice;
