@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -100,7 +101,11 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
         if (r & kBlock) timer.Pump();
       }
     };
-    auto processBatch = [&](TFolderCache& folders, char* buf, bool callerThread) {
+    // On a share each thread reads through a pipe rather than its buffer,
+    // whose pages then stay untouched: memory as on a local disk, with
+    // more threads.
+    const bool piped = batch == 1;
+    auto processBatch = [&](TFolderCache& folders, char* buf, TPipeReader* pipe, bool callerThread) {
       const size_t begin = next.fetch_add(batch, std::memory_order_relaxed);
       if (begin >= n) return false;
       const size_t end = std::min(n, begin + batch);
@@ -109,7 +114,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
         uint32_t where = UINT32_MAX;
         int blocks = 0;
         const uint8_t early = IsReadEarly(list[i]) ? kEarly : 0;
-        uint8_t result = ReadFirstBlock(list[i], folders, buf, crc, where, blocks, errors[i]);
+        uint8_t result = ReadFirstBlock(list[i], folders, buf, crc, where, blocks, errors[i], pipe);
         prefixCrc[i] = crc;
         physical[i] = where;
         state[i] = result;
@@ -132,7 +137,9 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
           helpers.emplace_back([&, buf = buffers.get() + size_t(t) * (kPrefixSize + 1)] {
             try {
               TFolderCache folders;
-              while (!stop.load(std::memory_order_relaxed) && processBatch(folders, buf, false)) {
+              std::optional<TPipeReader> pipe;
+              if (piped) pipe.emplace();
+              while (!stop.load(std::memory_order_relaxed) && processBatch(folders, buf, pipe ? &*pipe : nullptr, false)) {
               }
             } catch (...) {
               std::lock_guard<std::mutex> lock(errorMutex);
@@ -146,7 +153,10 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
       }
       try {
         TFolderCache folders;
-        while (!stop.load(std::memory_order_relaxed) && processBatch(folders, buffers.get(), true)) {
+        std::optional<TPipeReader> pipe;
+        if (piped) pipe.emplace();
+        while (!stop.load(std::memory_order_relaxed) &&
+               processBatch(folders, buffers.get(), pipe ? &*pipe : nullptr, true)) {
         }
       } catch (...) {
         stop = true;  // the helpers leave their batch; join waits for them

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "search/FileAccess.h"
+#include "search/MappedBuffer.h"
 
 namespace {
 
@@ -53,6 +54,17 @@ struct TToRead {
 };
 
 }  // namespace
+
+TKeptListing::TKeptListing()
+    : Memory(16384, &TMappedResource::Instance()),
+      Entries(&Memory),
+      Files(&Memory),
+      Stats(&Memory),
+      StatTaken(&Memory),
+      Folders(&Memory),
+      FolderIds(&Memory) {}
+
+TKeptListing::~TKeptListing() = default;
 
 struct TFolderPrefetch::TImpl {
   TFd Top;
@@ -256,7 +268,7 @@ struct TFolderPrefetch::TImpl {
   }
 
   void HelperLoop() {
-    std::unique_ptr<char[]> buffer(new char[32768]);
+    const TMappedBuffer buffer(32768);
     std::unique_lock<std::mutex> lock(Mutex);
     for (;;) {
       Changed.wait(lock, [&] { return Stopping.load() || !ToRead.empty() || Busy == 0; });
@@ -275,7 +287,7 @@ struct TFolderPrefetch::TImpl {
       }
       ++Busy;
       lock.unlock();
-      ReadFolder(folder, keep, buffer.get(), 32768);
+      ReadFolder(folder, keep, buffer.Get(), buffer.Size());
       lock.lock();
       --Busy;
       Changed.notify_all();

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,15 +43,23 @@
 // A folder's listing as a helper read it: every entry of the kinds the
 // walk looks at (folder, regular file, unknown), and the status of each
 // file entry that could be taken.
+// Its memory is mapped from the system (MappedBuffer.h) and goes back
+// when the walk is done with it, so the helpers' heaps do not keep it.
 struct TKeptListing {
-  std::vector<char> Entries;          // type byte, name, NUL; one after another
-  std::vector<uint32_t> Files;        // offsets of the entries that are not folders
-  std::vector<struct stat> Stats;     // by file entry
-  std::vector<uint8_t> StatTaken;     // by file entry: 1 when Stats holds its status
+  TKeptListing();
+  ~TKeptListing();
+  TKeptListing(const TKeptListing&) = delete;
+  TKeptListing& operator=(const TKeptListing&) = delete;
+
+  std::pmr::monotonic_buffer_resource Memory;  // declared first: destroyed last
+  std::pmr::vector<char> Entries;       // type byte, name, NUL; one after another
+  std::pmr::vector<uint32_t> Files;     // offsets of the entries that are not folders
+  std::pmr::vector<struct stat> Stats;  // by file entry
+  std::pmr::vector<uint8_t> StatTaken;  // by file entry: 1 when Stats holds its status
   // The folder entries (DT_DIR) whose status the helper took, in listing
   // order: their offsets and the identities they had then.
-  std::vector<uint32_t> Folders;
-  std::vector<std::pair<dev_t, ino_t>> FolderIds;
+  std::pmr::vector<uint32_t> Folders;
+  std::pmr::vector<std::pair<dev_t, ino_t>> FolderIds;
   // The folder itself, open as the helper listed it (may be invalid), and
   // the status of that descriptor.
   TFd Fd;
