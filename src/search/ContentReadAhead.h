@@ -10,8 +10,10 @@
 // every byte itself, so its result does not depend on them.
 //
 // Bounds: at most kSetsAhead sets, kBytesAhead bytes of content (in the
-// page cache) and MaxOpenAhead() descriptors ahead of the comparison;
-// kThreads helpers, each with a pipe and 8 KiB of buffers on its stack.
+// page cache; of one set larger than that, the first kBytesAhead bytes
+// spread over its files) and MaxOpenAhead() descriptors ahead of the
+// comparison; kThreads helpers, each with a pipe and 8 KiB of buffers on
+// its stack.
 
 #include <cstddef>
 #include <cstdint>

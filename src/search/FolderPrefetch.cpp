@@ -71,6 +71,8 @@ struct TFolderPrefetch::TImpl {
   dev_t Device = 0;
   bool Hidden;
   const TExclusions* Exclusions;
+  const std::unordered_set<std::string>* ExcludedFolders;
+  const std::string TopPath;
   TFolderRead OnRead;
   const bool Keep;
 
@@ -93,10 +95,13 @@ struct TFolderPrefetch::TImpl {
   std::atomic<bool> Stopping{false};
   std::vector<std::thread> Helpers;
 
-  TImpl(int topFd, bool hidden, const TExclusions* exclusions, TFolderRead onRead, bool keep)
+  TImpl(int topFd, bool hidden, const TExclusions* exclusions, TFolderRead onRead, bool keep,
+        const std::unordered_set<std::string>* excludedFolders, std::string topPath)
       : Top(::fcntl(topFd, F_DUPFD_CLOEXEC, 0)),
         Hidden(hidden),
         Exclusions(exclusions),
+        ExcludedFolders(excludedFolders),
+        TopPath(std::move(topPath)),
         OnRead(std::move(onRead)),
         Keep(keep) {
     struct stat st;
@@ -108,8 +113,16 @@ struct TFolderPrefetch::TImpl {
     ToRead.push_back({std::string(), key});
   }
 
+  // Whether the walk leaves out the folder name of folder by its path.
+  bool FolderLeftOut(const std::string& folder, const char* name, std::string& path) const {
+    if (!ExcludedFolders || ExcludedFolders->empty()) return false;
+    path.assign(TopPath).append(folder).append(name).push_back('/');
+    return ExcludedFolders->count(path) != 0;
+  }
+
   bool LeftOut(const std::string& folder, const char* name, unsigned kinds, std::string& relative) const {
     if (!Hidden && name[0] == '.') return true;
+    if (kinds == TExclusions::kFolder && FolderLeftOut(folder, name, relative)) return true;
     if (!Exclusions || Exclusions->Empty()) return false;
     relative.assign(folder).append(name);
     return Exclusions->Matches(name, relative, kinds);
@@ -196,6 +209,7 @@ struct TFolderPrefetch::TImpl {
           kept->FolderIds.emplace_back(sub.Device, sub.Inode);
         }
         if (st.st_dev != Device) continue;
+        if (d->d_type != DT_DIR && FolderLeftOut(folder, name, relative)) continue;
         {
           std::lock_guard<std::mutex> lock(Mutex);
           if (!Read.insert(sub).second) continue;
@@ -296,8 +310,10 @@ struct TFolderPrefetch::TImpl {
 };
 
 TFolderPrefetch::TFolderPrefetch(int topFd, int threads, bool hidden, const TExclusions* exclusions,
-                                 TFolderRead onRead, TMode mode)
-    : Impl_(std::make_unique<TImpl>(topFd, hidden, exclusions, std::move(onRead), mode == kKeepListings)) {
+                                 TFolderRead onRead, TMode mode,
+                                 const std::unordered_set<std::string>* excludedFolders, std::string topPath)
+    : Impl_(std::make_unique<TImpl>(topFd, hidden, exclusions, std::move(onRead), mode == kKeepListings,
+                                    excludedFolders, std::move(topPath))) {
   if (Impl_->ToRead.empty()) return;
   for (int i = 0; i < threads; ++i) {
     try {

@@ -34,6 +34,7 @@
 #include <memory>
 #include <memory_resource>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -84,8 +85,12 @@ class TFolderPrefetch {
   // descriptor is taken); exclusions, if given, must outlive this object.
   // onRead is for tests.
   enum TMode { kWarmCaches, kKeepListings };
+  // excludedFolders: folders the walk leaves out by their whole path (as
+  // the walk names them, from topPath, the search folder's path ending
+  // with '/'); must outlive this object too.
   TFolderPrefetch(int topFd, int threads, bool hidden, const TExclusions* exclusions,
-                  TFolderRead onRead = {}, TMode mode = kWarmCaches);
+                  TFolderRead onRead = {}, TMode mode = kWarmCaches,
+                  const std::unordered_set<std::string>* excludedFolders = nullptr, std::string topPath = {});
   // Stops the helpers and waits for them: each ends within the system
   // call it is in.
   ~TFolderPrefetch();

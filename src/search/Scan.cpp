@@ -586,7 +586,9 @@ struct TFolderScan::TImpl {
     if (PrefetchRuled || !TopFd.Valid()) return;
     if (ReadAheadAlways) {
       PrefetchRuled = true;
-      Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), kPrefetchThreads, Filter.Hidden, &Exclusions);
+      Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), kPrefetchThreads, Filter.Hidden, &Exclusions,
+                                                   TFolderPrefetch::TFolderRead(), TFolderPrefetch::kWarmCaches,
+                                                   &ExcludedFolders, Path.substr(0, TopLength));
       return;
     }
     struct timespec ts;
@@ -600,7 +602,9 @@ struct TFolderScan::TImpl {
     if (!reads) return;
     PrefetchRuled = true;
     if (IsRotational(TopDevice)) return;
-    Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), kPrefetchThreads, Filter.Hidden, &Exclusions);
+    Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), kPrefetchThreads, Filter.Hidden, &Exclusions,
+                                                 TFolderPrefetch::TFolderRead(), TFolderPrefetch::kWarmCaches,
+                                                 &ExcludedFolders, Path.substr(0, TopLength));
   }
 
   void EndPrefetch() {
@@ -730,7 +734,8 @@ struct TFolderScan::TImpl {
         PrefetchRuled = true;
         Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), kShareListers, Filter.Hidden, &Exclusions,
                                                      TFolderPrefetch::TFolderRead(),
-                                                     TFolderPrefetch::kKeepListings);
+                                                     TFolderPrefetch::kKeepListings, &ExcludedFolders,
+                                                     Path.substr(0, TopLength));
       }
       Enter(TFd(fd));
       ReadEarly = SmallReads && !Frames.empty() && !IsRotational(TopDevice);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <unordered_set>
 
 #include "diverse/FileDescriptor.h"
 #include "search/FileAccess.h"
@@ -20,17 +21,22 @@
 namespace {
 
 // The folders read, relative to the top, each with how often it was read.
+// excludedFolders: relative to the tree, each ending with '/'.
 std::map<std::string, int> FoldersRead(const TTree& tree, bool hidden, const std::vector<std::string>& exclude = {},
-                                       int threads = 4) {
+                                       int threads = 4, const std::vector<std::string>& excludedFolders = {}) {
   std::mutex mutex;
   std::map<std::string, int> read;
   const TExclusions exclusions(exclude);
-  TFd top(::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  EXPECT_TRUE(top.Valid());
-  TFolderPrefetch prefetch(top.Get(), threads, hidden, &exclusions, [&](const std::string& folder) {
+  std::string top = tree.Root();
+  if (top.back() != '/') top += '/';
+  std::unordered_set<std::string> excluded;
+  for (const std::string& folder : excludedFolders) excluded.insert(top + folder);
+  TFd topFd(::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_TRUE(topFd.Valid());
+  TFolderPrefetch prefetch(topFd.Get(), threads, hidden, &exclusions, [&](const std::string& folder) {
     std::lock_guard<std::mutex> lock(mutex);
     ++read[folder];
-  });
+  }, TFolderPrefetch::kWarmCaches, &excluded, top);
   prefetch.Wait();
   std::lock_guard<std::mutex> lock(mutex);
   return read;
@@ -71,6 +77,8 @@ TEST(FolderPrefetch, LeavesOutWhatTheWalkLeavesOut) {
   LinkedTree(tree);
   EXPECT_EQ(FoldersRead(tree, false, {"skip/"}), Once({"", "a/", "a/b/", "a/b/c/", "keep/"}));
   EXPECT_EQ(FoldersRead(tree, true, {"/skip"}), Once({"", "a/", "a/b/", "a/b/c/", ".hidden/", "keep/", "keep/skip/"}));
+  // Folders left out by their whole path, as the window's excluded folders.
+  EXPECT_EQ(FoldersRead(tree, true, {}, 4, {"a/b/", "keep/skip/"}), Once({"", "a/", ".hidden/", "skip/", "keep/"}));
 }
 
 // A bind mount of the tree inside itself makes a loop on the same device;
