@@ -26,7 +26,7 @@ namespace {
 // size) and from the pipe to /dev/null. Where a file system cannot splice,
 // the bytes are read through a small buffer on the stack instead.
 constexpr int kPipeBytes = 1 << 20;
-constexpr size_t kStackPiece = 4096;
+constexpr size_t kStackPiece = 1024;
 
 class TCacheWarmer {
  public:

@@ -12,7 +12,7 @@
 // Bounds: at most kSetsAhead sets, kBytesAhead bytes of content (in the
 // page cache; of one set larger than that, the first kBytesAhead bytes
 // spread over its files) and MaxOpenAhead() descriptors ahead of the
-// comparison; kThreads helpers, each with a pipe and 8 KiB of buffers on
+// comparison; kThreads helpers, each with a pipe and 2 KiB of buffers on
 // its stack.
 
 #include <cstddef>

@@ -93,8 +93,10 @@ int TFolderCache::FolderFd(const std::shared_ptr<const std::string>& folder) {
 }
 
 namespace {
-// The bytes taken from a pipe at once: a page, on the reading thread's stack.
-constexpr size_t kPipePiece = 4096;
+// The bytes taken from a pipe at once, on the reading thread's stack: a
+// part of a page, since the pages a helper's stack has touched stay in use
+// by the helpers started after it.
+constexpr size_t kPipePiece = 1024;
 // Room for one first block and the byte after it.
 constexpr int kPipeBytes = 128 * 1024;
 }  // namespace
@@ -143,6 +145,8 @@ ssize_t TPipeReader::Read(int fd, size_t count, size_t minimum, off_t offset,
         return -1;
       }
     } else {
+      // The whole stretch asked for at once, not piece by piece.
+      if (done == 0 && !gPread) ::posix_fadvise(fd, offset, off_t(count), POSIX_FADV_WILLNEED);
       char piece[kPipePiece];
       got = gPread ? gPread(fd, piece, std::min(want, sizeof piece), offset + off_t(done))
                    : ::pread(fd, piece, std::min(want, sizeof piece), offset + off_t(done));

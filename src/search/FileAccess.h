@@ -33,9 +33,9 @@ ssize_t ReadAtLeast(int fd, void* buf, size_t count, size_t minimum, off_t offse
 // A thread's pipe for reading files through small pieces of memory: the
 // bytes are spliced from the file into the pipe, so the file system is
 // asked for a whole stretch at once (on a share one request, as for one
-// read of that size), and taken from the pipe a page at a time. Where the
+// read of that size), and taken from the pipe in small pieces. Where the
 // pipe cannot be had or a file system cannot splice (or a test replaces
-// the reads), the file is read a page at a time instead.
+// the reads), the file is read in such pieces instead.
 class TPipeReader {
  public:
   TPipeReader();
