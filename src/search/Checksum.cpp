@@ -9,11 +9,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "search/ContentReadAhead.h"
+#include "search/DiskKind.h"
 #include "search/FileAccess.h"
 #include "search/FirstBlock.h"
 #include "search/SetCompare.h"
@@ -26,6 +28,8 @@ std::function<void()> gAfterFirstBlocks;
 
 // Lists shorter than this are read by the calling thread alone.
 constexpr size_t kMinItemsForHelpers = 64;
+// Files a thread takes at once; one on a share, where each costs round
+// trips and a batch left to the last thread would keep the others idle.
 constexpr size_t kBatch = 16;
 // How far a file's first block has got (the step's read marks).
 constexpr uint8_t kRead = 1, kBlock = 2, kEarly = 4;
@@ -76,6 +80,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
     // work; the pump and the bar stay with the calling thread, which makes
     // one pump call for every block read by anyone.
     if (threads <= 0) threads = n < kMinItemsForHelpers ? 1 : ReadThreadsFor(list[0].Identity.Device);
+    const size_t batch = n > 0 && IsNetworkDevice(list[0].Identity.Device) ? 1 : kBatch;
     // A file is settled on the caller's thread once it and every file
     // before it are read: its position and its pump come in list order, as
     // one reader gives them, however many threads read and whenever each
@@ -96,16 +101,20 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
         if (r & kBlock) timer.Pump();
       }
     };
-    auto processBatch = [&](TFolderCache& folders, char* buf, bool callerThread) {
-      const size_t begin = next.fetch_add(kBatch, std::memory_order_relaxed);
+    // On a share each thread reads through a pipe rather than its buffer,
+    // whose pages then stay untouched: memory as on a local disk, with
+    // more threads.
+    const bool piped = batch == 1;
+    auto processBatch = [&](TFolderCache& folders, char* buf, TPipeReader* pipe, bool callerThread) {
+      const size_t begin = next.fetch_add(batch, std::memory_order_relaxed);
       if (begin >= n) return false;
-      const size_t end = std::min(n, begin + kBatch);
+      const size_t end = std::min(n, begin + batch);
       for (size_t i = begin; i < end && !stop.load(std::memory_order_relaxed); ++i) {
         uint32_t crc = 0;
         uint32_t where = UINT32_MAX;
         int blocks = 0;
         const uint8_t early = IsReadEarly(list[i]) ? kEarly : 0;
-        uint8_t result = ReadFirstBlock(list[i], folders, buf, crc, where, blocks, errors[i]);
+        uint8_t result = ReadFirstBlock(list[i], folders, buf, crc, where, blocks, errors[i], pipe);
         prefixCrc[i] = crc;
         physical[i] = where;
         state[i] = result;
@@ -128,7 +137,9 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
           helpers.emplace_back([&, buf = buffers.get() + size_t(t) * (kPrefixSize + 1)] {
             try {
               TFolderCache folders;
-              while (!stop.load(std::memory_order_relaxed) && processBatch(folders, buf, false)) {
+              std::optional<TPipeReader> pipe;
+              if (piped) pipe.emplace();
+              while (!stop.load(std::memory_order_relaxed) && processBatch(folders, buf, pipe ? &*pipe : nullptr, false)) {
               }
             } catch (...) {
               std::lock_guard<std::mutex> lock(errorMutex);
@@ -142,7 +153,10 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
       }
       try {
         TFolderCache folders;
-        while (!stop.load(std::memory_order_relaxed) && processBatch(folders, buffers.get(), true)) {
+        std::optional<TPipeReader> pipe;
+        if (piped) pipe.emplace();
+        while (!stop.load(std::memory_order_relaxed) &&
+               processBatch(folders, buffers.get(), pipe ? &*pipe : nullptr, true)) {
         }
       } catch (...) {
         stop = true;  // the helpers leave their batch; join waits for them

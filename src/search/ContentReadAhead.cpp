@@ -26,7 +26,7 @@ namespace {
 // size) and from the pipe to /dev/null. Where a file system cannot splice,
 // the bytes are read through a small buffer on the stack instead.
 constexpr int kPipeBytes = 1 << 20;
-constexpr size_t kStackPiece = 4096;
+constexpr size_t kStackPiece = 1024;
 
 class TCacheWarmer {
  public:
@@ -185,13 +185,18 @@ struct TContentReadAhead::TImpl {
           RegisterOf(fds[f].Get(), tailStart, off_t(size), tails[f]))
         tailRead[f] = 1;
     }
+    // Of a set larger than the bound, the start of each file alone: the
+    // comparison may find the files different early on, and reads the
+    // rest itself.
+    const off_t warmEnd = std::min<off_t>(
+        tailStart, off_t(std::max<int64_t>(int64_t(kPrefixSize), kBytesAhead / int64_t(set.size()))));
     for (size_t f = 0; f < set.size() && !Stopped(); ++f) {
       if (!tailRead[f]) continue;
       bool shared = false;
       for (size_t g = 0; g < set.size() && !shared; ++g) shared = g != f && tailRead[g] && tails[g] == tails[f];
       // The first block (read before, but a share may have let it go when
       // the file was opened again), then the bytes between.
-      if (shared) warmer.Warm(fds[f].Get(), 0, tailStart, StopNow);
+      if (shared) warmer.Warm(fds[f].Get(), 0, warmEnd, StopNow);
     }
     return fds;
   }

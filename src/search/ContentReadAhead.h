@@ -10,8 +10,10 @@
 // every byte itself, so its result does not depend on them.
 //
 // Bounds: at most kSetsAhead sets, kBytesAhead bytes of content (in the
-// page cache) and MaxOpenAhead() descriptors ahead of the comparison;
-// kThreads helpers, each with a pipe and 8 KiB of buffers on its stack.
+// page cache; of one set larger than that, the first kBytesAhead bytes
+// spread over its files) and MaxOpenAhead() descriptors ahead of the
+// comparison; kThreads helpers, each with a pipe and 2 KiB of buffers on
+// its stack.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +28,7 @@ class TContentReadAhead {
  public:
   static constexpr size_t kSetsAhead = 256;
   static constexpr int64_t kBytesAhead = int64_t(128) << 20;
-  static constexpr int kThreads = 16;
+  static constexpr int kThreads = 32;
 
   // sets: the sets in the order they will be compared, files by index of
   // list, each set's files of one size above one block. Only the sets

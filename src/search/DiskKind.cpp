@@ -43,9 +43,9 @@ bool IsRotational(dev_t device) {
 
 namespace {
 
-// On a network share: enough to cover the round trips, and no more, since
-// each holds a block's buffer.
-constexpr int kNetworkReadThreads = 32;
+// On a network share: enough to cover the round trips (each thread there
+// reads through a pipe, not into a block's buffer).
+constexpr int kNetworkReadThreads = 48;
 
 std::mutex gKindsMutex;
 std::vector<std::pair<dev_t, bool>> gNetworkByDevice;

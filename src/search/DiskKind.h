@@ -7,7 +7,7 @@
 int DefaultReadThreads();
 // Whether device is on a spinning disk (false when unknown), and how many
 // threads read first blocks on it: few on a spinning disk, where more
-// requests mean more seeks; on a network share (below) 32, to cover the
+// requests mean more seeks; on a network share (below) 48, to cover the
 // round trips; elsewhere enough to keep a solid-state disk's queue full
 // (32, or four a core on more than eight cores).
 bool IsRotational(dev_t device);

@@ -1,5 +1,6 @@
 #include "search/FileAccess.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <dirent.h>
@@ -89,4 +90,74 @@ int TFolderCache::FolderFd(const std::shared_ptr<const std::string>& folder) {
   Fd_.Reset(fd);
   Failed_ = fd < 0;
   return fd;
+}
+
+namespace {
+// The bytes taken from a pipe at once, on the reading thread's stack: a
+// part of a page, since the pages a helper's stack has touched stay in use
+// by the helpers started after it.
+constexpr size_t kPipePiece = 1024;
+// Room for one first block and the byte after it.
+constexpr int kPipeBytes = 128 * 1024;
+}  // namespace
+
+TPipeReader::TPipeReader() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
+  In_.Reset(fds[1]);
+  Out_.Reset(fds[0]);
+  ::fcntl(In_.Get(), F_SETPIPE_SZ, kPipeBytes);  // else the size it has
+  const int size = ::fcntl(In_.Get(), F_GETPIPE_SZ);
+  Capacity_ = size > 0 ? size_t(size) : 0;
+}
+
+bool TPipeReader::Drain(size_t bytes, void (*take)(void*, const char*, size_t), void* context) {
+  char piece[kPipePiece];
+  while (bytes > 0) {
+    const ssize_t got = ::read(Out_.Get(), piece, std::min(bytes, sizeof piece));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    take(context, piece, size_t(got));
+    bytes -= size_t(got);
+  }
+  return true;
+}
+
+ssize_t TPipeReader::Read(int fd, size_t count, size_t minimum, off_t offset,
+                          void (*take)(void*, const char*, size_t), void* context) {
+  size_t done = 0;
+  while (done < minimum) {
+    const size_t want = count - done;
+    ssize_t got;
+    if (Capacity_ && !gPread) {
+      loff_t at = offset + off_t(done);
+      got = ::splice(fd, &at, In_.Get(), nullptr, std::min(want, Capacity_), 0);
+      if (got < 0 && (errno == EINVAL || errno == ENOSYS) && done == 0) {
+        Capacity_ = 0;  // from now on through the stack
+        continue;
+      }
+      if (got > 0 && !Drain(size_t(got), take, context)) {
+        // A pipe that cannot be emptied is let go.
+        Capacity_ = 0;
+        In_ = TFd();
+        Out_ = TFd();
+        errno = EIO;
+        return -1;
+      }
+    } else {
+      // The whole stretch asked for at once, not piece by piece.
+      if (done == 0 && !gPread) ::posix_fadvise(fd, offset, off_t(count), POSIX_FADV_WILLNEED);
+      char piece[kPipePiece];
+      got = gPread ? gPread(fd, piece, std::min(want, sizeof piece), offset + off_t(done))
+                   : ::pread(fd, piece, std::min(want, sizeof piece), offset + off_t(done));
+      if (got > 0) take(context, piece, size_t(got));
+    }
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += size_t(got);
+  }
+  return ssize_t(done);
 }

@@ -30,6 +30,31 @@ ssize_t ReadAt(int fd, void* buf, size_t count, off_t offset);
 // its content and whether it has grown.
 ssize_t ReadAtLeast(int fd, void* buf, size_t count, size_t minimum, off_t offset);
 
+// A thread's pipe for reading files through small pieces of memory: the
+// bytes are spliced from the file into the pipe, so the file system is
+// asked for a whole stretch at once (on a share one request, as for one
+// read of that size), and taken from the pipe in small pieces. Where the
+// pipe cannot be had or a file system cannot splice (or a test replaces
+// the reads), the file is read in such pieces instead.
+class TPipeReader {
+ public:
+  TPipeReader();
+  // As ReadAtLeast, handing the bytes read to take, in order, in pieces of
+  // at most a page, instead of into a buffer.
+  template <class TTake>
+  ssize_t ReadAtLeast(int fd, size_t count, size_t minimum, off_t offset, TTake&& take) {
+    return Read(fd, count, minimum, offset, [](void* f, const char* p, size_t n) { (*static_cast<TTake*>(f))(p, n); },
+                &take);
+  }
+
+ private:
+  ssize_t Read(int fd, size_t count, size_t minimum, off_t offset, void (*take)(void*, const char*, size_t),
+               void* context);
+  bool Drain(size_t bytes, void (*take)(void*, const char*, size_t), void* context);
+  TFd In_, Out_;
+  size_t Capacity_ = 0;  // 0: no pipe, or the file system cannot splice
+};
+
 // Opens the folder name relative to dirFd (AT_FDCWD for a full path) for
 // listing, never blocking; with noFollow a link in the last component is
 // not followed. Returns the descriptor, or -1 with errno set.

@@ -54,13 +54,23 @@ int UnreadableError(const TFileItem& item, int openError) {
   return openError == EINTR ? 0 : openError;
 }
 
-int ReadSmallFile(TFileItem& item, TFolderCache& folders, char* buf) {
+int ReadSmallFile(TFileItem& item, TFolderCache& folders, char* buf, TPipeReader* pipe) {
   if (item.Size <= 0 || item.Size > int64_t(kPrefixSize)) return 0;
   struct stat st;
   int error = 0;
   TFd fd = OpenScanned(item, folders, st, error, true);
   // One byte more than expected tells a file that has grown.
-  const ssize_t got = fd.Valid() ? ReadAtLeast(fd.Get(), buf, size_t(item.Size) + 1, size_t(item.Size), 0) : -1;
+  uint32_t crc = kCrcStart;
+  const size_t size = size_t(item.Size);
+  ssize_t got = -1;
+  if (fd.Valid() && pipe)
+    got = pipe->ReadAtLeast(fd.Get(), size + 1, size, 0, [&](const char* p, size_t n) {
+      // The byte past the size only tells that the file grew.
+      crc = UpdateCRC32Fast(crc, p, n);
+    });
+  else if (fd.Valid())
+    got = ReadAtLeast(fd.Get(), buf, size + 1, size, 0);
+  if (got == item.Size && !pipe) crc = UpdateCRC32Fast(kCrcStart, buf, size);
   if (fd.Valid() && got < 0) error = errno ? errno : EIO;
   // A file that cannot be read stays unread: step 2 tries it once more,
   // and reports it.
@@ -68,12 +78,12 @@ int ReadSmallFile(TFileItem& item, TFolderCache& folders, char* buf) {
     item.Checksum = kChecksumNotComputed;
     return error;
   }
-  item.Checksum = got == item.Size ? int64_t(UpdateCRC32Fast(kCrcStart, buf, size_t(got))) : kChecksumUnreadable;
+  item.Checksum = got == item.Size ? int64_t(crc) : kChecksumUnreadable;
   return 0;
 }
 
 uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32_t& prefixCrc,
-                       uint32_t& physical, int& blocks, int& error) {
+                       uint32_t& physical, int& blocks, int& error, TPipeReader* pipe) {
   blocks = 0;
   error = 0;
   if (item.Size == 0) {
@@ -81,7 +91,7 @@ uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32
     return kFinal;
   }
   if (item.Size <= int64_t(kPrefixSize)) {
-    if (!IsReadEarly(item)) error = ReadSmallFile(item, folders, buf);
+    if (!IsReadEarly(item)) error = ReadSmallFile(item, folders, buf, pipe);
     if (item.Checksum < 0) return kDropped;
     blocks = 1;
     return kFinal;
@@ -91,10 +101,14 @@ uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32
   if (!fd.Valid()) return kDropped;
   // Most large files are read no further: no read-ahead past the block.
   ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_RANDOM);
-  const ssize_t got = ReadAt(fd.Get(), buf, kPrefixSize, 0);
+  uint32_t crc = kCrcStart;
+  const ssize_t got =
+      pipe ? pipe->ReadAtLeast(fd.Get(), kPrefixSize, kPrefixSize, 0,
+                               [&](const char* p, size_t n) { crc = UpdateCRC32Fast(crc, p, n); })
+           : ReadAt(fd.Get(), buf, kPrefixSize, 0);
   if (got < 0) error = errno ? errno : EIO;
   if (got != ssize_t(kPrefixSize)) return kDropped;
-  prefixCrc = UpdateCRC32Fast(kCrcStart, buf, kPrefixSize);
+  prefixCrc = pipe ? crc : UpdateCRC32Fast(kCrcStart, buf, kPrefixSize);
   physical = PhysicalBlock(fd.Get(), kPrefixSize);
   blocks = 1;
   return kPartial;

@@ -21,8 +21,10 @@ class TFolderCache;
 // opened gets its Identity from the status it had then. A file that cannot
 // be opened or read stays unread (kChecksumNotComputed) and the errno is
 // returned; 0 otherwise. Other sizes are left alone. buf holds
-// kPrefixSize + 1 bytes. Any thread.
-int ReadSmallFile(TFileItem& item, TFolderCache& folders, char* buf);
+// kPrefixSize + 1 bytes; with a pipe (on a share) it is not used, the
+// bytes go through the pipe. Any thread.
+class TPipeReader;
+int ReadSmallFile(TFileItem& item, TFolderCache& folders, char* buf, TPipeReader* pipe = nullptr);
 // For a file that could not be opened as the one the walk saw (openError:
 // the errno of the attempt): 0 when it is gone or no longer that file (a
 // change, nothing to tell), else the error that makes it unreadable.
@@ -47,5 +49,6 @@ TFd OpenScanned(TFileItem& item, TFolderCache& folders, struct stat& st, int& er
 // 4 KiB block of its device where its bytes after the prefix lie
 // (UINT32_MAX when unknown). blocks is the number of blocks read (0 or 1);
 // error, for a file dropped, why it could not be read (0: gone or changed).
+// buf and pipe as for ReadSmallFile.
 uint8_t ReadFirstBlock(TFileItem& item, TFolderCache& folders, char* buf, uint32_t& prefixCrc,
-                       uint32_t& physical, int& blocks, int& error);
+                       uint32_t& physical, int& blocks, int& error, TPipeReader* pipe = nullptr);

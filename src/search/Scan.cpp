@@ -167,7 +167,10 @@ struct TFrame {
   std::shared_ptr<TListing> Listing;
   std::vector<uint8_t> Kinds;        // per file entry
   std::vector<TFileIdentity> Taken;  // per file to take, in order
-  size_t Pos = 0, FileAt = 0, TakenAt = 0;
+  // Per folder entry (DT_DIR) of a listing kept by the read-ahead helpers:
+  // its identity as they found it ({0, 0}: not known). Empty otherwise.
+  std::vector<TDirKey> FolderKeys;
+  size_t Pos = 0, FileAt = 0, TakenAt = 0, FolderAt = 0;
   size_t FoldersLeft = 0;  // subfolders not yet entered
   std::shared_ptr<const std::string> PathShared;
 };
@@ -439,9 +442,15 @@ struct TFolderScan::TImpl {
 
   // Reads the folder open as fd, whose path (ending with '/') is Path, and
   // stats its files; pushes its frame unless it is not to be walked.
-  void Enter(TFd fd) {
+  // taken: a listing the read-ahead helpers kept for the folder of
+  // takenKey, already taken; it is used when fd is that folder. status:
+  // fd's status, when known.
+  void Enter(TFd fd, std::unique_ptr<TKeptListing> taken = nullptr, TDirKey takenKey = {},
+             const struct stat* status = nullptr) {
     struct stat st;
-    if (::fstat(fd.Get(), &st) != 0) {
+    if (status) {
+      st = *status;
+    } else if (::fstat(fd.Get(), &st) != 0) {
       Unreadable(errno);
       return;
     }
@@ -475,18 +484,30 @@ struct TFolderScan::TImpl {
     };
     // A listing the read-ahead helpers read whole, with the status of its
     // files where they took it: by file entry of the walk's listing.
-    std::unique_ptr<TKeptListing> kept =
-        Prefetch ? Prefetch->Take(st.st_dev, st.st_ino, [&] { Timer.Tick(); }) : nullptr;
+    std::unique_ptr<TKeptListing> kept;
+    if (taken && takenKey == TDirKey{st.st_dev, st.st_ino}) kept = std::move(taken);
+    else if (Prefetch) kept = Prefetch->Take(st.st_dev, st.st_ino, [&] { Timer.Tick(); });
+    taken.reset();
     std::vector<uint32_t> keptStat;  // the kept file entry, or UINT32_MAX
+    std::vector<TDirKey> folderKeys;
     if (kept) {
-      size_t keptFile = 0;
+      size_t keptFile = 0, keptFolder = 0;
       for (size_t pos = 0; pos < kept->Entries.size();) {
+        const size_t at = pos;
         const unsigned char type = static_cast<unsigned char>(kept->Entries[pos]);
         const char* name = &kept->Entries[pos + 1];
         pos += std::strlen(name) + 2;
         const uint32_t mine = type == DT_DIR ? UINT32_MAX : uint32_t(keptFile++);
-        if (add(type, name) && type != DT_DIR)
+        if (!add(type, name)) continue;
+        if (type != DT_DIR) {
           keptStat.push_back(kept->StatTaken[mine] ? mine : UINT32_MAX);
+          continue;
+        }
+        while (keptFolder < kept->Folders.size() && kept->Folders[keptFolder] < at) ++keptFolder;
+        if (keptFolder < kept->Folders.size() && kept->Folders[keptFolder] == at)
+          folderKeys.push_back({kept->FolderIds[keptFolder].first, kept->FolderIds[keptFolder].second});
+        else
+          folderKeys.push_back({0, 0});
       }
       Timer.Tick();
     } else {
@@ -504,6 +525,7 @@ struct TFolderScan::TImpl {
     }
 
     TFrame frame;
+    frame.FolderKeys = std::move(folderKeys);
     frame.Key = {st.st_dev, st.st_ino};
     frame.PathLength = Path.size();
     frame.Fd = std::make_shared<TFd>(std::move(fd));
@@ -564,7 +586,9 @@ struct TFolderScan::TImpl {
     if (PrefetchRuled || !TopFd.Valid()) return;
     if (ReadAheadAlways) {
       PrefetchRuled = true;
-      Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), kPrefetchThreads, Filter.Hidden, &Exclusions);
+      Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), kPrefetchThreads, Filter.Hidden, &Exclusions,
+                                                   TFolderPrefetch::TFolderRead(), TFolderPrefetch::kWarmCaches,
+                                                   &ExcludedFolders, Path.substr(0, TopLength));
       return;
     }
     struct timespec ts;
@@ -578,7 +602,9 @@ struct TFolderScan::TImpl {
     if (!reads) return;
     PrefetchRuled = true;
     if (IsRotational(TopDevice)) return;
-    Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), kPrefetchThreads, Filter.Hidden, &Exclusions);
+    Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), kPrefetchThreads, Filter.Hidden, &Exclusions,
+                                                 TFolderPrefetch::TFolderRead(), TFolderPrefetch::kWarmCaches,
+                                                 &ExcludedFolders, Path.substr(0, TopLength));
   }
 
   void EndPrefetch() {
@@ -632,6 +658,8 @@ struct TFolderScan::TImpl {
     }
 
     --frame.FoldersLeft;
+    TDirKey known{0, 0};
+    if (type == DT_DIR && frame.FolderAt < frame.FolderKeys.size()) known = frame.FolderKeys[frame.FolderAt++];
     PseudoProgress();
     Timer.Tick();
     // No file below a folder this deep can be opened, moved or deleted by
@@ -642,6 +670,23 @@ struct TFolderScan::TImpl {
       Unreadable(ENAMETOOLONG);
       Path.resize(length);
       return;
+    }
+    // A subfolder the read-ahead helpers found in this folder: the
+    // descriptor they listed it through, when they kept it, is that
+    // folder (a folder has one identity and one parent).
+    std::unique_ptr<TKeptListing> taken;
+    if (known.Inode != 0 && Prefetch) {
+      if (Filter.OneFileSystem && known.Device != TopDevice) return;
+      taken = Prefetch->Take(known.Device, known.Inode, [&] { Timer.Tick(); });
+      if (taken && taken->Fd.Valid() && TDirKey{taken->Status.st_dev, taken->Status.st_ino} == known) {
+        if (frame.FoldersLeft == 0) frame.Fd.reset();
+        Path.append(rawName, nameLength).push_back('/');
+        TFd fd = std::move(taken->Fd);
+        const struct stat status = taken->Status;
+        Enter(std::move(fd), std::move(taken), known, &status);  // frame is no longer valid
+        if (Frames.back().PathLength != Path.size()) Path.resize(Frames.back().PathLength);
+        return;
+      }
     }
     if (!frame.Fd) {
       const int error = Reopen(Frames.size() - 1);
@@ -663,7 +708,7 @@ struct TFolderScan::TImpl {
     if (child < 0) {
       Unreadable(error);
     } else {
-      Enter(TFd(child));  // may push a frame: frame is no longer valid
+      Enter(TFd(child), std::move(taken), known);  // may push a frame: frame is no longer valid
     }
     if (Frames.back().PathLength != Path.size()) Path.resize(Frames.back().PathLength);
   }
@@ -689,7 +734,8 @@ struct TFolderScan::TImpl {
         PrefetchRuled = true;
         Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), kShareListers, Filter.Hidden, &Exclusions,
                                                      TFolderPrefetch::TFolderRead(),
-                                                     TFolderPrefetch::kKeepListings);
+                                                     TFolderPrefetch::kKeepListings, &ExcludedFolders,
+                                                     Path.substr(0, TopLength));
       }
       Enter(TFd(fd));
       ReadEarly = SmallReads && !Frames.empty() && !IsRotational(TopDevice);

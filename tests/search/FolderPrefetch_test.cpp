@@ -4,13 +4,16 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <unordered_set>
 
 #include "diverse/FileDescriptor.h"
+#include "search/FileAccess.h"
 #include "search/FolderPrefetch.h"
 #include "search/Scan.h"
 #include "SearchTestSupport.h"
@@ -18,17 +21,22 @@
 namespace {
 
 // The folders read, relative to the top, each with how often it was read.
+// excludedFolders: relative to the tree, each ending with '/'.
 std::map<std::string, int> FoldersRead(const TTree& tree, bool hidden, const std::vector<std::string>& exclude = {},
-                                       int threads = 4) {
+                                       int threads = 4, const std::vector<std::string>& excludedFolders = {}) {
   std::mutex mutex;
   std::map<std::string, int> read;
   const TExclusions exclusions(exclude);
-  TFd top(::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  EXPECT_TRUE(top.Valid());
-  TFolderPrefetch prefetch(top.Get(), threads, hidden, &exclusions, [&](const std::string& folder) {
+  std::string top = tree.Root();
+  if (top.back() != '/') top += '/';
+  std::unordered_set<std::string> excluded;
+  for (const std::string& folder : excludedFolders) excluded.insert(top + folder);
+  TFd topFd(::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_TRUE(topFd.Valid());
+  TFolderPrefetch prefetch(topFd.Get(), threads, hidden, &exclusions, [&](const std::string& folder) {
     std::lock_guard<std::mutex> lock(mutex);
     ++read[folder];
-  });
+  }, TFolderPrefetch::kWarmCaches, &excluded, top);
   prefetch.Wait();
   std::lock_guard<std::mutex> lock(mutex);
   return read;
@@ -69,6 +77,8 @@ TEST(FolderPrefetch, LeavesOutWhatTheWalkLeavesOut) {
   LinkedTree(tree);
   EXPECT_EQ(FoldersRead(tree, false, {"skip/"}), Once({"", "a/", "a/b/", "a/b/c/", "keep/"}));
   EXPECT_EQ(FoldersRead(tree, true, {"/skip"}), Once({"", "a/", "a/b/", "a/b/c/", ".hidden/", "keep/", "keep/skip/"}));
+  // Folders left out by their whole path, as the window's excluded folders.
+  EXPECT_EQ(FoldersRead(tree, true, {}, 4, {"a/b/", "keep/skip/"}), Once({"", "a/", ".hidden/", "skip/", "keep/"}));
 }
 
 // A bind mount of the tree inside itself makes a loop on the same device;
@@ -187,6 +197,44 @@ TEST(TFolderScan, ListingsFromHelpersChangeNothing) {
     }
   }
   if (bound) ::umount2(tree.Path("keep/loop").c_str(), MNT_DETACH);
+}
+
+std::atomic<int> gWalkOpens{0};
+int CountingOpenFolder(int dirFd, const char* name, int flags) {
+  ++gWalkOpens;
+  return ::openat(dirFd, name, flags);
+}
+
+// On a share each folder costs one open, the helper's: the walk takes the
+// descriptor a helper listed a folder through instead of opening it again.
+// Past the bound of descriptors kept, it opens the others itself. Either
+// way it finds what a walk alone finds.
+TEST(TFolderScan, OnAShareTheWalkTakesTheHelpersFolders) {
+  for (int folders : {30, int(TFolderPrefetch::kMaxKeptFolders) * 3}) {
+    TTree tree;
+    for (int f = 0; f < folders; ++f)
+      tree.File("d" + std::to_string(f % 10) + "/e" + std::to_string(f) + "/f", std::string(size_t(f % 5), 'x'));
+    auto scan = [&](TFolderScan::TReadAhead readAhead) {
+      TFileList list;
+      TRecordingProgress progress;
+      progress.SetRange(100);
+      TFolderScan scanner(0, list, progress);
+      scanner.SetReadAheadForTesting(readAhead);
+      gWalkOpens = 0;
+      SetOpenFolderForTesting(&CountingOpenFolder);
+      scanner.ScanFolder(tree.Root());
+      SetOpenFolderForTesting(nullptr);
+      std::vector<std::string> names;
+      for (const auto& item : list) names.push_back(item.FullName() + " " + std::to_string(item.Identity.Inode));
+      return std::make_tuple(names, progress.Positions, progress.Pumps, progress.Unreadable);
+    };
+    const auto alone = scan(TFolderScan::TReadAhead::Never);
+    EXPECT_EQ(gWalkOpens.load(), folders + 11);
+    EXPECT_EQ(scan(TFolderScan::TReadAhead::Listers), alone) << folders << " folders";
+    // The search folder is the walk's own.
+    if (folders < int(TFolderPrefetch::kMaxKeptFolders)) EXPECT_EQ(gWalkOpens.load(), 1);
+    else EXPECT_LE(gWalkOpens.load(), folders + 11);
+  }
 }
 
 // A stop during a walk with helpers listing for it: no helper opens a

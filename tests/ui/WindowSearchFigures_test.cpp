@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <fcntl.h>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -108,6 +109,38 @@ TEST_F(WindowSearchFiguresTest, TheBarMovesByBytesWithinLargeFiles) {
   bool walkTold = false;
   for (const TSeen& s : seen) walkTold |= s.Step.startsWith(Text("Step1")) && s.Step.contains(found);
   EXPECT_TRUE(walkTold);
+}
+
+// Widgets painted while a search runs, by object name.
+struct TPaintCounter : QObject {
+  std::map<QString, int> Paints;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++Paints[o->objectName()];
+    return false;
+  }
+};
+
+// A new step text or percentage repaints the strip, not the window: many
+// times a second during a search, a repaint of the whole page (which a
+// label's new size hint brought about, through the layouts up to the tab
+// widget) cost the search a sixth of its time.
+TEST_F(WindowSearchFiguresTest, NewFiguresRepaintTheStripAlone) {
+  const int64_t size = 256 * 1048576;
+  Open();
+  Sparse("one", size);
+  Sparse("two", size);
+  TPaintCounter counter;
+  qApp->installEventFilter(&counter);
+  const std::vector<TSeen> seen = SearchWatching(0);
+  qApp->removeEventFilter(&counter);
+  ASSERT_EQ(Window->Result().GroupCount(), 1);
+  std::set<QString> texts;
+  for (const TSeen& s : seen) texts.insert(s.Step + " " + s.Percent);
+  ASSERT_GE(texts.size(), 20u);
+  EXPECT_GE(counter.Paints["lblStep"] + counter.Paints["lblPercent"], 20);
+  // The folder tree beside, disabled and enabled again around the run.
+  EXPECT_LE(counter.Paints["trvDir"], 4);
+  EXPECT_LE(counter.Paints["edtPathFind"], 4);
 }
 
 // The time left shows only once the step has read for two seconds, and
