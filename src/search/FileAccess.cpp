@@ -13,7 +13,12 @@ namespace {
 TPreadFunction gPread = nullptr;
 TOpenFolderFunction gOpenFolder = nullptr;
 TReadFolderFunction gReadFolder = nullptr;
+
+// pread, or the function a test put in its place.
+ssize_t Pread(int fd, void* buf, size_t count, off_t offset) {
+  return gPread ? gPread(fd, buf, count, offset) : ::pread(fd, buf, count, offset);
 }
+}  // namespace
 
 void SetPreadForTesting(TPreadFunction fn) { gPread = fn; }
 void SetOpenFolderForTesting(TOpenFolderFunction fn) { gOpenFolder = fn; }
@@ -68,8 +73,7 @@ ssize_t ReadAtLeast(int fd, void* buf, size_t count, size_t minimum, off_t offse
   char* p = static_cast<char*>(buf);
   size_t done = 0;
   while (done < minimum) {
-    ssize_t got = gPread ? gPread(fd, p + done, count - done, offset + off_t(done))
-                         : ::pread(fd, p + done, count - done, offset + off_t(done));
+    ssize_t got = Pread(fd, p + done, count - done, offset + off_t(done));
     if (got < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -148,8 +152,7 @@ ssize_t TPipeReader::Read(int fd, size_t count, size_t minimum, off_t offset,
       // The whole stretch asked for at once, not piece by piece.
       if (done == 0 && !gPread) ::posix_fadvise(fd, offset, off_t(count), POSIX_FADV_WILLNEED);
       char piece[kPipePiece];
-      got = gPread ? gPread(fd, piece, std::min(want, sizeof piece), offset + off_t(done))
-                   : ::pread(fd, piece, std::min(want, sizeof piece), offset + off_t(done));
+      got = Pread(fd, piece, std::min(want, sizeof piece), offset + off_t(done));
       if (got > 0) take(context, piece, size_t(got));
     }
     if (got < 0) {
