@@ -354,8 +354,7 @@ void TResultTreeModel::ComputeTreeOrder() {
     if (same) continue;
     TFileOrder& order = FileOrders_[group];
     order.ToResult = rows;
-    order.ToShown.resize(rows.size());
-    for (size_t s = 0; s < rows.size(); ++s) order.ToShown[size_t(rows[s])] = int(s);
+    order.Invert();
   }
   // A group goes by its first file as shown; groups without files last.
   std::vector<const TResultFile*> lead(size_t(count), nullptr);
@@ -599,8 +598,7 @@ void TResultTreeModel::EndInsertFile() {
     for (int& r : order.ToResult)
       if (r >= PendingRow_) ++r;
     order.ToResult.push_back(PendingRow_);
-    order.ToShown.assign(order.ToResult.size(), 0);
-    for (size_t s = 0; s < order.ToResult.size(); ++s) order.ToShown[size_t(order.ToResult[s])] = int(s);
+    order.Invert();
   }
   endInsertRows();
   GroupFiguresChanged(group);
@@ -642,8 +640,7 @@ void TResultTreeModel::EndRemoveFile() {
     order.ToResult.erase(order.ToResult.begin() + order.ToShown[size_t(PendingRow_)]);
     for (int& r : order.ToResult)
       if (r > PendingRow_) --r;
-    order.ToShown.assign(order.ToResult.size(), 0);
-    for (size_t s = 0; s < order.ToResult.size(); ++s) order.ToShown[size_t(order.ToResult[s])] = int(s);
+    order.Invert();
   }
   endRemoveRows();
   GroupFiguresChanged(group);

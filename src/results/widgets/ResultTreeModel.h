@@ -114,6 +114,11 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   // The shown order of a group's files; empty while it is the result's.
   struct TFileOrder {
     std::vector<int> ToResult, ToShown;
+    // ToShown from ToResult.
+    void Invert() {
+      ToShown.assign(ToResult.size(), 0);
+      for (size_t s = 0; s < ToResult.size(); ++s) ToShown[size_t(ToResult[s])] = int(s);
+    }
   };
   void ComputeOrder();
   void ComputeTreeOrder();
