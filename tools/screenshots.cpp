@@ -51,9 +51,9 @@ QModelIndex PictureGroup(QTreeView& view) {
   return {};
 }
 
-void Shoot(QApplication& app, const std::string& demo, const QString& language,
-           const QDir& out, const QString& suffix) {
-  TfrmMain w;
+// The window in language, shown at a size that shows the pages without
+// much empty room, set to search folder.
+void Prepare(QApplication& app, TfrmMain& w, const std::string& folder, const QString& language) {
   const int index = w.cmbLanguage->findText(language);
   if (index >= 0) {
     w.cmbLanguage->setCurrentIndex(index);
@@ -61,18 +61,40 @@ void Shoot(QApplication& app, const std::string& demo, const QString& language,
   }
   w.show();
   Settle(app);
-  // A size that shows the pages without much empty room.
   w.resize(w.minimumSizeHint().expandedTo(QSize(1200, 640)));
   int row = -1;
-  w.lbxPathFind->Paths().AddPath(demo, &row);
+  w.lbxPathFind->Paths().AddPath(folder, &row);
   w.lbxPathFind->Refresh(row);
-  w.trvDir->SetRoot(QString::fromStdString(demo));
-  w.edtMinSize->setValue(1);
-  auto shoot = [&](QWidget* page, const QString& name) {
-    w.pgcMain->setCurrentWidget(page);
+  w.trvDir->SetRoot(QString::fromStdString(folder));
+}
+
+// The first two files of group selected, and quick view given time to
+// show them.
+void CompareFirstTwo(QApplication& app, TfrmMain& w, const QModelIndex& group) {
+  QTreeView& view = *w.trvResult;
+  view.selectionModel()->select(view.model()->index(0, 0, group),
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  view.selectionModel()->select(view.model()->index(1, 0, group),
+                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  for (int i = 0; i < 100 && w.ResultPage->pnlResultPreview->Busy(); ++i) {
+    QThread::msleep(20);
     Settle(app);
-    w.grab().save(out.filePath(name + suffix + ".png"));
-  };
+  }
+}
+
+// Saves the window showing page as name + suffix.
+void ShootPage(QApplication& app, TfrmMain& w, QWidget* page, const QDir& out, const QString& name) {
+  w.pgcMain->setCurrentWidget(page);
+  Settle(app);
+  w.grab().save(out.filePath(name + ".png"));
+}
+
+void Shoot(QApplication& app, const std::string& demo, const QString& language,
+           const QDir& out, const QString& suffix) {
+  TfrmMain w;
+  Prepare(app, w, demo, language);
+  w.edtMinSize->setValue(1);
+  auto shoot = [&](QWidget* page, const QString& name) { ShootPage(app, w, page, out, name + suffix); };
   shoot(w.tbsOption, "page-parameters");
   w.Search->btnFindClick();
   auto& view = *w.trvResult;
@@ -94,14 +116,7 @@ void Shoot(QApplication& app, const std::string& demo, const QString& language,
   if (w.ResultPage->pnlResultPreview->isVisibleTo(&w)) {
     const QModelIndex pictures = PictureGroup(view);
     if (pictures.isValid()) {
-      view.selectionModel()->select(view.model()->index(0, 0, pictures),
-                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-      view.selectionModel()->select(view.model()->index(1, 0, pictures),
-                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
-      for (int i = 0; i < 100 && w.ResultPage->pnlResultPreview->Busy(); ++i) {
-        QThread::msleep(20);
-        Settle(app);
-      }
+      CompareFirstTwo(app, w, pictures);
       shoot(w.tbsResult, "page-compare");
     }
   }
@@ -126,41 +141,16 @@ void Shoot(QApplication& app, const std::string& demo, const QString& language,
 void ShootPictures(QApplication& app, const std::string& folder, const QString& language, const QDir& out,
                    const QString& suffix) {
   TfrmMain w;
-  const int index = w.cmbLanguage->findText(language);
-  if (index >= 0) {
-    w.cmbLanguage->setCurrentIndex(index);
-    emit w.cmbLanguage->activated(index);
-  }
-  w.show();
-  Settle(app);
-  w.resize(w.minimumSizeHint().expandedTo(QSize(1200, 640)));
-  int row = -1;
-  w.lbxPathFind->Paths().AddPath(folder, &row);
-  w.lbxPathFind->Refresh(row);
-  w.trvDir->SetRoot(QString::fromStdString(folder));
+  Prepare(app, w, folder, language);
   w.edtMinSize->setValue(0);
   w.Params->rbtSearchSimilar->click();
-  auto shoot = [&](QWidget* page, const QString& name) {
-    w.pgcMain->setCurrentWidget(page);
-    Settle(app);
-    w.grab().save(out.filePath(name + suffix + ".png"));
-  };
+  auto shoot = [&](QWidget* page, const QString& name) { ShootPage(app, w, page, out, name + suffix); };
   shoot(w.tbsOption, "page-parameters-pictures");
   w.Search->btnFindClick();
   auto& view = *w.trvResult;
   view.setCurrentIndex(view.model()->index(1, 0, view.model()->index(0, 0)));
   w.ResultPage->btnResultDeleteClick();
-  if (w.ResultPage->pnlResultPreview->isVisibleTo(&w)) {
-    const QModelIndex group = view.model()->index(0, 0);
-    view.selectionModel()->select(view.model()->index(0, 0, group),
-                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    view.selectionModel()->select(view.model()->index(1, 0, group),
-                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    for (int i = 0; i < 100 && w.ResultPage->pnlResultPreview->Busy(); ++i) {
-      QThread::msleep(20);
-      Settle(app);
-    }
-  }
+  if (w.ResultPage->pnlResultPreview->isVisibleTo(&w)) CompareFirstTwo(app, w, view.model()->index(0, 0));
   shoot(w.tbsResult, "page-result-pictures");
   shoot(w.tbsSetting, "page-settings-pictures");
 }
@@ -222,25 +212,28 @@ int main(int argc, char** argv) {
     picture.save(QString::fromStdString(root + "Photos/2024/sunset.png"));
     picture.save(QString::fromStdString(root + "Backup/Old camera imports/2024/sunset (copy).png"));
   }
-  const QDir out(QString::fromLocal8Bit(argv[1]));
-  if (argc >= 4) {
-    Shoot(app, root, QString::fromUtf8(argv[2]), out, QString::fromUtf8(argv[3]));
-    return 0;
-  }
-  Shoot(app, root, "English", out, "");
-  QSettings("Harlowick Soft", "Quillmere 1.2").clear();  // each set starts afresh
-  Shoot(app, root, QString::fromUtf8("Русский"), out, "-ru");
-
   // The same photo large as a JPEG, smaller as a PNG and a WebP; another apart.
-  const std::string pictures = root + "Pictures/";
+  QTemporaryDir photos(QDir::tempPath() + "/demo-XXXXXX");
+  const std::string pictures = photos.path().toStdString() + "/Pictures/";
   QDir().mkpath(QString::fromStdString(pictures + "Phone"));
   Landscape(1600, 1200, 0).save(QString::fromStdString(pictures + "Phone/IMG_2041.jpg"), "JPEG", 85);
   Landscape(800, 600, 0).save(QString::fromStdString(pictures + "hills (edited).png"));
   Landscape(640, 480, 0).save(QString::fromStdString(pictures + "hills small.jpg"), "JPEG", 50);
   Landscape(1600, 1200, 1).save(QString::fromStdString(pictures + "Phone/IMG_2042.jpg"), "JPEG", 85);
-  QSettings("Harlowick Soft", "Quillmere 1.2").clear();
-  ShootPictures(app, pictures, "English", out, "");
-  QSettings("Harlowick Soft", "Quillmere 1.2").clear();
-  ShootPictures(app, pictures, QString::fromUtf8("Русский"), out, "-ru");
+
+  const QDir out(QString::fromLocal8Bit(argv[1]));
+  // Each set starts afresh.
+  auto both = [&](const QString& language, const QString& suffix) {
+    QSettings("Harlowick Soft", "Quillmere 1.2").clear();
+    Shoot(app, root, language, out, suffix);
+    QSettings("Harlowick Soft", "Quillmere 1.2").clear();
+    ShootPictures(app, pictures, language, out, suffix);
+  };
+  if (argc >= 4) {
+    both(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]));
+    return 0;
+  }
+  both("English", "");
+  both(QString::fromUtf8("Русский"), "-ru");
   return 0;
 }
