@@ -9,6 +9,7 @@
 
 #include "pictures/PictureSamples.h"
 #include "diverse/FormatSize.h"
+#include "diverse/widgets/ShownPath.h"
 #include "pictures/PictureCache.h"
 #include "results/ResultJson.h"
 #include "ui/ResultWindowFixture.h"
@@ -106,6 +107,16 @@ TEST_F(WindowPicturesTest, ThePictureColumnsShowTheirValuesWhole) {
     SearchRoot(Root + "p/");
     CloseWindow();
   }
+}
+
+// In a right-to-left window a picture's dimensions stay one left-to-right
+// run: "640 × 480 JPEG", not "JPEG 480 × 640".
+TEST_F(WindowPicturesTest, DimensionsReadLeftToRightInAMirroredWindow) {
+  MakePictures();
+  SearchPictures();
+  Pick("العربية");
+  const QString cell = Cell(Large, TResultTreeModel::DimensionsColumn);
+  EXPECT_EQ(cell, kLeftToRightIsolate + QString::fromUtf8("640 \u00d7 480 JPEG") + kPopDirectionalIsolate);
 }
 
 TEST_F(WindowPicturesTest, KeepRulesByDimensionsAndByFileSizeThenRunAndUndo) {

@@ -262,10 +262,10 @@ QVariant TResultTreeModel::FileData(const TResultFile& file, int column, int rol
       return {};
     case DimensionsColumn:
       if (file.Picture().Distance < 0) return {};
-      return QStringLiteral("%1 \u00d7 %2 %3")
-          .arg(file.Picture().Width)
-          .arg(file.Picture().Height)
-          .arg(QString::fromStdString(file.Picture().Format));
+      return IsolatedLeftToRight(QStringLiteral("%1 \u00d7 %2 %3")
+                                     .arg(file.Picture().Width)
+                                     .arg(file.Picture().Height)
+                                     .arg(QString::fromStdString(file.Picture().Format)));
     case DistanceColumn: return file.Picture().Distance < 0 ? QVariant() : QVariant(QString::number(file.Picture().Distance));
     default: return {};
   }
