@@ -585,10 +585,7 @@ struct TFolderScan::TImpl {
   void MaybePrefetch() {
     if (PrefetchRuled || !TopFd.Valid()) return;
     if (ReadAheadAlways) {
-      PrefetchRuled = true;
-      Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), kPrefetchThreads, Filter.Hidden, &Exclusions,
-                                                   TFolderPrefetch::TFolderRead(), TFolderPrefetch::kWarmCaches,
-                                                   &ExcludedFolders, Path.substr(0, TopLength));
+      StartPrefetch(kPrefetchThreads, TFolderPrefetch::kWarmCaches);
       return;
     }
     struct timespec ts;
@@ -602,9 +599,15 @@ struct TFolderScan::TImpl {
     if (!reads) return;
     PrefetchRuled = true;
     if (IsRotational(TopDevice)) return;
-    Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), kPrefetchThreads, Filter.Hidden, &Exclusions,
-                                                 TFolderPrefetch::TFolderRead(), TFolderPrefetch::kWarmCaches,
-                                                 &ExcludedFolders, Path.substr(0, TopLength));
+    StartPrefetch(kPrefetchThreads, TFolderPrefetch::kWarmCaches);
+  }
+
+  // The helpers over the search folder open as TopFd; the walk is ruled.
+  void StartPrefetch(int threads, TFolderPrefetch::TMode mode) {
+    PrefetchRuled = true;
+    Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), threads, Filter.Hidden, &Exclusions,
+                                                 TFolderPrefetch::TFolderRead(), mode, &ExcludedFolders,
+                                                 Path.substr(0, TopLength));
   }
 
   void EndPrefetch() {
@@ -727,17 +730,14 @@ struct TFolderScan::TImpl {
     if (UsePrefetch) TopFd = TFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     try {
       struct stat top;
-      if (TopFd.Valid() && ::fstat(fd, &top) == 0 && (OnNetworkFileSystem(fd, top.st_dev) || ListersAlways)) {
+      const bool topKnown = TopFd.Valid() && ::fstat(fd, &top) == 0;
+      if (topKnown && (OnNetworkFileSystem(fd, top.st_dev) || ListersAlways)) {
         // Every request costs a round trip: helpers list the folders and
         // take their files' status ahead of the walk, which takes their
         // listings instead of asking for its own.
-        PrefetchRuled = true;
-        Prefetch = std::make_unique<TFolderPrefetch>(TopFd.Get(), kShareListers, Filter.Hidden, &Exclusions,
-                                                     TFolderPrefetch::TFolderRead(),
-                                                     TFolderPrefetch::kKeepListings, &ExcludedFolders,
-                                                     Path.substr(0, TopLength));
+        StartPrefetch(kShareListers, TFolderPrefetch::kKeepListings);
       }
-      Enter(TFd(fd));
+      Enter(TFd(fd), nullptr, {}, topKnown ? &top : nullptr);
       ReadEarly = SmallReads && !Frames.empty() && !IsRotational(TopDevice);
       while (!Frames.empty()) Step();
     } catch (...) {
