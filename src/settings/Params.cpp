@@ -247,12 +247,7 @@ TParamUpdate ParseParamFile(std::string_view bytes) {
       std::string_view folder;
       if (!SplitRole(entry, role, folder) || !FileCanKeep(folder)) return refuse(TParamFileFault::Role, entry);
       if (!seen.insert(folder).second) return refuse(TParamFileFault::RoleTwice, folder);
-    }
-    for (const std::string& entry : entries) {
-      TFolderRole role;
-      std::string_view folder;
-      SplitRole(entry, role, folder);
-      AddRole(update, role, std::string(folder));
+      AddRole(update, role, std::string(folder));  // a later refusal clears them again
     }
   }
 
