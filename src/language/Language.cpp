@@ -169,22 +169,25 @@ void TLangList::LoadDir(const std::string& folder) {
   }
 }
 
-std::string TLangList::GetTextBytes(std::string_view key) const {
+const TLang* TLangList::CurrentLang() const {
   for (const auto& lang : Langs)
-    if (lang->GetValue("Language") == CurrentLanguage) return lang->GetValue(key);
-  return std::string(kNoLanguage);
+    if (lang->GetValue("Language") == CurrentLanguage) return lang.get();
+  return nullptr;
+}
+
+std::string TLangList::GetTextBytes(std::string_view key) const {
+  const TLang* lang = CurrentLang();
+  return lang ? lang->GetValue(key) : std::string(kNoLanguage);
 }
 
 std::string TLangList::GetCountTextBytes(std::string_view key, std::uint64_t count) const {
-  for (const auto& lang : Langs) {
-    if (lang->GetValue("Language") != CurrentLanguage) continue;
-    const TPluralForm form = PluralFormOf(lang->GetValue("Locale"), count);
-    const std::string formKey = std::string(key) + "[" + std::string(PluralFormName(form)) + "]";
-    for (const TLangItem& item : lang->Items)
-      if (item.Name == formKey) return item.Value;
-    return lang->GetValue(key);
-  }
-  return std::string(kNoLanguage);
+  const TLang* lang = CurrentLang();
+  if (!lang) return std::string(kNoLanguage);
+  const TPluralForm form = PluralFormOf(lang->GetValue("Locale"), count);
+  const std::string formKey = std::string(key) + "[" + std::string(PluralFormName(form)) + "]";
+  for (const TLangItem& item : lang->Items)
+    if (item.Name == formKey) return item.Value;
+  return lang->GetValue(key);
 }
 
 QString TLangList::GetCountText(std::string_view key, std::uint64_t count) const {

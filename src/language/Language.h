@@ -104,6 +104,10 @@ class TLangList {
   std::vector<std::unique_ptr<TLang>> Langs;
   std::vector<std::string> SkippedFiles;  // language files that could not be read or are too large
   std::vector<QString> Problems;          // messages for the user from construction
+
+ private:
+  // The first file of CurrentLanguage, or nullptr.
+  const TLang* CurrentLang() const;
 };
 
 // The "Language" folder (ending with '/'): beside the executable, else the

@@ -40,19 +40,22 @@ std::optional<int> Convert(std::string_view text, TParamUpdate& update) {
 
 constexpr char kProtectedLetter = 'P', kExcludedLetter = 'X';
 
-// The roles entries of folders with a role that keep passes, in list order.
+// The entries of folders that keep passes, in list order, each followed by
+// ";": the normal folders as they are, or (withRoles) the others after their
+// role's letter. The folders keep refuses go to leftOut.
 template <class Keep>
-std::string RolesText(const TSearchPathList& folders, Keep keep, TLeftOut* leftOut) {
+std::string FolderEntries(const TSearchPathList& folders, bool withRoles, Keep keep, TLeftOut* leftOut) {
   std::string text;
   for (int i = 0; i < folders.Count(); ++i) {
     const TFolderRole role = folders.RoleAt(i);
-    if (role == TFolderRole::Normal) continue;
-    if (!keep(folders.At(i))) {
-      if (leftOut) leftOut->push_back(folders.At(i));
+    if ((role != TFolderRole::Normal) != withRoles) continue;
+    const std::string& folder = folders.At(i);
+    if (!keep(folder)) {
+      if (leftOut) leftOut->push_back(folder);
       continue;
     }
-    text += role == TFolderRole::Protected ? kProtectedLetter : kExcludedLetter;
-    text += folders.At(i);
+    if (withRoles) text += role == TFolderRole::Protected ? kProtectedLetter : kExcludedLetter;
+    text += folder;
     text += ';';
   }
   return text;
@@ -89,20 +92,8 @@ QString NotAnIntegerMessage(std::string_view text) { return "'" + ShownParamText
 
 std::string MakeLastParam(const TSearchParams& params, TLeftOut* leftOut) {
   const auto keep = [](const std::string& folder) { return folder.find_first_of(";>") == std::string::npos && IsUtf8(folder); };
-  std::string text;
-  const TSearchPathList& folders = params.Folders;
-  for (int i = 0; i < folders.Count(); ++i) {
-    if (folders.RoleAt(i) != TFolderRole::Normal) continue;
-    const std::string& folder = folders.At(i);
-    if (!keep(folder)) {
-      if (leftOut) leftOut->push_back(folder);
-      continue;
-    }
-    text += folder;
-    text += ';';
-  }
-  text += '>';
-  const std::string roles = RolesText(folders, keep, leftOut);
+  std::string text = FolderEntries(params.Folders, false, keep, leftOut) + '>';
+  const std::string roles = FolderEntries(params.Folders, true, keep, leftOut);
   if (params.MinSize > 0) text += std::to_string(params.MinSize) + '>' + std::to_string(params.Unit) + '>';
   else if (!roles.empty()) text += ">>";  // no size, no unit: as when none is stored
   return text + roles;
@@ -161,18 +152,8 @@ bool FileCanKeep(std::string_view folder) {
 
 std::string MakeParamFile(const TSearchParams& params, TLeftOut* leftOut) {
   std::string bytes = "MinSize=" + std::to_string(params.MinSize) + ':' + std::to_string(params.Unit) + "\r\nPaths=";
-  for (int i = 0; i < params.Folders.Count(); ++i) {
-    if (params.Folders.RoleAt(i) != TFolderRole::Normal) continue;
-    const std::string& folder = params.Folders.At(i);
-    if (!FileCanKeep(folder)) {
-      if (leftOut) leftOut->push_back(folder);
-      continue;
-    }
-    bytes += folder;
-    bytes += ';';
-  }
-  bytes += "\r\n";
-  const std::string roles = RolesText(params.Folders, [](const std::string& folder) { return FileCanKeep(folder); }, leftOut);
+  bytes += FolderEntries(params.Folders, false, FileCanKeep, leftOut) + "\r\n";
+  const std::string roles = FolderEntries(params.Folders, true, FileCanKeep, leftOut);
   if (!roles.empty()) bytes += "Roles=" + roles + "\r\n";
   return bytes;
 }
@@ -247,12 +228,7 @@ TParamUpdate ParseParamFile(std::string_view bytes) {
       std::string_view folder;
       if (!SplitRole(entry, role, folder) || !FileCanKeep(folder)) return refuse(TParamFileFault::Role, entry);
       if (!seen.insert(folder).second) return refuse(TParamFileFault::RoleTwice, folder);
-    }
-    for (const std::string& entry : entries) {
-      TFolderRole role;
-      std::string_view folder;
-      SplitRole(entry, role, folder);
-      AddRole(update, role, std::string(folder));
+      AddRole(update, role, std::string(folder));  // a later refusal clears them again
     }
   }
 

@@ -41,22 +41,22 @@ bool TSearchPathList::InsideSearched(std::string_view path) const {
   return false;
 }
 
+bool TSearchPathList::ListedOrLeftOut(std::string_view path) const {
+  for (size_t i = 0; i < Items_.size(); ++i)
+    if (IsInside(path, Items_[i]) && (Roles_[i] == TFolderRole::Excluded || path == Items_[i])) return true;
+  return false;
+}
+
 TAddPathResult TSearchPathList::AddPath(std::string folder, int* row, TFolderRole role) {
   if (row) *row = -1;
   if (folder.empty()) return TAddPathResult::Empty;
   folder = NormaliseFolder(std::move(folder));
   if (!PathIsStorable(folder)) return TAddPathResult::NotStorable;
   if (role == TFolderRole::Excluded) {
-    if (!InsideSearched(folder)) return TAddPathResult::Overlaps;
-    for (size_t i = 0; i < Items_.size(); ++i)
-      if (IsInside(folder, Items_[i]) && (Roles_[i] == TFolderRole::Excluded || folder == Items_[i]))
-        return TAddPathResult::Overlaps;
+    if (!InsideSearched(folder) || ListedOrLeftOut(folder)) return TAddPathResult::Overlaps;
   } else if (!PathIsFree(folder)) {
     // Inside a search folder, and not already left out or listed.
-    bool listedOrLeftOut = false;
-    for (size_t i = 0; i < Items_.size(); ++i)
-      listedOrLeftOut = listedOrLeftOut || (IsInside(folder, Items_[i]) && (Roles_[i] == TFolderRole::Excluded || folder == Items_[i]));
-    return InsideSearched(folder) && !listedOrLeftOut ? TAddPathResult::Inside : TAddPathResult::Overlaps;
+    return InsideSearched(folder) && !ListedOrLeftOut(folder) ? TAddPathResult::Inside : TAddPathResult::Overlaps;
   }
   const int at = Insert(std::move(folder), role);
   if (row) *row = at;

@@ -85,6 +85,8 @@ class TSearchPathList {
   std::vector<std::string> Items_;
   std::vector<TFolderRole> Roles_;  // one per entry
   bool InsideSearched(std::string_view path) const;
+  // Whether path is listed, or is or lies inside an excluded entry.
+  bool ListedOrLeftOut(std::string_view path) const;
 };
 
 // The size field: 0 to 2147483647.
