@@ -85,7 +85,7 @@ TResultSearch OpenSavedResult(TSavedResult saved, TResultModel& model,
         group = model.AddGroup(savedGroup.Size, false, savedGroup.Similar ? TGroupKind::Similar : TGroupKind::Identical);
       TResultFile* added = savedGroup.Similar
                                ? model.AddPicture(group, std::move(file.Path), identity,
-                                                  {file.Distance, file.Width, file.Height, file.Format})
+                                                  {file.Distance, file.Width, file.Height, file.Format, std::nullopt})  // a file keeps no hashes
                                : model.AddFile(group, std::move(file.Path), identity);
       if (added && !searchFolders.Holds(added->Path, false)) {
         added->OutsideSearch = true;
