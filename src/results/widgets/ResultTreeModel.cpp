@@ -144,7 +144,15 @@ int TResultTreeModel::ResultFileRow(const TResultGroup* group, int shownRow) con
   return it == FileOrders_.end() || shownRow < 0 ? shownRow : it->second.ToResult[size_t(shownRow)];
 }
 
+// Right after a line comes or goes a few lookups scan the list, as
+// cheap as the change itself; the map is built again only for many.
 int TResultTreeModel::FlatRow(const TResultFile* file) const {
+  constexpr int kScansBeforeMap = 8;
+  if (FlatRowsStale_ && StaleLookups_ < kScansBeforeMap) {
+    ++StaleLookups_;
+    const auto it = std::find(FlatFiles_.begin(), FlatFiles_.end(), file);
+    return it == FlatFiles_.end() ? -1 : int(it - FlatFiles_.begin());
+  }
   if (FlatRowsStale_) {
     FlatRows_.clear();
     FlatRows_.reserve(FlatFiles_.size());

@@ -151,7 +151,7 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   std::vector<TResultFile*> FlatFiles_;
   mutable std::unordered_map<const TResultFile*, int> FlatRows_;
   mutable bool FlatRowsStale_ = true;
-  mutable int StaleLookups_ = 0;
+  mutable int StaleLookups_ = 0;  // lookups by scanning since the list changed
   int PendingRow_ = -1;                    // the result row of a group or file being added or removed
   int PendingFlatRow_ = -1;                // the flat line being removed
   bool PendingKeptChange_ = false;         // a group's first file changes
