@@ -110,7 +110,8 @@ QIcon MakeFirstFileIcon(bool marker) {
 
 TResultTreeModel::TResultTreeModel(TResultModel& result, QObject* parent)
     : QAbstractItemModel(parent), Result_(result), FirstFileIcon_(MakeFirstFileIcon(true)),
-      NoIcon_(MakeFirstFileIcon(false)) {
+      NoIcon_(MakeFirstFileIcon(false)),
+      ProtectedIcon_(QIcon::fromTheme("emblem-readonly", QIcon::fromTheme("changes-prevent"))) {
   Result_.SetObserver(this);
 }
 
@@ -244,7 +245,7 @@ QVariant TResultTreeModel::FileData(const TResultFile& file, int column, int rol
       return {};
     case Qt::DecorationRole:
       if (column != NameColumn) return {};
-      if (file.Protected) return QIcon::fromTheme("emblem-readonly", QIcon::fromTheme("changes-prevent"));
+      if (file.Protected) return ProtectedIcon_;
       if (first) return FirstFileIcon_;
       // The names of a group's files stay in line with the marked one's.
       return Flat_ ? QVariant() : QVariant(NoIcon_);

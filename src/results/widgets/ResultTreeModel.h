@@ -156,5 +156,5 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   int PendingFlatRow_ = -1;                // the flat line being removed
   bool PendingKeptChange_ = false;         // a group's first file changes
   const TResultGroup* PendingGroup_ = nullptr;  // the group of a file being added or removed
-  QIcon FirstFileIcon_, NoIcon_;
+  QIcon FirstFileIcon_, NoIcon_, ProtectedIcon_;  // looked up once, not at each paint
 };
