@@ -111,13 +111,27 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   void BeginReset() override;
   void EndReset() override;
 
-  // The shown order of a group's files; empty while it is the result's.
-  struct TFileOrder {
+  // A shown order of lines, of the groups or of a group's files: shown
+  // row -> result row and back.
+  struct TOrder {
     std::vector<int> ToResult, ToShown;
     // ToShown from ToResult.
     void Invert() {
       ToShown.assign(ToResult.size(), 0);
       for (size_t s = 0; s < ToResult.size(); ++s) ToShown[size_t(ToResult[s])] = int(s);
+    }
+    // A line added at resultRow shows last.
+    void Insert(int resultRow) {
+      for (int& r : ToResult)
+        if (r >= resultRow) ++r;
+      ToResult.push_back(resultRow);
+      Invert();
+    }
+    void Remove(int resultRow) {
+      ToResult.erase(ToResult.begin() + ToShown[size_t(resultRow)]);
+      for (int& r : ToResult)
+        if (r > resultRow) --r;
+      Invert();
     }
   };
   void ComputeOrder();
@@ -142,10 +156,10 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   int SortColumn_ = SizeColumn;
   Qt::SortOrder SortOrder_ = Qt::DescendingOrder;
   bool Sorted_ = false;  // the order holds every line
-  // Shown row -> result row and back; both empty while the groups are
-  // shown in the result's order.
-  std::vector<int> ResultRows_, ShownRows_;
-  std::unordered_map<const TResultGroup*, TFileOrder> FileOrders_;
+  // Empty while the groups are shown in the result's order; a group has
+  // an order of its files only while it is not the result's.
+  TOrder GroupOrder_;
+  std::unordered_map<const TResultGroup*, TOrder> FileOrders_;
   // The flat list and where each of its files is (built when asked).
   bool Flat_ = false;
   std::vector<TResultFile*> FlatFiles_;
