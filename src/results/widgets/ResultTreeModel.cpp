@@ -110,7 +110,8 @@ QIcon MakeFirstFileIcon(bool marker) {
 
 TResultTreeModel::TResultTreeModel(TResultModel& result, QObject* parent)
     : QAbstractItemModel(parent), Result_(result), FirstFileIcon_(MakeFirstFileIcon(true)),
-      NoIcon_(MakeFirstFileIcon(false)) {
+      NoIcon_(MakeFirstFileIcon(false)),
+      ProtectedIcon_(QIcon::fromTheme("emblem-readonly", QIcon::fromTheme("changes-prevent"))) {
   Result_.SetObserver(this);
 }
 
@@ -127,11 +128,11 @@ const TResultFile* TResultTreeModel::FirstFile(const TResultGroup& group) {
 }
 
 int TResultTreeModel::ShownRow(int resultRow) const {
-  return ShownRows_.empty() || resultRow < 0 ? resultRow : ShownRows_[size_t(resultRow)];
+  return GroupOrder_.ToShown.empty() || resultRow < 0 ? resultRow : GroupOrder_.ToShown[size_t(resultRow)];
 }
 
 int TResultTreeModel::ResultRow(int shownRow) const {
-  return ResultRows_.empty() ? shownRow : ResultRows_[size_t(shownRow)];
+  return GroupOrder_.ToResult.empty() ? shownRow : GroupOrder_.ToResult[size_t(shownRow)];
 }
 
 int TResultTreeModel::ShownFileRow(const TResultGroup* group, int resultRow) const {
@@ -144,7 +145,15 @@ int TResultTreeModel::ResultFileRow(const TResultGroup* group, int shownRow) con
   return it == FileOrders_.end() || shownRow < 0 ? shownRow : it->second.ToResult[size_t(shownRow)];
 }
 
+// Right after a line comes or goes a few lookups scan the list, as
+// cheap as the change itself; the map is built again only for many.
 int TResultTreeModel::FlatRow(const TResultFile* file) const {
+  constexpr int kScansBeforeMap = 8;
+  if (FlatRowsStale_ && StaleLookups_ < kScansBeforeMap) {
+    ++StaleLookups_;
+    const auto it = std::find(FlatFiles_.begin(), FlatFiles_.end(), file);
+    return it == FlatFiles_.end() ? -1 : int(it - FlatFiles_.begin());
+  }
   if (FlatRowsStale_) {
     FlatRows_.clear();
     FlatRows_.reserve(FlatFiles_.size());
@@ -236,7 +245,7 @@ QVariant TResultTreeModel::FileData(const TResultFile& file, int column, int rol
       return {};
     case Qt::DecorationRole:
       if (column != NameColumn) return {};
-      if (file.Protected) return QIcon::fromTheme("emblem-readonly", QIcon::fromTheme("changes-prevent"));
+      if (file.Protected) return ProtectedIcon_;
       if (first) return FirstFileIcon_;
       // The names of a group's files stay in line with the marked one's.
       return Flat_ ? QVariant() : QVariant(NoIcon_);
@@ -302,8 +311,7 @@ Qt::ItemFlags TResultTreeModel::flags(const QModelIndex& index) const {
 void TResultTreeModel::ComputeOrder() {
   Sorted_ = true;
   if (Flat_) {
-    ResultRows_.clear();
-    ShownRows_.clear();
+    GroupOrder_ = {};
     FileOrders_.clear();
     ComputeFlatList();
   } else {
@@ -315,8 +323,7 @@ void TResultTreeModel::ComputeOrder() {
 
 void TResultTreeModel::ComputeTreeOrder() {
   const int count = Result_.GroupCount();
-  ResultRows_.clear();
-  ShownRows_.clear();
+  GroupOrder_ = {};
   FileOrders_.clear();
   // Size, largest first, is the result's own order, for groups and files.
   if (count == 0 || (SortColumn_ == SizeColumn && SortOrder_ == Qt::DescendingOrder)) return;
@@ -352,7 +359,7 @@ void TResultTreeModel::ComputeTreeOrder() {
     bool same = true;
     for (size_t f = 0; f < rows.size() && same; ++f) same = rows[f] == int(f);
     if (same) continue;
-    TFileOrder& order = FileOrders_[group];
+    TOrder& order = FileOrders_[group];
     order.ToResult = rows;
     order.Invert();
   }
@@ -365,16 +372,16 @@ void TResultTreeModel::ComputeTreeOrder() {
     lead[size_t(g)] = group->Files[size_t(ResultFileRow(group, 0))].get();
     if (text) leadKeys[size_t(g)] = TextKey(*lead[size_t(g)], column);
   }
-  ResultRows_.resize(size_t(count));
-  for (int r = 0; r < count; ++r) ResultRows_[size_t(r)] = r;
-  std::stable_sort(ResultRows_.begin(), ResultRows_.end(), [&](int a, int b) {
+  std::vector<int>& order = GroupOrder_.ToResult;
+  order.resize(size_t(count));
+  for (int r = 0; r < count; ++r) order[size_t(r)] = r;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     const TResultFile *x = lead[size_t(a)], *y = lead[size_t(b)];
     if (!x || !y) return x && !y;
     const int c = text ? CompareText(leadKeys[size_t(a)], leadKeys[size_t(b)]) : CompareFiles(*x, *y, column);
     return down ? c > 0 : c < 0;
   });
-  ShownRows_.resize(size_t(count));
-  for (int s = 0; s < count; ++s) ShownRows_[size_t(ResultRows_[size_t(s)])] = s;
+  GroupOrder_.Invert();
 }
 
 // Every file but each group's first, in the result's order, then sorted
@@ -551,18 +558,12 @@ void TResultTreeModel::BeginInsertGroup(int row) {
   PendingRow_ = row;
   Sorted_ = false;
   if (Flat_) return;
-  beginInsertRows({}, ShownRows_.empty() ? row : int(ShownRows_.size()),
-                  ShownRows_.empty() ? row : int(ShownRows_.size()));
+  const int shown = GroupOrder_.ToResult.empty() ? row : int(GroupOrder_.ToResult.size());
+  beginInsertRows({}, shown, shown);
 }
 void TResultTreeModel::EndInsertGroup() {
   if (Flat_) return;
-  if (!ShownRows_.empty()) {
-    for (int& r : ResultRows_)
-      if (r >= PendingRow_) ++r;
-    ResultRows_.push_back(PendingRow_);
-    ShownRows_.assign(ResultRows_.size(), 0);
-    for (size_t s = 0; s < ResultRows_.size(); ++s) ShownRows_[size_t(ResultRows_[s])] = int(s);
-  }
+  if (!GroupOrder_.ToResult.empty()) GroupOrder_.Insert(PendingRow_);
   endInsertRows();
 }
 
@@ -593,13 +594,7 @@ void TResultTreeModel::EndInsertFile() {
     if (PendingRow_ == 0) KeptChanged();
     return;
   }
-  if (const auto it = FileOrders_.find(group); it != FileOrders_.end()) {
-    TFileOrder& order = it->second;
-    for (int& r : order.ToResult)
-      if (r >= PendingRow_) ++r;
-    order.ToResult.push_back(PendingRow_);
-    order.Invert();
-  }
+  if (const auto it = FileOrders_.find(group); it != FileOrders_.end()) it->second.Insert(PendingRow_);
   endInsertRows();
   GroupFiguresChanged(group);
   if (PendingRow_ == 0) {
@@ -635,13 +630,7 @@ void TResultTreeModel::EndRemoveFile() {
     if (PendingKeptChange_) KeptChanged();
     return;
   }
-  if (const auto it = FileOrders_.find(group); it != FileOrders_.end()) {
-    TFileOrder& order = it->second;
-    order.ToResult.erase(order.ToResult.begin() + order.ToShown[size_t(PendingRow_)]);
-    for (int& r : order.ToResult)
-      if (r > PendingRow_) --r;
-    order.Invert();
-  }
+  if (const auto it = FileOrders_.find(group); it != FileOrders_.end()) it->second.Remove(PendingRow_);
   endRemoveRows();
   GroupFiguresChanged(group);
   if (PendingKeptChange_) KeptChanged();
@@ -655,13 +644,7 @@ void TResultTreeModel::BeginRemoveGroup(int row) {
 }
 void TResultTreeModel::EndRemoveGroup() {
   if (Flat_) return;
-  if (!ShownRows_.empty()) {
-    ResultRows_.erase(ResultRows_.begin() + ShownRows_[size_t(PendingRow_)]);
-    for (int& r : ResultRows_)
-      if (r > PendingRow_) --r;
-    ShownRows_.assign(ResultRows_.size(), 0);
-    for (size_t s = 0; s < ResultRows_.size(); ++s) ShownRows_[size_t(ResultRows_[s])] = int(s);
-  }
+  if (!GroupOrder_.ToResult.empty()) GroupOrder_.Remove(PendingRow_);
   endRemoveRows();
 }
 void TResultTreeModel::MarkChanged(const TResultFile& file) {

@@ -111,13 +111,27 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   void BeginReset() override;
   void EndReset() override;
 
-  // The shown order of a group's files; empty while it is the result's.
-  struct TFileOrder {
+  // A shown order of lines, of the groups or of a group's files: shown
+  // row -> result row and back.
+  struct TOrder {
     std::vector<int> ToResult, ToShown;
     // ToShown from ToResult.
     void Invert() {
       ToShown.assign(ToResult.size(), 0);
       for (size_t s = 0; s < ToResult.size(); ++s) ToShown[size_t(ToResult[s])] = int(s);
+    }
+    // A line added at resultRow shows last.
+    void Insert(int resultRow) {
+      for (int& r : ToResult)
+        if (r >= resultRow) ++r;
+      ToResult.push_back(resultRow);
+      Invert();
+    }
+    void Remove(int resultRow) {
+      ToResult.erase(ToResult.begin() + ToShown[size_t(resultRow)]);
+      for (int& r : ToResult)
+        if (r > resultRow) --r;
+      Invert();
     }
   };
   void ComputeOrder();
@@ -142,19 +156,19 @@ class TResultTreeModel : public QAbstractItemModel, private TResultObserver {
   int SortColumn_ = SizeColumn;
   Qt::SortOrder SortOrder_ = Qt::DescendingOrder;
   bool Sorted_ = false;  // the order holds every line
-  // Shown row -> result row and back; both empty while the groups are
-  // shown in the result's order.
-  std::vector<int> ResultRows_, ShownRows_;
-  std::unordered_map<const TResultGroup*, TFileOrder> FileOrders_;
+  // Empty while the groups are shown in the result's order; a group has
+  // an order of its files only while it is not the result's.
+  TOrder GroupOrder_;
+  std::unordered_map<const TResultGroup*, TOrder> FileOrders_;
   // The flat list and where each of its files is (built when asked).
   bool Flat_ = false;
   std::vector<TResultFile*> FlatFiles_;
   mutable std::unordered_map<const TResultFile*, int> FlatRows_;
   mutable bool FlatRowsStale_ = true;
-  mutable int StaleLookups_ = 0;
+  mutable int StaleLookups_ = 0;  // lookups by scanning since the list changed
   int PendingRow_ = -1;                    // the result row of a group or file being added or removed
   int PendingFlatRow_ = -1;                // the flat line being removed
   bool PendingKeptChange_ = false;         // a group's first file changes
   const TResultGroup* PendingGroup_ = nullptr;  // the group of a file being added or removed
-  QIcon FirstFileIcon_, NoIcon_;
+  QIcon FirstFileIcon_, NoIcon_, ProtectedIcon_;  // looked up once, not at each paint
 };

@@ -146,8 +146,7 @@ void TResultTreeView::RestoreHeader(const QByteArray& state) {
   // column shows only in the flat list.
   header()->setSectionResizeMode(TResultTreeModel::FolderColumn, QHeaderView::Stretch);
   header()->setSectionHidden(TResultTreeModel::NameColumn, false);
-  header()->setSectionHidden(TResultTreeModel::KeptColumn,
-                             !(Model_ && Model_->DuplicatesOnly()) || KeptHidden_);
+  ShowKeptColumn();
   ShowPictureColumns();
 }
 
@@ -155,15 +154,18 @@ void TResultTreeView::SetDuplicatesOnly(bool on) {
   if (!Model_) return;
   Model_->SetDuplicatesOnly(on);
   setRootIsDecorated(!on);
-  header()->setSectionHidden(TResultTreeModel::KeptColumn, !on || KeptHidden_);
+  ShowKeptColumn();
   KeepFolderRoom();
 }
 
 void TResultTreeView::SetKeptColumnHidden(bool hidden) {
   KeptHidden_ = hidden;
-  header()->setSectionHidden(TResultTreeModel::KeptColumn,
-                             !(Model_ && Model_->DuplicatesOnly()) || KeptHidden_);
+  ShowKeptColumn();
   KeepFolderRoom();
+}
+
+void TResultTreeView::ShowKeptColumn() {
+  header()->setSectionHidden(TResultTreeModel::KeptColumn, !(Model_ && Model_->DuplicatesOnly()) || KeptHidden_);
 }
 
 QMenu* TResultTreeView::ColumnMenu() {

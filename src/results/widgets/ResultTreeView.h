@@ -71,6 +71,8 @@ class TResultTreeView : public QTreeView {
  private:
   int HeaderMargin() const;
   int FitWidth(int column, const QString& sample) const;
+  // The kept file's column shows in the flat list, unless the user hid it.
+  void ShowKeptColumn();
   TResultTreeModel* Model_ = nullptr;
   QMenu* ColumnMenu_ = nullptr;
   bool KeptHidden_ = false;
