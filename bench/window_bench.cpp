@@ -148,7 +148,9 @@ int main(int argc, char** argv) {
         slowest = std::max(slowest, ms);
         std::printf("%-40s %8.1f ms\n", what, ms);
       };
-      const char* names[] = {"name", "folder", "kept file", "size", "modified", "files", "wasted"};
+      const char* names[] = {"name",  "folder", "kept file",  "size",    "modified",
+                             "files", "wasted", "dimensions", "distance"};
+      static_assert(std::size(names) == TResultTreeModel::ColumnCount, "a name for each column");
       const auto sortBoth = [&](const char* list) {
         for (int column = 0; column < TResultTreeModel::ColumnCount; ++column) {
           if (column == TResultTreeModel::KeptColumn && !w.ResultPage->chkResultDuplicatesOnly->isChecked())

@@ -79,9 +79,7 @@ void TResultTreeView::WidenForTitles() {
   QHeaderView* h = header();
   for (int column = 0; column < h->count(); ++column) {
     if (column == TResultTreeModel::FolderColumn) continue;  // it stretches
-    const int title = h->fontMetrics().horizontalAdvance(
-                          model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) +
-                      HeaderMargin();
+    const int title = FitWidth(column, QString());
     if (h->sectionSize(column) < title) h->resizeSection(column, title);
   }
 }
