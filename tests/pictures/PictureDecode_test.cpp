@@ -177,6 +177,19 @@ TEST(PictureDecode, ARawFileByItsPreview) {
   EXPECT_LE(HammingDistance(DctHash(turned.Grey), DctHash(Decode(EncodePng(portrait)).Grey)), 4);
 }
 
+// A RAW file cut anywhere is read whole or refused: its preview is taken
+// from the file only as far as the file goes.
+TEST(PictureDecode, ARawFileCutShortIsRefusedNotReadPastItsEnd) {
+  const std::string dng = EncodeDng(Photo(), 640, 480);
+  const TDecodedPicture whole = Decode(dng);
+  ASSERT_EQ(whole.Error, TPictureError::None);
+  for (size_t keep = 16; keep < dng.size(); keep += dng.size() / 23) {
+    SCOPED_TRACE(keep);
+    const TDecodedPicture cut = Decode(dng.substr(0, keep));
+    if (cut.Error == TPictureError::None) EXPECT_LE(HammingDistance(DctHash(cut.Grey), DctHash(whole.Grey)), 4);
+  }
+}
+
 TEST(PictureDecode, EveryOrientationIsTurnedBack) {
   const TRgbImage shown = SyntheticPhoto(TPhotoKind::Figure, 3, 320, 200);
   const uint64_t upright = DctHash(Decode(EncodeJpeg(shown, 92)).Grey);
