@@ -48,10 +48,10 @@ struct TSmallFileReads::TImpl {
   std::vector<std::thread> Helpers;
   std::unique_ptr<char[]> Buffers;
 
-  // A batch holds files of one folder where it can, so that a helper
-  // opens each folder once.
+  // A batch holds files in the walk's order, so a helper opens each of its
+  // folders once; it goes when full, so that the helpers are woken once a
+  // batch, not once a folder (most folders hold a few files).
   void Hand(TFileItem* item) {
-    if (!Batch.empty() && Batch.back()->Path != item->Path) Publish();
     Batch.push_back(item);
     if (Batch.size() >= kBatch) Publish();
   }
