@@ -136,6 +136,7 @@ void ComputeChecksums(TFileList& list, TSearchProgress& progress, int threads) {
         try {
           helpers.emplace_back([&, buf = buffers.get() + size_t(t) * (kPrefixSize + 1)] {
             try {
+              UseOwnDescriptorTable();  // each file is opened and closed here
               TFolderCache folders;
               std::optional<TPipeReader> pipe;
               if (piped) pipe.emplace();

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <unistd.h>
 
 #include "search/Checksum.h"
@@ -23,6 +24,8 @@ ssize_t Pread(int fd, void* buf, size_t count, off_t offset) {
 void SetPreadForTesting(TPreadFunction fn) { gPread = fn; }
 void SetOpenFolderForTesting(TOpenFolderFunction fn) { gOpenFolder = fn; }
 void SetReadFolderForTesting(TReadFolderFunction fn) { gReadFolder = fn; }
+
+void UseOwnDescriptorTable() { ::close_range(3, ~0U, CLOSE_RANGE_UNSHARE); }
 
 int OpenFolder(int dirFd, const char* name, bool noFollow) {
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (noFollow ? O_NOFOLLOW : 0);

@@ -19,6 +19,13 @@
 // the file's status.
 TFd OpenRegularFile(int dirFd, const char* name, const TFileIdentity* expected, struct stat& st);
 
+// For a helper thread that opens and closes many files on its own: from
+// now on it has a descriptor table of its own, holding only the standard
+// streams, so that its opens and closes wait for no other thread's (one
+// table is one lock). A descriptor it opens then means nothing to other
+// threads, nor theirs to it. Where the system cannot, nothing changes.
+void UseOwnDescriptorTable();
+
 // Reads count bytes at offset through the engine's read function, looping
 // over short reads. Returns the bytes read (less than count only at end of
 // file) or -1 on a failed read.

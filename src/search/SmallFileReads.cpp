@@ -72,6 +72,7 @@ struct TSmallFileReads::TImpl {
   }
 
   void HelperLoop(char* buf) {
+    UseOwnDescriptorTable();
     TFolderCache folders;
     std::unique_lock<std::mutex> lock(Mutex);
     for (;;) {
