@@ -177,6 +177,22 @@ TEST(PictureDecode, ARawFileByItsPreview) {
   EXPECT_LE(HammingDistance(DctHash(turned.Grey), DctHash(Decode(EncodePng(portrait)).Grey)), 4);
 }
 
+// Most cameras embed a JPEG preview: it is read from where its tags say,
+// whole; cut short, the file is truncated, not read past its end.
+TEST(PictureDecode, ARawFileByItsJpegPreview) {
+  const std::string dng = EncodeDngWithJpegPreview(Photo(), 640, 480);
+  const TDecodedPicture picture = Decode(dng);
+  ASSERT_EQ(picture.Error, TPictureError::None);
+  EXPECT_EQ(picture.Format, TPictureFormat::Raw);
+  EXPECT_EQ(picture.Width, 640u);
+  EXPECT_EQ(picture.Height, 480u);
+  EXPECT_LE(HammingDistance(DctHash(picture.Grey), DctHash(Decode(EncodePng(Photo())).Grey)), 4);
+  const std::string jpeg = EncodeJpeg(Photo(), 90);
+  const size_t atJpeg = dng.find(jpeg.substr(0, 64));
+  ASSERT_NE(atJpeg, std::string::npos);
+  EXPECT_EQ(Decode(dng.substr(0, atJpeg + jpeg.size() / 2)).Error, TPictureError::Truncated);
+}
+
 // A RAW file cut anywhere is read whole or refused: its preview is taken
 // from the file only as far as the file goes.
 TEST(PictureDecode, ARawFileCutShortIsRefusedNotReadPastItsEnd) {

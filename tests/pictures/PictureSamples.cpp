@@ -398,3 +398,52 @@ std::string EncodeAnimatedGif(const std::vector<TRgbImage>& frames) {
   GifFreeMapObject(map);
   return ReadAndRemove(name);
 }
+
+std::string EncodeDngWithJpegPreview(const TRgbImage& preview, int rawWidth, int rawHeight) {
+  const std::string jpeg = EncodeJpeg(preview, 90);
+  const std::string make("Quillmere", 10), model("Test Camera", 12), unique("Quillmere Test Camera", 22);
+  enum : uint16_t { kByte = 1, kAscii = 2, kShort = 3, kLong = 4 };
+  struct TEntry {
+    uint16_t Tag, Type;
+    uint32_t Count, Value;
+  };
+  // Header, the preview's IFD, the sensor's IFD, then the texts, the JPEG
+  // and the samples (zeros), each at an even offset.
+  const uint32_t ifd0 = 8, entries0 = 13, ifd1 = ifd0 + 2 + entries0 * 12 + 4, entries1 = 12;
+  const uint32_t texts = ifd1 + 2 + entries1 * 12 + 4;
+  const uint32_t atMake = texts, atModel = atMake + uint32_t(make.size()), atUnique = atModel + uint32_t(model.size());
+  const uint32_t atJpeg = (atUnique + uint32_t(unique.size()) + 1) & ~1u;
+  const uint32_t atRaw = (atJpeg + uint32_t(jpeg.size()) + 1) & ~1u;
+  const uint32_t rawBytes = uint32_t(rawWidth) * uint32_t(rawHeight) * 2;
+  const std::vector<TEntry> preview0 = {
+      {254, kLong, 1, 1},  {256, kLong, 1, uint32_t(preview.Width)}, {257, kLong, 1, uint32_t(preview.Height)},
+      {259, kShort, 1, 6}, {262, kShort, 1, 6}, {271, kAscii, uint32_t(make.size()), atMake},
+      {272, kAscii, uint32_t(model.size()), atModel}, {274, kShort, 1, 1}, {330, kLong, 1, ifd1},
+      {513, kLong, 1, atJpeg}, {514, kLong, 1, uint32_t(jpeg.size())}, {50706, kByte, 4, 0x00000401},
+      {50708, kAscii, uint32_t(unique.size()), atUnique}};
+  const std::vector<TEntry> sensor1 = {
+      {254, kLong, 1, 0}, {256, kLong, 1, uint32_t(rawWidth)}, {257, kLong, 1, uint32_t(rawHeight)},
+      {258, kShort, 1, 16}, {259, kShort, 1, 1}, {262, kShort, 1, 32803}, {273, kLong, 1, atRaw},
+      {277, kShort, 1, 1}, {278, kLong, 1, uint32_t(rawHeight)}, {279, kLong, 1, rawBytes},
+      {33421, kShort, 2, 2 | (2u << 16)}, {33422, kByte, 4, 0x02010100}};
+  std::string out("II*\0", 4);
+  auto put = [&](uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(char(value >> (8 * i)));
+  };
+  put(ifd0, 4);
+  for (const auto* ifd : {&preview0, &sensor1}) {
+    put(ifd->size(), 2);
+    for (const TEntry& e : *ifd) {
+      put(e.Tag, 2);
+      put(e.Type, 2);
+      put(e.Count, 4);
+      put(e.Value, 4);  // a single short sits in the field's first two bytes
+    }
+    put(0, 4);
+  }
+  out += make + model + unique;
+  out.resize(atJpeg, '\0');
+  out += jpeg;
+  out.resize(atRaw + rawBytes, '\0');
+  return out;
+}

@@ -50,3 +50,6 @@ std::string EncodeGif(const TRgbImage& image);
 // embedded preview (8-bit RGB, its orientation tag) and a Bayer mosaic of
 // rawWidth x rawHeight as its sensor's data.
 std::string EncodeDng(const TRgbImage& preview, int rawWidth, int rawHeight, int orientation = 1);
+// The same with a JPEG preview (quality 90), as most cameras embed one,
+// found through its offset and length tags.
+std::string EncodeDngWithJpegPreview(const TRgbImage& preview, int rawWidth, int rawHeight);
